@@ -1,0 +1,35 @@
+#include "platform/Locale.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kvr {
+
+int TFormatSettings::Compare(std::string_view a, std::string_view b) const {
+  if (CompareText) return CompareText(a, b);
+  const size_t n = std::min(a.size(), b.size());
+  const int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
+  if (c != 0) return c;
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+TFormatSettings TFormatSettings::C() { return TFormatSettings{}; }
+
+TFormatSettings TFormatSettings::Brazilian() {
+  TFormatSettings s;
+  s.DecimalSeparator = ',';
+  s.ThousandSeparator = '.';
+  return s;
+}
+
+namespace {
+TFormatSettings& Current() {
+  static TFormatSettings settings;
+  return settings;
+}
+}  // namespace
+
+const TFormatSettings& FormatSettings() { return Current(); }
+void SetFormatSettings(TFormatSettings settings) { Current() = std::move(settings); }
+
+}  // namespace kvr

@@ -1,0 +1,31 @@
+#pragma once
+// The criticism run behind the window's Criticar command and `kvr-cli
+// criticar`: loads the rule catalogue, checks the risks and the claims file,
+// compares totals with the reference row and lists claims without policy,
+// writing every finding into the host's result log.
+#include <memory>
+#include <string>
+
+#include "platform/Host.h"
+
+namespace kvr {
+
+class TCriticismRun {
+ public:
+  // The host lives at least as long as the run object. One object serves any
+  // number of runs (the coverage-criticism tables live as long as it).
+  explicit TCriticismRun(THost& host);
+  ~TCriticismRun();
+
+  // One run on the texts of the two edit boxes, used as typed. Raises
+  // kvr::Exception when the run ends by an error; the log keeps the lines
+  // written so far, the progress keeps its position, and no table or file of
+  // the run stays open.
+  void Execute(const std::string& arqRisco, const std::string& arqSinistro);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kvr

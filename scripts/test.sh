@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds everything and runs every test.
+set -euo pipefail
+source "$(dirname "$0")/deps.sh"
+kvr_install_deps
+kvr_build "$KVR_ROOT/build"
+cd "$KVR_ROOT/build"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"

@@ -1,0 +1,171 @@
+#pragma once
+// TSmartDBF: a read-only xBase (DBF) table with a buffered forward cursor and
+// field objects that decode values from the current record's bytes.
+//
+// On-disk layout (little-endian):
+//   header: byte 0 version, 4..7 record count (ignored), 8..9 header length,
+//   10..11 record length (deletion flag included), 28 table flags;
+//   descriptors of 32 bytes from offset 32 (48 bytes from 68 for dBASE VII)
+//   up to the first one whose first byte is 0x0D;
+//   records from the header length, numbered from 1; byte 0 of a record is
+//   the deletion flag ('*' = deleted).
+// The record count is (file size - header length) div record length.
+//
+// Contract of the cursor (what callers see): after Open the first visible
+// record is current, or Eof() is true when there is none. Next() from the last
+// visible record sets Eof() and leaves that record current; Next() at Eof()
+// does nothing. First() starts again from record 1. Reads are made in blocks
+// of BufferSize bytes holding whole records only.
+//
+// Errors raise kvr::Exception with the engine's texts, e.g.
+//   TSmartDBF.InternalOpen: Open error "<path>"
+//   TSmartDBF.InternalOpen: File "<path>" is not DBF file
+//   TSmartDBF.InternalOpen: BufferSize too small!
+// A failed Open leaves the table closed and no file open.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Value.h"
+#include "table/DBFPrx.h"
+
+namespace kvr {
+
+// TFieldType ordinals (ftString = 1 ... ftLargeint = 25).
+enum TFieldType : int {
+  ftUnknown = 0, ftString = 1, ftSmallint = 2, ftInteger = 3, ftWord = 4, ftBoolean = 5,
+  ftFloat = 6, ftCurrency = 7, ftBCD = 8, ftDate = 9, ftTime = 10, ftDateTime = 11,
+  ftBytes = 12, ftVarBytes = 13, ftAutoInc = 14, ftBlob = 15, ftMemo = 16, ftGraphic = 17,
+  ftFmtMemo = 18, ftParadoxOle = 19, ftDBaseOle = 20, ftTypedBinary = 21, ftCursor = 22,
+  ftFixedChar = 23, ftWideString = 24, ftLargeint = 25
+};
+
+enum class xBaseVersion { xUnknown, xClipper, xBaseIII, xBaseIV, xBaseV, xBaseVII, xFoxPro,
+                          xVisualFoxPro };
+
+struct TTableFlag {
+  bool HasGotIndex = false, HasGotMemo = false, ItIsDatabase = false;
+};
+
+struct TFieldFlag {
+  bool System = false, CanStoreNull = false, BinaryColumn = false, AutoIncrement = false;
+};
+
+// One descriptor as the engine keeps it.
+struct TDBFFieldDef {
+  std::string Name;       // trimmed, a-z upper-cased
+  char field_type = 0;    // type letter
+  int len = 0;            // bytes in the record
+  int dec = 0;            // decimals (N and F only)
+  int Offset = 0;         // first byte in the record (deletion flag = byte 0)
+  int OffsetHD = 0;       // descriptor offset in the header
+  TFieldFlag FieldFlag;
+  TFieldType DataType = ftUnknown;
+  int Size = 0;           // framework size: width for C, 0 for all else
+};
+
+class TSmartDBF;
+
+// A field object: lives from Open to Close of its table.
+class TField {
+ public:
+  TField(TSmartDBF& table, const TDBFFieldDef& def, int index);
+  const std::string& FieldName() const { return def_->Name; }
+  const std::string& FullName() const { return def_->Name; }
+  TFieldType DataType() const { return def_->DataType; }
+  int Size() const { return def_->Size; }
+  int Index() const { return index_; }
+  const TDBFFieldDef& Def() const { return *def_; }
+
+  // The five readers of the current record (see the readers' rules).
+  std::string AsString() const;
+  TValue AsVariant() const;
+  double AsFloat() const;
+  int32_t AsInteger() const;
+  bool IsNull() const;
+
+  // The same readers on a given record image (record length bytes, the
+  // deletion flag at byte 0), or on no record when image is null.
+  std::string AsStringOf(const uint8_t* image) const;
+  TValue AsVariantOf(const uint8_t* image) const;
+  bool IsNullOf(const uint8_t* image) const;
+
+ private:
+  TSmartDBF* table_;
+  const TDBFFieldDef* def_;
+  int index_;
+};
+
+class TSmartDBF {
+ public:
+  // componentName prefixes field errors ("tbDados: Field 'X' not found").
+  explicit TSmartDBF(std::string componentName);
+  virtual ~TSmartDBF();
+  TSmartDBF(const TSmartDBF&) = delete;
+  TSmartDBF& operator=(const TSmartDBF&) = delete;
+
+  // Settings (read at Open).
+  std::string DBFFileName;
+  TAccessMode AccessMode;   // the system uses OpenRead + ShareExclusive
+  bool SetDeleted = false;  // hide deleted records from the cursor
+  int BufferSize = 4096;
+  bool OEM = false;
+  bool TrimCType = false;
+
+  const std::string& Name() const { return name_; }
+
+  void Open();   // does nothing when already open
+  void Close();  // does nothing when closed
+  bool Active() const;
+
+  bool Eof() const;
+  bool Bof() const;
+  void First();
+  void Next();
+
+  uint32_t RecNo() const;        // current record's number, 0 when none
+  uint32_t RecordCount() const;  // from the file size, deleted included
+
+  xBaseVersion DbfVersion() const;
+  TTableFlag FoxTableFlag() const;
+  const std::vector<TDBFFieldDef>& DBFFieldDefs() const;
+
+  int FieldCount() const;
+  TField& Fields(int index);  // "List index out of bounds (%d)"
+  // Case-insensitive; "<Name()>: Field '<name>' not found".
+  TField& FieldByName(std::string_view name);
+  TField* FindField(std::string_view name);
+  // Variant of a named field; names joined by ';' give... (only one name is
+  // used by the system: the single field's value).
+  TValue FieldValues(std::string_view name);
+
+  // --- Access for the index engine -------------------------------------
+  int HeaderLength() const;
+  int RecordLength() const;
+  TProxyStream& Stream();
+  // The record image field reads use: the override when one is set (the
+  // build buffer of an index build), else the current record, else null.
+  const uint8_t* CurrentRecordImage() const;
+  void SetRecordImageOverride(const uint8_t* image);  // nullptr clears
+  // Reads record recNo (1-based) into image (RecordLength bytes); false when
+  // it does not exist. Does not move the cursor.
+  bool ReadRecord(uint32_t recNo, uint8_t* image);
+  // Makes record recNo current (the cursor continues from it).
+  void GoToRecord(uint32_t recNo);
+  // Whether record recNo is acceptable to the cursor (live, or SetDeleted off).
+  bool RecordAccepted(uint32_t recNo);
+
+ protected:
+  // Hooks for subclasses (index support): called after open / before close.
+  virtual void AfterOpen() {}
+  virtual void BeforeClose() {}
+
+ private:
+  struct State;
+  std::string name_;
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace kvr

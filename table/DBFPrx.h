@@ -1,0 +1,64 @@
+#pragma once
+// The file-access layer under a table or an index file: open, close, read,
+// seek, write and truncate over one disk file. Reads return the number of
+// bytes actually read (fewer at the end of the file, 0 past it); callers
+// check the count. Exclusive sharing is an flock(LOCK_EX | LOCK_NB) taken at
+// open: a second open of a held file, by this or another process, fails at
+// once.
+#include <cstdint>
+#include <string>
+
+namespace kvr {
+
+// Access and share flags with the combined value OpenWrite = 1,
+// OpenReadWrite = 2, ShareExclusive = 16, ShareDenyWrite = 32,
+// ShareDenyNone = 64; OpenRead contributes 0 and is always set.
+class TAccessMode {
+ public:
+  bool OpenRead = true;
+  bool OpenWrite = false;
+  bool OpenReadWrite = false;
+  bool ShareExclusive = false;
+  bool ShareDenyWrite = false;
+  bool ShareDenyNone = false;
+
+  int AccessMode() const;
+  // Clears all six flags, sets OpenRead, then the flags whose bits are set.
+  void SetAccessMode(int value);
+};
+
+enum class TProxyStreamType { pstFile, pstInnerStream, pstOuterStream };
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TProxyStream {
+ public:
+  TProxyStream() = default;
+  ~TProxyStream();
+  TProxyStream(const TProxyStream&) = delete;
+  TProxyStream& operator=(const TProxyStream&) = delete;
+
+  std::string FileName;
+  int AccessMode = 0;  // combined TAccessMode value
+  TProxyStreamType StorageType = TProxyStreamType::pstFile;
+
+  // Opens the existing file FileName. Returns false (stream closed) when it
+  // cannot be opened or the exclusive lock is refused. Never follows the call
+  // with a wait.
+  bool Open();
+  // Creates the file always (truncating), read and write, unshared. When
+  // noFollow, a symbolic link of that name fails the create.
+  bool Create(bool noFollow = true);
+  void Close();
+  bool IsOpen() const { return handle_ > 0; }
+
+  int64_t Read(void* buffer, int64_t count);
+  int64_t Write(const void* buffer, int64_t count);
+  int64_t Seek(int64_t offset, TSeekOrigin origin);  // new position, -1 on failure
+  int64_t Size();
+  bool Truncate(int64_t size);
+
+ private:
+  int handle_ = -1;
+};
+
+}  // namespace kvr
