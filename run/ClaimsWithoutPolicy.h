@@ -1,0 +1,24 @@
+#pragma once
+// The claims-without-policy stage of a run: lists every claims record whose
+// apolice + item does not occur among the live records of the risks file,
+// through a temporary NTX index "apolice.ntx" in the program folder, then the
+// summary line. The caller has checked the start condition.
+#include <cstdint>
+#include <string>
+
+#include "platform/ResultLog.h"
+
+namespace kvr {
+
+struct TClaimsWithoutPolicyInput {
+  std::string arqRisco;       // the risks edit box, as typed
+  std::string arqSinistro;    // the claims edit box, as typed
+  std::string programFolder;  // with a trailing separator
+  int32_t claimRecordCount = 0;
+};
+
+// Raises kvr::Exception when the stage ends by an error; both tables are then
+// closed and the index file removed.
+void ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& input, TResultLog& log);
+
+}  // namespace kvr

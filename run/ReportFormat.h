@@ -1,0 +1,26 @@
+#pragma once
+// Column layout and number formats of the result report. Separators come
+// from FormatSettings(); every text is Windows-1252.
+#include <cstdint>
+#include <string>
+
+namespace kvr {
+
+// The text followed by (width - length) spaces; never cut.
+std::string pad(const std::string& text, int width);
+// 80 "=" characters.
+std::string ruleLine();
+
+// Counts: decimal digits, "-" when negative, no separators.
+std::string FormatInteger(int64_t value);
+// Money: rounded to a whole number, thousands separators, no decimals;
+// computed with 15 significant digits.
+std::string FormatAmount(long double value);
+// Percentages, differences, shares: thousands separators, exactly 2 decimals;
+// computed with 15 significant digits.
+std::string FormatPercent2(long double value);
+// Criticism percentages: no thousands separator, exactly 2 decimals, the
+// value first rounded to 5 significant digits.
+std::string FormatPercentFixed(long double value);
+
+}  // namespace kvr
