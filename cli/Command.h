@@ -1,0 +1,28 @@
+#pragma once
+// The subcommands of kvr-cli. Each command's file registers itself with a
+// static TCommand object: its name, a one-line description, a function that
+// declares its options on a CLI11 subcommand, and the function that runs it.
+// Exit status: 0 done, 1 an error (message on standard error), 2 bad usage.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace kvr::cli {
+
+struct TCommand {
+  using Setup = std::function<std::function<int()>(CLI::App&)>;
+  TCommand(std::string name, std::string description, Setup setup);
+};
+
+struct TRegisteredCommand {
+  std::string name, description;
+  TCommand::Setup setup;
+};
+const std::vector<TRegisteredCommand>& RegisteredCommands();
+
+// Windows-1252 bytes as UTF-8, for the terminal.
+std::string Cp1252ToUtf8(const std::string& bytes);
+
+}  // namespace kvr::cli
