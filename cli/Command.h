@@ -22,7 +22,4 @@ struct TRegisteredCommand {
 };
 const std::vector<TRegisteredCommand>& RegisteredCommands();
 
-// Windows-1252 bytes as UTF-8, for the terminal.
-std::string Cp1252ToUtf8(const std::string& bytes);
-
 }  // namespace kvr::cli
