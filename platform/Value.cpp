@@ -38,13 +38,6 @@ int CompareNumbers(long double a, long double b) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-int CompareBytes(const std::string& a, const std::string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  const int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);  // memcmp is unsigned
-  if (c != 0) return c < 0 ? -1 : 1;
-  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
 bool EqualsIgnoringCase(const std::string& text, const char* word) {
   if (text.size() != std::strlen(word)) return false;
   for (size_t i = 0; i < text.size(); ++i)
