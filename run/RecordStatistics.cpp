@@ -56,9 +56,9 @@ void TRecordStatistics::AddRisk() {
       total = AddGeneric(total, Field(amount_, "PREMIO").AsVariant());
   }
   CountOthers();
-  if (Field(tipoFranq_, "TIPO_FRANQ").AsString() == "5") ++state_.otherDeductibleCount;
-  const int32_t cobertura = Field(cobertura_, "COBERTURA").AsVariant().ToInt32();
-  const int32_t classe = Field(classe_, "CLASSE").AsVariant().ToInt32();
+  if (Field(tipoFranq_, "Tipo_Franq").AsString() == "5") ++state_.otherDeductibleCount;
+  const int32_t cobertura = Field(cobertura_, "Cobertura").AsVariant().ToInt32();
+  const int32_t classe = Field(classe_, "Classe").AsVariant().ToInt32();
   const int32_t tipo = Field(tipo_, "TIPO").AsVariant().ToInt32();
   state_.criticisms.CountRiskCriticisms(tipo, classe, cobertura);
 }
@@ -72,14 +72,14 @@ void TRecordStatistics::AddClaim() {
   }
   CountOthers();
   const int32_t tipo = Field(tipo_, "TIPO").AsVariant().ToInt32();
-  const int32_t classe = Field(classe_, "CLASSE").AsVariant().ToInt32();
-  const int32_t cobertura = Field(cobertura_, "COBERTURA").AsVariant().ToInt32();
+  const int32_t classe = Field(classe_, "Classe").AsVariant().ToInt32();
+  const int32_t cobertura = Field(cobertura_, "Cobertura").AsVariant().ToInt32();
   state_.criticisms.CountClaimCriticisms(tipo, classe, cobertura);
 }
 
 void TRecordStatistics::CountOthers() {
-  if (Field(classe_, "CLASSE").AsInteger() == 99) ++state_.otherClassCount;
-  if (Field(cobertura_, "COBERTURA").AsInteger() == 9999) ++state_.otherCoverageCount;
+  if (Field(classe_, "Classe").AsInteger() == 99) ++state_.otherClassCount;
+  if (Field(cobertura_, "Cobertura").AsInteger() == 9999) ++state_.otherCoverageCount;
 }
 
 }  // namespace kvr
