@@ -31,6 +31,9 @@ struct TFormatSettings {
   static TFormatSettings Brazilian();
 };
 
+// Plain unsigned byte order (a prefix first): <0, 0 or >0.
+int CompareBytes(std::string_view a, std::string_view b);
+
 // The process-wide settings every layer formats and parses with.
 const TFormatSettings& FormatSettings();
 void SetFormatSettings(TFormatSettings settings);
