@@ -110,7 +110,7 @@ TEST_F(Catalogue, LoadsDeletedRowsAndSkipsDomainRowsWithoutRule) {
   folder.WriteDomains({{"RIS", "B", "V1", ""}, {"RIS", "Z", "V2", ""}, {"NONE", "A", "V3", ""}});
   Load();
   EXPECT_EQ(catalogue.mtEstrutTab.Count(), 2u);
-  EXPECT_TRUE(catalogue.HasDomainValue(1, 2, "V1", "  "));
+  EXPECT_TRUE(catalogue.HasDomainValue(1, 2, "V1      ", "  "));
   EXPECT_EQ(catalogue.mtAnexos.Count(), 1u);
 }
 
@@ -180,7 +180,9 @@ TEST_F(Catalogue, StructureCheckComparesNamePositionKindAndSize) {
     checkStructure(data, catalogue, state, log);
     EXPECT_EQ(state.structureOk, c.ok) << c.name;
     EXPECT_EQ(log.Count(), c.ok ? 0u : 1u) << c.name;
-    if (!c.ok && log.Count() == 1) EXPECT_EQ(log[0], "Erro: estrutura incorreta na tabela RIS") << c.name;
+    if (!c.ok && log.Count() == 1) {
+      EXPECT_EQ(log[0], "Erro: estrutura incorreta na tabela RIS") << c.name;
+    }
     // The rules in lower case and a table without rules never match.
     for (int32_t table : {2, 7}) {
       state.currentTableNumber = table;

@@ -62,7 +62,7 @@ TEST(IsValidDate, ReadsYearMonthDayByPositionLeniently) {
 // 2 that a domain may depend on.
 struct TCheckCase {
   const char* name;
-  TDbfFieldSpec field;
+  TDbfFieldSpec field = {};
   // Rule flags of F: nulo, zerosesq, data, zeros, dominio, depende.
   const char* nulo = "";
   const char* zerosesq = "";
@@ -70,9 +70,9 @@ struct TCheckCase {
   const char* zeros = "";
   const char* dominio = "";
   const char* depende = "";
-  std::vector<std::pair<std::string, std::string>> domain;  // valor1, valor2
-  std::string value;
-  std::string dependsValue;
+  std::vector<std::pair<std::string, std::string>> domain = {};  // valor1, valor2
+  std::string value = {};
+  std::string dependsValue = {};
   int erroNulo = 0;
   int erroDom = 0;
   int messages = 0;

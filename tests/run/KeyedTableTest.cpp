@@ -68,7 +68,7 @@ TEST_F(KeyedTable, LocateFindsTheFirstExactMatchInKeyOrder) {
   table.Append({1, "ab", 1});
   table.Append({1, "ab ", 2});
   table.Append({1, "ab", 3});
-  table.Append({2, "AB", 4});
+  table.Append({2, "ABCD", 4});
 
   const struct {
     std::optional<int32_t> number;
@@ -76,8 +76,8 @@ TEST_F(KeyedTable, LocateFindsTheFirstExactMatchInKeyOrder) {
     int found;  // 0: not found
   } cases[] = {
       {1, "ab", 1},     {1, "ab ", 2},  // a trailing blank is significant
-      {1, "AB", 0},     {2, "AB", 4},   // so is case
-      {2, "ABxyz", 4},  // the search text is cut to the column's width
+      {1, "AB", 0},     {2, "ABCD", 4},  // so is case
+      {2, "ABCDxyz", 4},  // the search text is cut to the column's width
       {3, "ab", 0},     {std::nullopt, "ab", 0},
   };
   for (const auto& c : cases) {
