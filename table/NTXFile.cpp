@@ -29,6 +29,7 @@ void TNTXFile::StartEmptyTree() {
   geometry_ = header_.Geometry();
   WriteHeader();
   nextPage_ = kNTXPageSize;
+  updateMode_ = true;
   uint32_t root = 0;
   AllocatePage(root);
   header_.SetRoot(root);

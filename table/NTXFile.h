@@ -33,7 +33,7 @@ class TNTXFile {
   bool BeingCreated = false;
 
   // Writes the whole header at offset 0 and allocates the empty root page
-  // at 1024; pages are then appended from 2048.
+  // at 1024, in update mode; pages are then appended from 2048.
   void StartEmptyTree();
   void WriteHeader();
 
