@@ -32,8 +32,10 @@ namespace {
 
 constexpr const char* kCaption = "VORAN - Velmora do Seguro Verurivizoru - 2022";
 constexpr const char* kHelpFile = "KVRComp.chm";
-// The client area the positions below were designed for.
-constexpr QSize kDesignedClient(643, 471);
+// The client area the positions below were designed for: it holds every
+// control whole, with the 4-pixel margin of the left edge on the right and
+// at the bottom too.
+constexpr QSize kDesignedClient(651, 483);
 // While a run holds the window's thread, the log is repainted at most this
 // often (and at every progress position), so long logs do not slow the run.
 constexpr qint64 kLogRepaintMs = 50;
@@ -123,13 +125,19 @@ void TfrmInicio::CreateControls() {
     return button;
   };
 
-  Label3 = new QLabel("Arquivo de Riscos", this);
-  place(Label3, "Label3", {4, 4, 86, 13}, nullptr);
+  // Labels size themselves to their text, so a wider stand-in font never
+  // cuts them.
+  auto label = [&](const char* name, QRect geometry, const char* text) {
+    auto* l = new QLabel(text, this);
+    place(l, name, geometry, nullptr);
+    l->resize(std::max(geometry.width(), l->sizeHint().width()), geometry.height());
+    return l;
+  };
+  Label3 = label("Label3", {4, 4, 86, 13}, "Arquivo de Riscos");
   edArqRisco = new QLineEdit(this);
   place(edArqRisco, "edArqRisco", {4, 19, 445, 21}, "Local e nome do arquivo de riscos");
   SpeedButton4 = picker("SpeedButton4", {455, 19, 22, 22}, "Defina o arquivo de riscos");
-  Label4 = new QLabel("Arquivo de Sinistros", this);
-  place(Label4, "Label4", {4, 47, 93, 13}, nullptr);
+  Label4 = label("Label4", {4, 47, 93, 13}, "Arquivo de Sinistros");
   edArqSinistro = new QLineEdit(this);
   place(edArqSinistro, "edArqSinistro", {4, 62, 445, 21}, "Local e nome do arquivo de sinistros");
   SpeedButton3 = picker("SpeedButton3", {455, 62, 22, 22}, "Defina o arquivo de sinistros");

@@ -11,7 +11,7 @@
 // error that ends a command is shown in the application's error box.
 //
 // Controls are laid out at fixed client-area positions as designed for a
-// 643 x 471 client area; btnOk, btnAjuda, btnExporta and btnFechar keep their
+// 651 x 483 client area; btnOk, btnAjuda, btnExporta and btnFechar keep their
 // distance to the right edge and edLog keeps its distance to all four edges.
 // Every control carries its name as objectName.
 //

@@ -19,6 +19,7 @@
 #include <QtTest>
 #include <csignal>
 #include <deque>
+#include <map>
 #include <optional>
 
 #include "app/Inicio.h"
@@ -93,7 +94,7 @@ QStringList BlocksOf(QPlainTextEdit* memo) {
 struct TControl {
   const char* name;
   const char* className;
-  QRect geometry;  // in the designed 643 x 471 client area
+  QRect geometry;  // in the designed 651 x 483 client area
   const char* text;
   const char* hint;
 };
@@ -114,11 +115,10 @@ const TControl kControls[] = {
 };
 
 // Where a control stands once the client area has grown by (dx, dy).
-QRect Anchored(const TControl& c, int dx, int dy) {
-  const QString name = c.name;
-  if (name == "edLog") return c.geometry.adjusted(0, 0, dx, dy);
-  if (name.startsWith("btn")) return c.geometry.translated(dx, 0);
-  return c.geometry;
+QRect Anchored(const QString& name, QRect designed, int dx, int dy) {
+  if (name == "edLog") return designed.adjusted(0, 0, dx, dy);
+  if (name.startsWith("btn")) return designed.translated(dx, 0);
+  return designed;
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ class InicioTest : public QObject {
   void ControlsHaveTheirNamesKindsTextsHintsAndPlaces() {
     TTestWindow w;
     QCOMPARE(w.windowTitle(), QString("VORAN - Velmora do Seguro Verurivizoru - 2022"));
-    QCOMPARE(w.size(), QSize(643, 471));
+    QCOMPARE(w.size(), QSize(651, 483));
     QCOMPARE(w.pos(), QPoint(421, 132));
     QCOMPARE(w.font().family(), QString("MS Sans Serif"));
     QCOMPARE(w.font().pixelSize(), 11);
@@ -142,8 +142,15 @@ class InicioTest : public QObject {
       QWidget* control = w.Control<QWidget>(c.name);
       QVERIFY2(control, c.name);
       QCOMPARE(control->metaObject()->className(), c.className);
-      QCOMPARE(control->geometry(), c.geometry);
       QCOMPARE(TextOf(control), QString(c.text));
+      if (qobject_cast<QLabel*>(control)) {  // a label grows to its text, never shrinks
+        QCOMPARE(control->pos(), c.geometry.topLeft());
+        QCOMPARE(control->height(), c.geometry.height());
+        QVERIFY(control->width() >= std::max(c.geometry.width(), control->sizeHint().width()));
+      } else {
+        QCOMPARE(control->geometry(), c.geometry);
+        QVERIFY2(QRect(QPoint(4, 4), w.size() - QSize(8, 8)).contains(c.geometry), c.name);
+      }
       QCOMPARE(control->toolTip(), QString(c.hint));
     }
   }
@@ -185,12 +192,14 @@ class InicioTest : public QObject {
     TTestWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    for (const QSize size : {QSize(843, 571), QSize(600, 400), QSize(643, 471)}) {
+    std::map<QString, QRect> designed;
+    for (const TControl& c : kControls) designed[c.name] = w.Control<QWidget>(c.name)->geometry();
+    for (const QSize size : {QSize(851, 583), QSize(600, 400), QSize(651, 483)}) {
       w.resize(size);
       QTRY_COMPARE(w.size(), size);
-      const int dx = size.width() - 643, dy = size.height() - 471;
+      const int dx = size.width() - 651, dy = size.height() - 483;
       for (const TControl& c : kControls)
-        QCOMPARE(w.Control<QWidget>(c.name)->geometry(), Anchored(c, dx, dy));
+        QCOMPARE(w.Control<QWidget>(c.name)->geometry(), Anchored(c.name, designed[c.name], dx, dy));
     }
   }
 
