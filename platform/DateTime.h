@@ -14,12 +14,18 @@ bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);  // 0 for a month outside 1..12
 // False when year/month/day is no Gregorian date of years 1..9999.
 bool TryEncodeDate(int year, int month, int day, TDateTime& result);
+// The parts of a serial; all 0 for NaN, the infinities and serials outside
+// years 1..9999. The time of a negative serial is its fraction's magnitude.
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
+// Raises kvr::Exception ("Invalid argument to date encode" / "... time
+// encode") for parts that form no date or time.
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
                          int msec = 0);
 
-// Formats with a Qt-style pattern (see Locale.h).
+// Formats with a Qt-style pattern (see Locale.h): d dd M MM yy yyyy H HH h hh
+// m mm s ss z zzz AP ap A a, '...' literal text and '' for a quote. Name forms
+// (ddd, MMM) print the two-digit number.
 std::string FormatDateTimePattern(const std::string& pattern, TDateTime value);
 
 // The user's short date, a blank and the long time; the time is left out when
@@ -28,8 +34,10 @@ std::string DateTimeToStr(TDateTime value);
 // The user's short date format.
 std::string DateToStr(TDateTime value);
 
-// Reads a text in the user's short date format (the order of d, M and y in the
-// pattern; any non-digit separator). False when it is no date.
+// Reads a text in the user's short date format: three groups of digits in the
+// order of d, M and y in the pattern, separated by any non-digits, blanks
+// allowed around. A year of one or two digits is 2000-2049 below 50, else
+// 1950-1999. False when it is no date.
 bool TryStrToDate(const std::string& text, TDateTime& result);
 
 }  // namespace kvr

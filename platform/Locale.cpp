@@ -5,12 +5,15 @@
 
 namespace kvr {
 
-int TFormatSettings::Compare(std::string_view a, std::string_view b) const {
-  if (CompareText) return CompareText(a, b);
+int CompareBytes(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
-  const int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
+  const int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);  // memcmp is unsigned
   if (c != 0) return c;
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+int TFormatSettings::Compare(std::string_view a, std::string_view b) const {
+  return CompareText ? CompareText(a, b) : CompareBytes(a, b);
 }
 
 TFormatSettings TFormatSettings::C() { return TFormatSettings{}; }

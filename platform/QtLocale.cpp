@@ -1,7 +1,6 @@
 #include "platform/QtLocale.h"
 
 #include <QCollator>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QString>
 #include <memory>
@@ -40,21 +39,31 @@ QString WithoutTimeZone(QString pattern) {
   return pattern.trimmed();
 }
 
+// The short date pattern, or dd/MM/yyyy when it spells out names.
+QString NumericDatePattern(const QString& pattern) {
+  static const QRegularExpression names(QStringLiteral("MMM|ddd"));
+  return pattern.contains(names) ? QStringLiteral("dd/MM/yyyy") : pattern;
+}
+
 }  // namespace
 
-TFormatSettings SystemFormatSettings() {
-  const QLocale locale = QLocale::system();
+TFormatSettings FormatSettingsOf(const QLocale& locale) {
   TFormatSettings s = TFormatSettings::C();
   s.DecimalSeparator = SeparatorByte(locale.decimalPoint(), '.');
   s.ThousandSeparator = SeparatorByte(locale.groupSeparator(), ',');
-  s.ShortDateFormat = PatternBytes(locale.dateFormat(QLocale::ShortFormat));
+  s.ShortDateFormat = PatternBytes(NumericDatePattern(locale.dateFormat(QLocale::ShortFormat)));
   s.LongTimeFormat = PatternBytes(WithoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
   auto collator = std::make_shared<QCollator>(locale);
   collator->setCaseSensitivity(Qt::CaseSensitive);
   s.CompareText = [collator](std::string_view a, std::string_view b) {
-    return collator->compare(FromCp1252(a), FromCp1252(b));
+    // The collator ignores some characters; ties of different texts go by
+    // their bytes, so that 0 means equal bytes.
+    const int c = collator->compare(FromCp1252(a), FromCp1252(b));
+    return c != 0 ? c : CompareBytes(a, b);
   };
   return s;
 }
+
+TFormatSettings SystemFormatSettings() { return FormatSettingsOf(QLocale::system()); }
 
 }  // namespace kvr

@@ -1,19 +1,21 @@
 #pragma once
 // The generic value: null, text (bytes), 32- and 64-bit integer, double, date
 // and Boolean, with the conversions, comparisons and the addition the checks
-// and statistics rely on. Failed conversions raise kvr::Exception with the
-// run-time library's texts:
+// and statistics rely on. A conversion that cannot be made raises
+// kvr::Exception with the run-time library's text
 //   "Could not convert variant of type (%s) into type (%s)"
-//      type names: Null, Boolean, Integer, Int64, Double, Date, String
-//   "'%s' is not a valid integer value"
-//   "'%s' is not a valid floating point value"
-// Numbers written or read as text follow FormatSettings() (Locale.h); numbers
-// inside DBF files are never read through this type's text conversions.
+// naming the value's type and the target (Null, Boolean, Integer, Int64,
+// Double, Date, String). The field readers' own texts ("'%s' is not a valid
+// integer value", "'%s' is not a valid floating point value") belong to
+// StrToInt / StrToFloat in NumberText.h, not to this type.
+// Numbers and dates written or read as text follow FormatSettings()
+// (Locale.h); numbers inside DBF files are never read through this type.
 #include <cstdint>
 #include <string>
 #include <variant>
 
 #include "platform/DateTime.h"
+#include "platform/NumberText.h"
 
 namespace kvr {
 
@@ -33,71 +35,55 @@ class TValue {
   static TValue FromDate(TDateTime v);
   static TValue FromString(std::string v);
 
-  TVarType Type() const;
-  bool IsNull() const { return Type() == TVarType::Null; }
+  TVarType Type() const { return type_; }
+  bool IsNull() const { return type_ == TVarType::Null; }
   bool IsNumeric() const;  // Integer, Int64, Double
-  bool IsString() const { return Type() == TVarType::String; }
+  bool IsString() const { return type_ == TVarType::String; }
 
   // Raw access; valid only for the matching type.
   const std::string& StringRef() const;
 
-  // Conversions (raise the texts above).
   // Integer conversion: integers unchanged (Int64 range-checked); doubles and
   // dates rounded to nearest, halves to even, range-checked (NaN, infinities
-  // and out-of-range values raise the conversion message); strings parsed
-  // by the 32-bit integer rules (leading blanks, sign, decimal or $/x/0x
-  // hex digits, nothing after) else "'%s' is not a valid integer value";
-  // Boolean: True = -1, False = 0; Null raises.
+  // and out-of-range values raise); strings read by the integer text rules
+  // (TryStrToInt: whole numbers only); Boolean: True = -1, False = 0.
   int32_t ToInt32() const;
   int64_t ToInt64() const;
-  // Double conversion: numbers and dates as they are; strings by the user's
-  // decimal separator (leading and trailing blanks allowed, else
-  // "'%s' is not a valid floating point value"); Null raises.
+  // Double conversion: numbers and dates as they are; strings by TryStrToFloat
+  // with the user's decimal separator; Boolean -1 / 0.
   double ToDouble() const;
   // Text conversion: integers in decimal digits with "-" when negative;
-  // doubles in the shortest form of up to 15 significant digits with the
-  // user's decimal separator (FloatToStr); dates in the user's short date
-  // format (with the long time when a time part is present); Booleans
-  // "True"/"False"; Null raises.
+  // doubles by FloatToStr with the user's separator; dates by DateTimeToStr
+  // (the time only when there is one); Booleans "True"/"False".
   std::string ToString() const;
-  TDateTime ToDate() const;  // strings read in the short date format
+  // Date conversion: numbers as serials; strings by TryStrToDate.
+  TDateTime ToDate() const;
+  // Boolean conversion: numbers true when not 0; strings "True"/"False"
+  // (any case) or a number text.
   bool ToBool() const;
 
-  // Equality as the checks use it: a null equals only null; text against
-  // text byte by byte; number against number numerically; a text against a
-  // number or date is read as a number (or date) with the user's settings,
-  // a text that cannot be read raises the conversion message.
-  bool Equals(const TValue& other) const;
-  // Ordering: text against text byte by byte unsigned (shorter prefix first);
-  // numbers numerically; text against number/date as above. Null sorts before
-  // everything and equals only null.
+  // Ordering, a total order: null first and equal only to null; text
+  // against text byte by byte unsigned (a prefix first); numbers, dates and
+  // Booleans numerically (NaN after every number); a text against a number
+  // is read as a double, against a date as a date, and a text that cannot be
+  // read raises the conversion message. Returns <0, 0 or >0.
   int Compare(const TValue& other) const;
+  // Compare(other) == 0.
+  bool Equals(const TValue& other) const { return Compare(other) == 0; }
 
-  // Sum: null if either is null; texts concatenated; numbers added (Int32
-  // overflow widens to Int64, any Double gives Double); date + number a date;
-  // a text and a number: the text read as a number.
+  // Sum: null if either is null; texts concatenated; a text and a number or
+  // date: the text read as a double; integers added exactly (Integer widens
+  // to Int64, Int64 overflow to Double); any Double gives Double; a date plus
+  // a number is a date, two dates a Double. Booleans count as -1 / 0.
   friend TValue operator+(const TValue& a, const TValue& b);
 
  private:
-  // Representation is the implementation's; only the rules above count.
+  TValue(TVarType type, std::variant<std::monostate, bool, int32_t, int64_t, double, std::string> v)
+      : type_(type), v_(std::move(v)) {}
+
   TVarType type_ = TVarType::Null;
+  // Dates are held as double with type_ Date.
   std::variant<std::monostate, bool, int32_t, int64_t, double, std::string> v_;
 };
-
-// Shortest decimal form of up to 15 significant digits, trailing zeros
-// dropped, with the given decimal separator: fixed notation when the value
-// has at most 15 digits before the separator and |v| >= 0.00001 (or is 0),
-// else exponent notation such as 1E20 or 1.5E-7 (FloatToStr's general form).
-std::string FloatToStr(double value, char decimalSeparator);
-std::string FloatToStr(double value);  // with the user's separator
-
-// The 32/64-bit integer text rules shared by the field readers, the value
-// conversions and the date check: optional leading blanks (code 32), optional
-// sign, decimal digits or $ / x / X / 0x followed by hex digits, nothing else.
-bool TryStrToInt(std::string_view text, int32_t& result);
-bool TryStrToInt64(std::string_view text, int64_t& result);
-// Decimal-point number text: blanks around, optional sign, digits, optional
-// "." digits, optional exponent. "." alone is 0; a sign alone fails.
-bool TryStrToFloat(std::string_view text, char decimalSeparator, double& result);
 
 }  // namespace kvr

@@ -68,7 +68,20 @@ struct TDBFFieldDef {
 
 class TSmartDBF;
 
-// A field object: lives from Open to Close of its table.
+// A field object: lives from Open to Close of its table. The readers decode
+// the field's bytes of a record image afresh at every call:
+//   null test  character fields never; other kinds when all bytes are blanks
+//   as text    the value as text, "" when there is none
+//   as variant the generic value, null when there is none (a large-integer
+//              field that is not blank but does not parse gives 0)
+//   as float   numbers and dates as they are, 0 when there is none; texts
+//              read with the user's decimal separator
+//   as integer integers (large ones cut to their low 32 bits), floats rounded
+//              half to even and range-checked, 0 when there is none; texts
+//              by the 32-bit integer rules
+// With no record (closed table, no visible record) every field has no value.
+// Reading a logical or large-object field as float or integer, or a date as
+// integer, raises "<table>: Cannot access field '<name>' as type <type>".
 class TField {
  public:
   TField(TSmartDBF& table, const TDBFFieldDef& def, int index);
@@ -79,7 +92,7 @@ class TField {
   int Index() const { return index_; }
   const TDBFFieldDef& Def() const { return *def_; }
 
-  // The five readers of the current record (see the readers' rules).
+  // The five readers of the current record.
   std::string AsString() const;
   TValue AsVariant() const;
   double AsFloat() const;
@@ -90,9 +103,14 @@ class TField {
   // deletion flag at byte 0), or on no record when image is null.
   std::string AsStringOf(const uint8_t* image) const;
   TValue AsVariantOf(const uint8_t* image) const;
+  double AsFloatOf(const uint8_t* image) const;
+  int32_t AsIntegerOf(const uint8_t* image) const;
   bool IsNullOf(const uint8_t* image) const;
 
  private:
+  std::string_view CharText(const uint8_t* image) const;
+  [[noreturn]] void AccessError(const char* typeName) const;
+
   TSmartDBF* table_;
   const TDBFFieldDef* def_;
   int index_;
@@ -116,17 +134,27 @@ class TSmartDBF {
 
   const std::string& Name() const { return name_; }
 
-  void Open();   // does nothing when already open
+  // Does nothing when already open. Besides the texts above it raises
+  //   TSmartDBF.InternalOpen: File "<path>" has record length 0
+  //   TSmartDBF.InternalOpen: File "<path>": field "<name>" does not fit in
+  //     the record length <n>
+  //   TSmartDBF.InternalOpen: File "<path>" holds more than 4294967295 records
+  //   TSmartDBF.InternalOpen: OEM conversion is not supported
+  // and the descriptor errors of DBFHeader.h; a file that ends inside its
+  // header or its descriptors is "not DBF file".
+  void Open();
   void Close();  // does nothing when closed
   bool Active() const;
 
-  bool Eof() const;
+  bool Eof() const;  // true on a closed table
   bool Bof() const;
+  // On a closed table both raise "<Name()>: Cannot perform this operation on
+  // a closed dataset".
   void First();
   void Next();
 
   uint32_t RecNo() const;        // current record's number, 0 when none
-  uint32_t RecordCount() const;  // from the file size, deleted included
+  uint32_t RecordCount() const;  // from the file size, deleted included; 0 closed
 
   xBaseVersion DbfVersion() const;
   TTableFlag FoxTableFlag() const;
@@ -137,9 +165,10 @@ class TSmartDBF {
   // Case-insensitive; "<Name()>: Field '<name>' not found".
   TField& FieldByName(std::string_view name);
   TField* FindField(std::string_view name);
-  // Variant of a named field; names joined by ';' give... (only one name is
-  // used by the system: the single field's value).
+  // The variant of a named field.
   TValue FieldValues(std::string_view name);
+  // The variants of the fields named in a list separated by ';', in order.
+  std::vector<TValue> FieldValuesList(std::string_view names);
 
   // --- Access for the index engine -------------------------------------
   int HeaderLength() const;
@@ -152,18 +181,30 @@ class TSmartDBF {
   // Reads record recNo (1-based) into image (RecordLength bytes); false when
   // it does not exist. Does not move the cursor.
   bool ReadRecord(uint32_t recNo, uint8_t* image);
-  // Makes record recNo current (the cursor continues from it).
+  // Makes record recNo current (the cursor continues from it). A record that
+  // does not exist or is not accepted raises "<Name()>: Record not found".
   void GoToRecord(uint32_t recNo);
   // Whether record recNo is acceptable to the cursor (live, or SetDeleted off).
   bool RecordAccepted(uint32_t recNo);
 
  protected:
-  // Hooks for subclasses (index support): called after open / before close.
+  // Hooks for subclasses (index support): AfterOpen runs when the table is
+  // open with its first record current (an error from it fails the open);
+  // BeforeClose runs on every close of a table that reached AfterOpen. The
+  // base destructor cannot call a subclass's hook: a subclass that needs
+  // BeforeClose at destruction calls Close() in its own destructor.
   virtual void AfterOpen() {}
   virtual void BeforeClose() {}
 
  private:
   struct State;
+  void OpenFile();
+  void ReadFieldDefs();
+  void MakeFields();
+  bool FetchVisible();
+  bool Accepted(const uint8_t* record) const;
+  void RequireActive() const;
+  uint64_t RecordCountOf(int64_t fileSize) const;
   std::string name_;
   std::unique_ptr<State> s_;
 };

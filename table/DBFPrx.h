@@ -1,10 +1,14 @@
 #pragma once
 // The file-access layer under a table or an index file: open, close, read,
 // seek, write and truncate over one disk file. Reads return the number of
-// bytes actually read (fewer at the end of the file, 0 past it); callers
-// check the count. Exclusive sharing is an flock(LOCK_EX | LOCK_NB) taken at
-// open: a second open of a held file, by this or another process, fails at
-// once.
+// bytes actually read (fewer at the end of the file, 0 past it, -1 on an I/O
+// error); writes the number written (all of them) or -1. Both retry
+// interrupted and partial transfers. Callers check the count.
+// Exclusive sharing is an flock(LOCK_EX | LOCK_NB) taken at open, "others may
+// read" (ShareDenyWrite) a shared flock: a second open of a held file, by
+// this or another process, fails at once. Only regular files open; a
+// directory, FIFO or device is refused without waiting. Only pstFile is
+// implemented: the two memory kinds fail to open.
 #include <cstdint>
 #include <string>
 

@@ -1,0 +1,189 @@
+#include "platform/NumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/Exception.h"
+#include "platform/Locale.h"
+
+namespace kvr {
+
+namespace {
+
+constexpr int kSignificantDigits = 15;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexDigit(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads the integer text into its sign and magnitude; false when the text
+// breaks the rules or the magnitude exceeds 64 bits.
+bool ParseInteger(std::string_view text, bool& negative, uint64_t& magnitude) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  unsigned base = 10;
+  if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+    base = 16;
+    ++i;
+  } else if (text.substr(i, 2) == "0x") {
+    base = 16;
+    i += 2;
+  }
+  if (i == text.size()) return false;
+  magnitude = 0;
+  for (; i < text.size(); ++i) {
+    const int d = base == 16 ? HexDigit(text[i]) : (IsDigit(text[i]) ? text[i] - '0' : -1);
+    if (d < 0) return false;
+    if (magnitude > (std::numeric_limits<uint64_t>::max() - static_cast<unsigned>(d)) / base)
+      return false;
+    magnitude = magnitude * base + static_cast<unsigned>(d);
+  }
+  return true;
+}
+
+template <typename Int>
+bool TryStrToSigned(std::string_view text, Int& result) {
+  bool negative;
+  uint64_t magnitude;
+  if (!ParseInteger(text, negative, magnitude)) return false;
+  const uint64_t maxPositive = static_cast<uint64_t>(std::numeric_limits<Int>::max());
+  if (magnitude > maxPositive + (negative ? 1 : 0)) return false;
+  // Negating in the unsigned domain keeps the most negative value defined.
+  result = static_cast<Int>(negative ? 0 - magnitude : magnitude);
+  return true;
+}
+
+// The parts of a number text, checked against the grammar.
+struct TNumberParts {
+  bool negative = false;
+  std::string_view integer, fraction, exponent;  // exponent with its sign
+};
+
+bool SplitNumber(std::string_view text, char separator, TNumberParts& parts) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  size_t i = 0;
+  if (text[0] == '+' || text[0] == '-') parts.negative = text[i++] == '-';
+  const auto digits = [&] {
+    const size_t start = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    return text.substr(start, i - start);
+  };
+  parts.integer = digits();
+  bool hasSeparator = false;
+  if (i < text.size() && text[i] == separator) {
+    hasSeparator = true;
+    ++i;
+    parts.fraction = digits();
+  }
+  if (parts.integer.empty() && parts.fraction.empty() && !hasSeparator) return false;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    const size_t start = ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits().empty()) return false;
+    parts.exponent = text.substr(start, i - start);
+  }
+  return i == text.size();
+}
+
+// The decimal exponent of the first significant digit, for telling an
+// overflow from an underflow; the parts hold at least one non-zero digit.
+long MagnitudeOf(const TNumberParts& parts) {
+  long exponent = 0;
+  if (!parts.exponent.empty()) {
+    exponent = std::strtol(std::string(parts.exponent).c_str(), nullptr, 10);
+  }
+  const size_t lead = parts.integer.find_first_not_of('0');
+  if (lead != std::string_view::npos)
+    return exponent + static_cast<long>(parts.integer.size() - lead) - 1;
+  return exponent - static_cast<long>(parts.fraction.find_first_not_of('0')) - 1;
+}
+
+}  // namespace
+
+bool TryStrToInt(std::string_view text, int32_t& result) { return TryStrToSigned(text, result); }
+
+bool TryStrToInt64(std::string_view text, int64_t& result) { return TryStrToSigned(text, result); }
+
+bool TryStrToFloat(std::string_view text, char decimalSeparator, double& result) {
+  TNumberParts parts;
+  if (!SplitNumber(text, decimalSeparator, parts)) return false;
+  // Rebuilt in the one form from_chars reads whatever the locale.
+  std::string plain = std::string(parts.integer.empty() ? "0" : parts.integer) + "." +
+                      std::string(parts.fraction.empty() ? "0" : parts.fraction);
+  if (!parts.exponent.empty()) plain += "e" + std::string(parts.exponent);
+  double value = 0;
+  const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    if (MagnitudeOf(parts) > 0) return false;
+    value = 0;
+  } else if (error != std::errc() || end != plain.data() + plain.size() || std::isinf(value)) {
+    return false;
+  }
+  result = parts.negative ? -value : value;
+  return true;
+}
+
+std::string FloatToStr(double value, char decimalSeparator) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (value == 0) return "0";
+  // d.ddddddddddddddde[+-]x, rounded to 15 significant digits.
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                 std::chars_format::scientific, kSignificantDigits - 1).ptr;
+  const std::string_view text(buffer, static_cast<size_t>(end - buffer));
+  const size_t e = text.find('e');
+  const bool negative = text[0] == '-';
+  std::string digits;
+  for (char c : text.substr(0, e))
+    if (IsDigit(c)) digits += c;
+  digits.erase(digits.find_last_not_of('0') + 1);
+  const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+
+  std::string out = negative ? "-" : "";
+  if (exponent >= kSignificantDigits || exponent < -5) {
+    out += digits[0];
+    if (digits.size() > 1) out += decimalSeparator + digits.substr(1);
+    return out + "E" + std::to_string(exponent);
+  }
+  if (exponent < 0) return out + "0" + decimalSeparator + std::string(-exponent - 1, '0') + digits;
+  const size_t integerDigits = static_cast<size_t>(exponent) + 1;
+  if (digits.size() <= integerDigits) return out + digits + std::string(integerDigits - digits.size(), '0');
+  return out + digits.substr(0, integerDigits) + decimalSeparator + digits.substr(integerDigits);
+}
+
+std::string FloatToStr(double value) { return FloatToStr(value, FormatSettings().DecimalSeparator); }
+
+int32_t StrToInt(std::string_view text) {
+  int32_t result;
+  if (!TryStrToInt(text, result))
+    throw Exception("'" + std::string(text) + "' is not a valid integer value");
+  return result;
+}
+
+int64_t StrToInt64(std::string_view text) {
+  int64_t result;
+  if (!TryStrToInt64(text, result))
+    throw Exception("'" + std::string(text) + "' is not a valid integer value");
+  return result;
+}
+
+double StrToFloat(std::string_view text) {
+  double result;
+  if (!TryStrToFloat(text, FormatSettings().DecimalSeparator, result))
+    throw Exception("'" + std::string(text) + "' is not a valid floating point value");
+  return result;
+}
+
+}  // namespace kvr

@@ -1,0 +1,314 @@
+#include "table/DBFDataSet.h"
+
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "platform/Exception.h"
+#include "table/DBFHeader.h"
+#include "table/DBFMemMgr.h"
+#include "table/DBFRecordBuffer.h"
+
+namespace kvr {
+
+namespace {
+
+constexpr uint8_t kDeletedMark = '*';
+constexpr uint64_t kMaxRecords = std::numeric_limits<uint32_t>::max();
+
+// Windows-1252 letters folded to upper case, for the case-insensitive lookup
+// of field names (names themselves keep their bytes).
+unsigned char FoldCase(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
+  switch (c) {
+    case 0x9A: return 0x8A;  // s caron
+    case 0x9C: return 0x8C;  // oe
+    case 0x9E: return 0x8E;  // z caron
+    case 0xFF: return 0x9F;  // y diaeresis
+    default: return c;
+  }
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+struct TSmartDBF::State {
+  // Kept across opens: the design-time values until the first open.
+  xBaseVersion version = xBaseVersion::xBaseIII;
+  TTableFlag tableFlag;
+
+  // Open state.
+  bool active = false;
+  bool hooked = false;  // AfterOpen was reached: BeforeClose is due
+  TProxyStream stream;
+  TDBFHeader header;
+  int capacity = 0;  // K: whole records per read
+  std::vector<TDBFFieldDef> defs;
+  std::vector<TField> fields;
+  std::optional<TDBFRecordBuffer> buffer;
+  uint8_t* current = nullptr;  // copy of the current record
+  uint8_t* work = nullptr;     // one record for look-ups by number
+  uint32_t currentRecNo = 0;
+  bool hasRecord = false;
+  bool bof = true;
+  bool eof = true;
+  const uint8_t* imageOverride = nullptr;
+};
+
+TSmartDBF::TSmartDBF(std::string componentName)
+    : name_(std::move(componentName)), s_(std::make_unique<State>()) {}
+
+TSmartDBF::~TSmartDBF() {
+  // A subclass's BeforeClose has already run in its own destructor; closing
+  // here only gives back what the engine holds.
+  s_->hooked = false;
+  Close();
+}
+
+bool TSmartDBF::Active() const { return s_->active; }
+bool TSmartDBF::Eof() const { return !s_->active || s_->eof; }
+bool TSmartDBF::Bof() const { return !s_->active || s_->bof; }
+xBaseVersion TSmartDBF::DbfVersion() const { return s_->version; }
+TTableFlag TSmartDBF::FoxTableFlag() const { return s_->tableFlag; }
+const std::vector<TDBFFieldDef>& TSmartDBF::DBFFieldDefs() const { return s_->defs; }
+int TSmartDBF::FieldCount() const { return static_cast<int>(s_->fields.size()); }
+int TSmartDBF::HeaderLength() const { return s_->header.headerLength; }
+int TSmartDBF::RecordLength() const { return s_->header.recordLength; }
+TProxyStream& TSmartDBF::Stream() { return s_->stream; }
+uint32_t TSmartDBF::RecNo() const { return s_->hasRecord ? s_->currentRecNo : 0; }
+
+void TSmartDBF::Open() {
+  if (s_->active) return;
+  try {
+    OpenFile();
+    ReadFieldDefs();
+    MakeFields();
+    s_->active = true;
+    First();
+    s_->hooked = true;
+    AfterOpen();
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+// Opens the file, reads and checks the header and takes the buffers.
+void TSmartDBF::OpenFile() {
+  State& s = *s_;
+  const std::string quoted = "\"" + DBFFileName + "\"";
+  if (OEM) throw Exception("TSmartDBF.InternalOpen: OEM conversion is not supported");
+  s.stream.FileName = DBFFileName;
+  s.stream.AccessMode = AccessMode.AccessMode();
+  s.stream.StorageType = TProxyStreamType::pstFile;
+  if (!s.stream.Open()) throw Exception("TSmartDBF.InternalOpen: Open error " + quoted);
+
+  const std::string notDbf = "TSmartDBF.InternalOpen: File " + quoted + " is not DBF file";
+  uint8_t bytes[kDbfHeaderSize + kDbfVIIHeaderExtra];
+  if (s.stream.Seek(0, TSeekOrigin::soBeginning) != 0 ||
+      s.stream.Read(bytes, kDbfHeaderSize) != kDbfHeaderSize)
+    throw Exception(notDbf);
+  s.header = TDBFHeader::Decode(bytes);
+  s.tableFlag = DecodeTableFlags(s.header.tableFlags);
+  if (!DecodeVersion(s.header.version, s.version)) throw Exception(notDbf);
+  if (s.version == xBaseVersion::xBaseVII &&
+      s.stream.Read(bytes + kDbfHeaderSize, kDbfVIIHeaderExtra) != kDbfVIIHeaderExtra)
+    throw Exception(notDbf);
+
+  const int recordLength = s.header.recordLength;
+  if (recordLength == 0)
+    throw Exception("TSmartDBF.InternalOpen: File " + quoted + " has record length 0");
+  s.capacity = BufferSize > 0 ? BufferSize / recordLength : 0;
+  if (s.capacity == 0) throw Exception("TSmartDBF.InternalOpen: BufferSize too small!");
+  if (RecordCountOf(s.stream.Size()) > kMaxRecords)
+    throw Exception("TSmartDBF.InternalOpen: File " + quoted + " holds more than 4294967295 records");
+
+  TDBFMemMgr& memory = TDBFMemMgr::Instance();
+  uint8_t* block = memory.Alloc(this, static_cast<size_t>(BufferSize) + 10);
+  s.buffer.emplace(s.stream, block, s.header.headerLength, recordLength, s.capacity);
+  s.current = memory.Alloc(this, recordLength);
+  s.work = memory.Alloc(this, recordLength);
+}
+
+// Reads the descriptors up to the 0x0D terminator into the field
+// definitions; each field's place in the record follows from the widths of
+// the fields before it. A file that ends first is not a DBF file.
+void TSmartDBF::ReadFieldDefs() {
+  State& s = *s_;
+  const TDescriptorForm& form = DescriptorFormOf(s.version);
+  const std::string quoted = "\"" + DBFFileName + "\"";
+  const std::string notDbf = "TSmartDBF.InternalOpen: File " + quoted + " is not DBF file";
+  uint8_t descriptor[48];
+  int64_t at = form.firstOffset;
+  int offset = 1;  // byte 0 is the deletion flag
+  if (s.stream.Seek(at, TSeekOrigin::soBeginning) != at) throw Exception(notDbf);
+  for (;; at += form.size) {
+    const int64_t got = s.stream.Read(descriptor, form.size);
+    if (got <= 0) throw Exception(notDbf);
+    if (descriptor[0] == kDescriptorTerminator) return;
+    if (got < form.size) throw Exception(notDbf);
+    TDBFFieldDef def = DecodeDescriptor(descriptor, form, s.version, offset, static_cast<int>(at));
+    if (offset + def.len > s.header.recordLength)
+      throw Exception("TSmartDBF.InternalOpen: File " + quoted + ": field \"" + def.Name +
+                      "\" does not fit in the record length " +
+                      std::to_string(s.header.recordLength));
+    offset += def.len;
+    s.defs.push_back(std::move(def));
+  }
+}
+
+// One field object per definition of a known kind, numbered from 0. Names
+// must be present and unique.
+void TSmartDBF::MakeFields() {
+  State& s = *s_;
+  s.fields.reserve(s.defs.size());  // the objects must not move once made
+  for (const TDBFFieldDef& def : s.defs) {
+    if (def.DataType == ftUnknown) continue;
+    if (def.Name.empty()) throw Exception(name_ + ": Field name missing");
+    for (const TField& made : s.fields)
+      if (made.FieldName() == def.Name)
+        throw Exception("A component named " + def.Name + " already exists");
+    s.fields.emplace_back(*this, def, static_cast<int>(s.fields.size()));
+  }
+}
+
+void TSmartDBF::Close() {
+  State& s = *s_;
+  if (s.hooked) {
+    s.hooked = false;
+    BeforeClose();
+  }
+  s.active = false;
+  s.fields.clear();
+  s.defs.clear();
+  s.buffer.reset();
+  TDBFMemMgr::Instance().FreeAll(this);
+  s.current = s.work = nullptr;
+  s.stream.Close();
+  s.hasRecord = false;
+  s.bof = s.eof = true;
+  s.imageOverride = nullptr;
+}
+
+void TSmartDBF::RequireActive() const {
+  if (!s_->active) throw Exception(name_ + ": Cannot perform this operation on a closed dataset");
+}
+
+bool TSmartDBF::Accepted(const uint8_t* record) const {
+  return !SetDeleted || record[0] != kDeletedMark;
+}
+
+// Raw steps forward until a record the cursor shows, which becomes current
+// (a copy, so refills cannot touch it). False at the end: the current record
+// stays as it was.
+bool TSmartDBF::FetchVisible() {
+  State& s = *s_;
+  while (s.buffer->Next()) {
+    if (!Accepted(s.buffer->Current())) continue;
+    std::memcpy(s.current, s.buffer->Current(), s.header.recordLength);
+    s.currentRecNo = s.buffer->CurrentRecNo();
+    s.hasRecord = true;
+    return true;
+  }
+  return false;
+}
+
+void TSmartDBF::First() {
+  RequireActive();
+  State& s = *s_;
+  s.buffer->First();
+  s.hasRecord = false;
+  s.bof = true;
+  s.eof = !FetchVisible();
+}
+
+void TSmartDBF::Next() {
+  RequireActive();
+  State& s = *s_;
+  if (s.eof) return;
+  s.bof = false;
+  if (!FetchVisible()) s.eof = true;
+}
+
+uint64_t TSmartDBF::RecordCountOf(int64_t fileSize) const {
+  const int64_t data = fileSize - s_->header.headerLength;
+  return data > 0 ? static_cast<uint64_t>(data) / s_->header.recordLength : 0;
+}
+
+uint32_t TSmartDBF::RecordCount() const {
+  if (!s_->active) return 0;
+  const uint64_t count = RecordCountOf(s_->stream.Size());
+  return static_cast<uint32_t>(std::min(count, kMaxRecords));
+}
+
+const uint8_t* TSmartDBF::CurrentRecordImage() const {
+  if (s_->imageOverride) return s_->imageOverride;
+  return s_->active && s_->hasRecord ? s_->current : nullptr;
+}
+
+void TSmartDBF::SetRecordImageOverride(const uint8_t* image) { s_->imageOverride = image; }
+
+bool TSmartDBF::ReadRecord(uint32_t recNo, uint8_t* image) {
+  RequireActive();
+  const int length = s_->header.recordLength;
+  if (recNo == 0) return false;
+  const int64_t at = s_->header.headerLength + static_cast<int64_t>(recNo - 1) * length;
+  TProxyStream& stream = s_->stream;
+  if (stream.Seek(at, TSeekOrigin::soBeginning) != at) return false;
+  const int64_t got = stream.Read(image, length);
+  if (got < 0) throw Exception("TSmartDBF.GetRecord: Read error \"" + DBFFileName + "\"");
+  return got == length;
+}
+
+bool TSmartDBF::RecordAccepted(uint32_t recNo) {
+  return ReadRecord(recNo, s_->work) && Accepted(s_->work);
+}
+
+void TSmartDBF::GoToRecord(uint32_t recNo) {
+  State& s = *s_;
+  if (!RecordAccepted(recNo) || !s.buffer->LoadAt(recNo)) throw Exception(name_ + ": Record not found");
+  std::memcpy(s.current, s.buffer->Current(), s.header.recordLength);
+  s.currentRecNo = recNo;
+  s.hasRecord = true;
+  s.bof = s.eof = false;
+}
+
+TField* TSmartDBF::FindField(std::string_view name) {
+  for (TField& field : s_->fields)
+    if (SameName(field.FieldName(), name)) return &field;
+  return nullptr;
+}
+
+TField& TSmartDBF::Fields(int index) {
+  if (index < 0 || index >= FieldCount())
+    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+  return s_->fields[static_cast<size_t>(index)];
+}
+
+TField& TSmartDBF::FieldByName(std::string_view name) {
+  TField* field = FindField(name);
+  if (!field) throw Exception(name_ + ": Field '" + std::string(name) + "' not found");
+  return *field;
+}
+
+TValue TSmartDBF::FieldValues(std::string_view name) { return FieldByName(name).AsVariant(); }
+
+std::vector<TValue> TSmartDBF::FieldValuesList(std::string_view names) {
+  std::vector<TValue> values;
+  for (size_t start = 0;;) {
+    const size_t end = names.find(';', start);
+    values.push_back(FieldValues(names.substr(start, end - start)));
+    if (end == std::string_view::npos) return values;
+    start = end + 1;
+  }
+}
+
+}  // namespace kvr

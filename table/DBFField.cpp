@@ -1,0 +1,149 @@
+// The field readers: the value rules per kind, applied to the field's bytes
+// in a record image. Numbers in the file are plain text: integers by the
+// 32/64-bit rules (leading blanks, sign, decimal or $/x/0x hex digits,
+// nothing after), floats with "." whatever the user's separator, dates as
+// eight digits YYYYMMDD, logicals as 'T' / 'F'.
+#include <string_view>
+
+#include "platform/Exception.h"
+#include "table/DBFDataSet.h"
+
+namespace kvr {
+
+namespace {
+
+std::string_view BytesOf(const uint8_t* image, const TDBFFieldDef& def) {
+  return {reinterpret_cast<const char*>(image) + def.Offset, static_cast<size_t>(def.len)};
+}
+
+bool AllBlanks(std::string_view bytes) { return bytes.find_first_not_of(' ') == std::string_view::npos; }
+
+bool FloatValue(std::string_view bytes, double& value) {
+  return !AllBlanks(bytes) && TryStrToFloat(bytes, '.', value);
+}
+
+// Each byte counts as its code minus '0', digit or not; the components must
+// then form a Gregorian date.
+bool DateValue(std::string_view bytes, TDateTime& value) {
+  if (AllBlanks(bytes)) return false;
+  auto digit = [&](int i) { return static_cast<unsigned char>(bytes[i]) - '0'; };
+  const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+  const int month = digit(4) * 10 + digit(5);
+  const int day = digit(6) * 10 + digit(7);
+  return TryEncodeDate(year, month, day, value);
+}
+
+bool BooleanValue(std::string_view bytes, bool& value) {
+  if (bytes[0] != 'T' && bytes[0] != 'F') return false;
+  value = bytes[0] == 'T';
+  return true;
+}
+
+bool IsLargeObject(TFieldType kind) { return kind == ftMemo || kind == ftBlob || kind == ftGraphic; }
+
+struct TDecoded {
+  int64_t integer = 0;  // ftInteger, ftLargeint
+  double real = 0;      // ftFloat, ftDate (the serial number)
+  bool logical = false;  // ftBoolean
+};
+
+// Whether the bytes of a field of a non-character kind carry a value, and
+// which. Large objects never do here: their text is in the memo file.
+bool Decode(TFieldType kind, std::string_view bytes, TDecoded& value) {
+  int32_t i32;
+  switch (kind) {
+    case ftInteger:
+      if (!TryStrToInt(bytes, i32)) return false;
+      value.integer = i32;
+      return true;
+    case ftLargeint: return TryStrToInt64(bytes, value.integer);
+    case ftFloat: return FloatValue(bytes, value.real);
+    case ftDate: return DateValue(bytes, value.real);
+    case ftBoolean: return BooleanValue(bytes, value.logical);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+TField::TField(TSmartDBF& table, const TDBFFieldDef& def, int index)
+    : table_(&table), def_(&def), index_(index) {}
+
+std::string TField::AsString() const { return AsStringOf(table_->CurrentRecordImage()); }
+TValue TField::AsVariant() const { return AsVariantOf(table_->CurrentRecordImage()); }
+double TField::AsFloat() const { return AsFloatOf(table_->CurrentRecordImage()); }
+int32_t TField::AsInteger() const { return AsIntegerOf(table_->CurrentRecordImage()); }
+bool TField::IsNull() const { return IsNullOf(table_->CurrentRecordImage()); }
+
+void TField::AccessError(const char* typeName) const {
+  throw Exception(table_->Name() + ": Cannot access field '" + def_->Name + "' as type " + typeName);
+}
+
+// A character field's text: its bytes up to the first NUL (trailing blanks
+// kept unless the table trims them).
+std::string_view TField::CharText(const uint8_t* image) const {
+  std::string_view text = BytesOf(image, *def_);
+  text = text.substr(0, text.find('\0'));
+  if (table_->TrimCType) text = text.substr(0, text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+bool TField::IsNullOf(const uint8_t* image) const {
+  if (!image) return true;
+  return def_->DataType != ftString && AllBlanks(BytesOf(image, *def_));
+}
+
+std::string TField::AsStringOf(const uint8_t* image) const {
+  if (!image) return {};
+  if (def_->DataType == ftString) return std::string(CharText(image));
+  TDecoded v;
+  if (!Decode(def_->DataType, BytesOf(image, *def_), v)) return {};
+  switch (def_->DataType) {
+    case ftFloat: return FloatToStr(v.real);
+    case ftDate: return DateToStr(v.real);
+    case ftBoolean: return v.logical ? "True" : "False";
+    default: return std::to_string(v.integer);
+  }
+}
+
+TValue TField::AsVariantOf(const uint8_t* image) const {
+  if (!image) return TValue::Null();
+  if (def_->DataType == ftString) return TValue::FromString(std::string(CharText(image)));
+  const std::string_view bytes = BytesOf(image, *def_);
+  TDecoded v;
+  if (!Decode(def_->DataType, bytes, v)) {
+    // A large integer that is not blank reads as 0; a large object that is
+    // not blank has a text (not read here).
+    if (def_->DataType == ftLargeint && !AllBlanks(bytes)) return TValue::FromInt64(0);
+    if (IsLargeObject(def_->DataType) && !AllBlanks(bytes)) return TValue::FromString({});
+    return TValue::Null();
+  }
+  switch (def_->DataType) {
+    case ftInteger: return TValue::FromInt(static_cast<int32_t>(v.integer));
+    case ftLargeint: return TValue::FromInt64(v.integer);
+    case ftFloat: return TValue::FromDouble(v.real);
+    case ftDate: return TValue::FromDate(v.real);
+    default: return TValue::FromBool(v.logical);
+  }
+}
+
+double TField::AsFloatOf(const uint8_t* image) const {
+  if (def_->DataType == ftString) return StrToFloat(AsStringOf(image));
+  if (def_->DataType == ftBoolean || IsLargeObject(def_->DataType)) AccessError("Float");
+  TDecoded v;
+  if (!image || !Decode(def_->DataType, BytesOf(image, *def_), v)) return 0;
+  const bool integral = def_->DataType == ftInteger || def_->DataType == ftLargeint;
+  return integral ? static_cast<double>(v.integer) : v.real;
+}
+
+int32_t TField::AsIntegerOf(const uint8_t* image) const {
+  if (def_->DataType == ftString) return StrToInt(AsStringOf(image));
+  if (def_->DataType == ftBoolean || def_->DataType == ftDate || IsLargeObject(def_->DataType))
+    AccessError("Integer");
+  TDecoded v;
+  if (!image || !Decode(def_->DataType, BytesOf(image, *def_), v)) return 0;
+  if (def_->DataType == ftFloat) return TValue::FromDouble(v.real).ToInt32();  // half to even, checked
+  return static_cast<int32_t>(static_cast<uint32_t>(v.integer));  // a large integer's low 32 bits
+}
+
+}  // namespace kvr

@@ -1,0 +1,145 @@
+#include "platform/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/Exception.h"
+#include "tests/support/ScopedFormatSettings.h"
+
+namespace kvr {
+namespace {
+
+TEST(FloatToStr, ShortestFormOfFifteenDigits) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {-0.0, "0"},
+      {1, "1"},
+      {-12, "-12"},
+      {1234.5, "1234.5"},
+      {0.1, "0.1"},
+      {0.1 + 0.2, "0.3"},
+      {1.0 / 3, "0.333333333333333"},
+      {2.0 / 3, "0.666666666666667"},
+      {150.25, "150.25"},
+      {123456789012345.0, "123456789012345"},
+      {999999999999999.0, "999999999999999"},
+      {1e15, "1E15"},
+      {999999999999999.9, "1E15"},
+      {1e20, "1E20"},
+      {1.5e-7, "1.5E-7"},
+      {-1.23456789012346e-5, "-0.0000123456789012346"},
+      {-1.23456789012346e-6, "-1.23456789012346E-6"},
+      {0.00001, "0.00001"},
+      {0.000012345, "0.000012345"},
+      {0.0000099, "9.9E-6"},
+      {1e100, "1E100"},
+      {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"},
+      {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+      {std::numeric_limits<double>::infinity(), "INF"},
+      {-std::numeric_limits<double>::infinity(), "-INF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value, '.'), c.text) << c.text;
+  EXPECT_EQ(FloatToStr(-1234.5, ','), "-1234,5");
+  EXPECT_EQ(FloatToStr(1.5e-7, ','), "1,5E-7");
+}
+
+TEST(TryStrToInt, DecimalAndHexadecimalWithRangeChecks) {
+  const struct {
+    const char* text;
+    bool ok;
+    int32_t value;
+  } cases[] = {
+      {"0", true, 0},           {"123", true, 123},       {"   -12", true, -12},
+      {"+7", true, 7},          {"$1F", true, 31},        {"x1f", true, 31},
+      {"X10", true, 16},        {"0x10", true, 16},       {"-$10", true, -16},
+      {"00123", true, 123},     {"2147483647", true, 2147483647},
+      {"-2147483648", true, std::numeric_limits<int32_t>::min()},
+      {"2147483648", false, 0}, {"-2147483649", false, 0}, {"$80000000", false, 0},
+      {"99999999999999999999999", false, 0},
+      {"", false, 0},           {"   ", false, 0},        {"-", false, 0},
+      {"12 ", false, 0},        {"1.0", false, 0},        {"1,0", false, 0},
+      {"$", false, 0},          {"0x", false, 0},         {"0X10", false, 0},
+      {"\t1", false, 0},        {"1e3", false, 0},        {"$G", false, 0},
+      {"--1", false, 0},
+  };
+  for (const auto& c : cases) {
+    int32_t v = -999;
+    EXPECT_EQ(TryStrToInt(c.text, v), c.ok) << '"' << c.text << '"';
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST(TryStrToInt64, SixtyFourBitRange) {
+  int64_t v = 0;
+  EXPECT_TRUE(TryStrToInt64("9223372036854775807", v));
+  EXPECT_EQ(v, std::numeric_limits<int64_t>::max());
+  EXPECT_TRUE(TryStrToInt64("-9223372036854775808", v));
+  EXPECT_EQ(v, std::numeric_limits<int64_t>::min());
+  EXPECT_TRUE(TryStrToInt64(" 2147483648", v));
+  EXPECT_EQ(v, 2147483648LL);
+  EXPECT_FALSE(TryStrToInt64("9223372036854775808", v));
+  EXPECT_FALSE(TryStrToInt64("18446744073709551616", v));
+  EXPECT_FALSE(TryStrToInt64("abc", v));
+}
+
+TEST(TryStrToFloat, DecimalPointNumberText) {
+  const struct {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"1234.50", true, 1234.5}, {"  -12", true, -12},     {"12  ", true, 12},
+      {"+.5", true, 0.5},        {".", true, 0},           {"-.", true, 0},
+      {"5.", true, 5},           {"1E3", true, 1000},      {"1e-3", true, 0.001},
+      {"2.5E+2", true, 250},     {"1e-400", true, 0},      {"0.0e999", true, 0},
+      {"000000000000000000001", true, 1},
+      {"1e308", true, 1e308},
+      {"", false, 0},            {"   ", false, 0},         {"-", false, 0},
+      {"+", false, 0},           {"1234,50", false, 0},    {"1e400", false, 0},
+      {"1e", false, 0},          {"1e+", false, 0},        {"E5", false, 0},
+      {"1 2", false, 0},         {"1.2.3", false, 0},      {"0x10", false, 0},
+      {"inf", false, 0},         {"nan", false, 0},        {"1,000.5", false, 0},
+  };
+  for (const auto& c : cases) {
+    double v = -999;
+    EXPECT_EQ(TryStrToFloat(c.text, '.', v), c.ok) << '"' << c.text << '"';
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+  }
+  double v = 0;
+  EXPECT_TRUE(TryStrToFloat(" 1234,5 ", ',', v));
+  EXPECT_DOUBLE_EQ(v, 1234.5);
+  EXPECT_FALSE(TryStrToFloat("1234.5", ',', v));
+  EXPECT_TRUE(TryStrToFloat("-1e-400", '.', v));
+  EXPECT_TRUE(std::signbit(v));
+}
+
+TEST(StrToNumber, RaisesTheFieldReadersTexts) {
+  test::TScopedFormatSettings brazil(TFormatSettings::Brazilian());
+  EXPECT_EQ(StrToInt("-12"), -12);
+  EXPECT_EQ(StrToInt64("4294967296"), 4294967296LL);
+  EXPECT_DOUBLE_EQ(StrToFloat("1,5"), 1.5);
+  const auto message = [](auto f) {
+    try {
+      f();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(message([] { StrToInt("12 "); }), "'12 ' is not a valid integer value");
+  EXPECT_EQ(message([] { StrToInt64("x"); }), "'x' is not a valid integer value");
+  EXPECT_EQ(message([] { StrToFloat("1.5"); }), "'1.5' is not a valid floating point value");
+  EXPECT_EQ(message([] { StrToFloat(""); }), "'' is not a valid floating point value");
+}
+
+}  // namespace
+}  // namespace kvr
