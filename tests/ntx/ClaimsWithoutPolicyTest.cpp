@@ -122,7 +122,7 @@ TEST_F(ClaimsWithoutPolicy, AnErrorStillClosesTheTablesAndRemovesTheIndex) {
     ListClaimsWithoutPolicy(Input(1), log_);
     FAIL() << "no error";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "tbSinistros: Field 'UF' not found");
+    EXPECT_EQ(e.Message(), "tbSinistros: Field 'uf' not found");
   }
   EXPECT_EQ(log_.Count(), 2u);  // the lines written so far stay
   EXPECT_FALSE(fs::exists(dir_.Path("apolice.ntx")));
