@@ -242,18 +242,25 @@ class InicioTest : public QObject {
   void LogChangesAreShownDecodedFromWindows1252() {
     TTestWindow w;
     auto* memo = w.Control<QPlainTextEdit>("edLog");
+    const QString first = "In\u00edcio do processamento", third = "Condom\u00ednio\u00a0a\u20ac";
     w.Log().Add("In\xed" "cio do processamento");
     w.Log().Add("");
     w.Log().Add("Condom\xednio\xa0" "a\x80");
-    QCOMPARE(BlocksOf(memo), QStringList({"In\u00edcio do processamento", "", "Condom\u00ednio\u00a0a\u20ac"}));
-    w.Log().Replace(1, "Seguradora: XYZ");
-    QCOMPARE(BlocksOf(memo), QStringList({"In\u00edcio do processamento", "Seguradora: XYZ",
-                                          "Condom\u00ednio\u00a0a\u20ac"}));
+    w.SetProgress(25);  // a progress position shows the log so far at once
+    QCOMPARE(w.Control<QProgressBar>("ProgressBar")->value(), 25);
+    QCOMPARE(BlocksOf(memo), QStringList({first, "", third}));
+
+    w.Log().Replace(1, "Seguradora: XYZ");  // a shown line changes at once
+    QCOMPARE(BlocksOf(memo), QStringList({first, "Seguradora: XYZ", third}));
+    w.Log().Add("pendente");
+    w.Log().Replace(3, "troca\r\nda linha");  // a pending line is shown with its last text
+    QTRY_COMPARE(BlocksOf(memo), QStringList({first, "Seguradora: XYZ", third, "troca  da linha"}));
+
     w.Log().Clear();
     QCOMPARE(memo->toPlainText(), QString());
     w.Log().Add("");
     w.Log().Add("x");
-    QCOMPARE(BlocksOf(memo), QStringList({"", "x"}));
+    QTRY_COMPARE(BlocksOf(memo), QStringList({"", "x"}));
   }
 
   void RunMessagesAreSimpleBoxesCentredOnTheScreen() {
