@@ -22,55 +22,10 @@
 #include <map>
 #include <optional>
 
-#include "app/Inicio.h"
-#include "platform/QtLocale.h"
+#include "tests/app/TestWindow.h"
 
 namespace kvr {
 namespace {
-
-// The window with its modal seams answered by the test.
-class TTestWindow : public TfrmInicio {
- public:
-  struct TBox {
-    QMessageBox::Icon icon;
-    QString title, text;
-    QMessageBox::StandardButtons buttons;
-    bool parentless;
-    Qt::WindowModality modality;
-  };
-
-  std::deque<std::optional<QString>> answers;  // per dialog opening: a name, or cancel
-  QStringList dialogStartNames;                // the name each opening starts from
-  std::vector<TBox> boxes;
-  std::vector<QUrl> opened;
-  bool openSucceeds = true;
-  int unexpectedDialogs = 0;
-
-  template <typename T>
-  T* Control(const char* name) {
-    return findChild<T*>(name);
-  }
-
- protected:
-  std::optional<QString> ExecuteDialog(QFileDialog&, const QString& startName) override {
-    dialogStartNames << startName;
-    if (answers.empty()) {
-      ++unexpectedDialogs;
-      return std::nullopt;
-    }
-    const auto answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  void ExecuteMessageBox(QMessageBox& box) override {
-    boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons(),
-                     box.parentWidget() == nullptr, box.windowModality()});
-  }
-  bool OpenUrl(const QUrl& url) override {
-    opened.push_back(url);
-    return openSucceeds;
-  }
-};
 
 QString TextOf(QWidget* w) {
   if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
@@ -127,8 +82,6 @@ class InicioTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { SetFormatSettings(SystemFormatSettings()); }
-
   void ControlsHaveTheirNamesKindsTextsHintsAndPlaces() {
     TTestWindow w;
     QCOMPARE(w.windowTitle(), QString("VORAN - Velmora do Seguro Verurivizoru - 2022"));
@@ -502,5 +455,5 @@ class InicioTest : public QObject {
 
 }  // namespace kvr
 
-QTEST_MAIN(kvr::InicioTest)
+KVR_QTEST_REGISTER(InicioTest)
 #include "InicioTest.moc"
