@@ -14,7 +14,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <csignal>
@@ -74,6 +76,24 @@ QRect Anchored(const QString& name, QRect designed, int dx, int dy) {
   if (name == "edLog") return designed.adjusted(0, 0, dx, dy);
   if (name.startsWith("btn")) return designed.translated(dx, 0);
   return designed;
+}
+
+// The window with its seams as the program has them: the real dialogs and
+// boxes, answered by a callback once they are up.
+class TRealSeamsWindow : public TfrmInicio {
+ public:
+  using TfrmInicio::ExecuteDialog;
+};
+
+// Calls `answer` with the modal widget as soon as the event loop runs with
+// one up.
+template <typename T>
+void WhenModal(std::function<void(T*)> answer) {
+  QTimer::singleShot(0, [answer] {
+    T* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+    QVERIFY(modal);
+    answer(modal);
+  });
 }
 
 }  // namespace
@@ -227,6 +247,39 @@ class InicioTest : public QObject {
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(box.parentless);  // Qt centres a dialog without parent on the screen
     QCOMPARE(box.modality, Qt::ApplicationModal);
+  }
+
+  void RealMessageBoxIsCentredOnTheScreenWithOneOk() {
+    TRealSeamsWindow w;
+    QRect box, screen;
+    int buttons = 0;
+    WhenModal<QMessageBox>([&](QMessageBox* m) {
+      box = m->frameGeometry();
+      screen = m->screen()->availableGeometry();
+      buttons = static_cast<int>(m->buttons().size());
+      m->button(QMessageBox::Ok)->click();
+    });
+    w.ShowMessage("Data inv\xe1lida : 20210230");
+    QCOMPARE(buttons, 1);
+    QVERIFY2((box.center() - screen.center()).manhattanLength() <= 2, "not centred");
+  }
+
+  void RealFileDialogStartsFromTheLastNameAndReturnsTheChoice() {
+    TRealSeamsWindow w;
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath("riscos.dbf");  // need not exist
+    QString startFolder, startName;
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+      startFolder = d->directory().absolutePath();
+      startName = d->selectedFiles().value(0);
+      static_cast<QDialog*>(d)->accept();  // as the Open button does
+    });
+    auto* dialog = w.findChild<QFileDialog*>("Openfile");
+    QCOMPARE(w.ExecuteDialog(*dialog, chosen), std::optional<QString>(chosen));
+    QCOMPARE(startFolder, dir.path());
+    QCOMPARE(startName, chosen);
+    WhenModal<QFileDialog>([](QFileDialog* d) { d->reject(); });
+    QCOMPARE(w.ExecuteDialog(*dialog, chosen), std::optional<QString>());
   }
 
   void EnterInAnEditBoxAltCAndTheButtonStartTheRun() {
