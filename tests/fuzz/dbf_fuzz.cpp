@@ -1,6 +1,13 @@
-// DBF bytes -> open, walk every record (deleted ones too, then hidden), read
-// every field with the five readers. Any kvr::Exception is a clean refusal;
-// anything else (a crash, a sanitizer report, a hang) is a finding.
+// DBF bytes -> open, walk every record, read every field with the five
+// readers. Any kvr::Exception is a clean refusal; anything else (a crash, a
+// sanitizer report, a hang) is a finding.
+//
+// Two walks per input: one as the rule tables are read (deleted records
+// shown, the 4096-byte buffer), one as the data files are (deleted records
+// hidden) with a buffer of three records, so that small inputs cross buffer
+// refills too. Throwing is slow under the sanitizers, so readers whose
+// refusal depends only on the field's kind are called once per open, and
+// the character-to-number conversions only on the first record.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,38 +17,66 @@
 
 namespace {
 
-void ReadEveryField(kvr::TSmartDBF& table) {
+template <typename Read>
+void Refusable(Read read) {
+  try {
+    read();
+  } catch (const kvr::Exception&) {
+  }
+}
+
+bool ReadsAsFloat(kvr::TFieldType kind) {
+  return kind == kvr::ftInteger || kind == kvr::ftLargeint || kind == kvr::ftFloat ||
+         kind == kvr::ftDate;
+}
+
+bool ReadsAsInteger(kvr::TFieldType kind) { return ReadsAsFloat(kind) && kind != kvr::ftDate; }
+
+// Every reader of every field on the current record; `all` adds the readers
+// that may refuse whatever the bytes.
+void ReadFields(kvr::TSmartDBF& table, bool all) {
   for (int i = 0; i < table.FieldCount(); ++i) {
     kvr::TField& field = table.Fields(i);
     (void)field.IsNull();
     (void)field.AsVariant();
-    try { (void)field.AsString(); } catch (const kvr::Exception&) {}
-    try { (void)field.AsFloat(); } catch (const kvr::Exception&) {}
-    try { (void)field.AsInteger(); } catch (const kvr::Exception&) {}
+    (void)field.AsString();
+    if (all || ReadsAsFloat(field.DataType())) Refusable([&] { (void)field.AsFloat(); });
+    if (all || ReadsAsInteger(field.DataType())) Refusable([&] { (void)field.AsInteger(); });
   }
 }
 
-void Walk(const std::string& path, bool hideDeleted) {
+// The look-ups by name and by number the run and the index build use.
+void LookUp(kvr::TSmartDBF& table) {
+  for (int i = 0; i < table.FieldCount(); ++i)
+    (void)table.FieldValues(table.Fields(i).FieldName());
+  const uint32_t count = table.RecordCount();
+  (void)table.RecordAccepted(count);
+  (void)table.RecordAccepted(count + 1);
+  Refusable([&] { table.GoToRecord(count); });
+}
+
+void Walk(const std::string& path, bool hideDeleted, int bufferSize) {
   kvr::TSmartDBF table("tbFuzz");
   table.DBFFileName = path;
   table.AccessMode.SetAccessMode(16);
   table.SetDeleted = hideDeleted;
-  try {
+  table.BufferSize = bufferSize;
+  Refusable([&] {
     table.Open();
-    for (int pass = 0; pass < 2; ++pass) {
-      for (; !table.Eof(); table.Next()) ReadEveryField(table);
-      ReadEveryField(table);  // past the end the last record stays current
-      table.First();
-    }
-  } catch (const kvr::Exception&) {
-  }
+    ReadFields(table, true);
+    for (; !table.Eof(); table.Next()) ReadFields(table, false);
+    ReadFields(table, false);  // past the end the last record stays current
+    LookUp(table);
+    for (table.First(); !table.Eof(); table.Next()) (void)table.RecNo();
+  });
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = kvr::fuzz::WriteFuzzFile("input.dbf", data, size);
-  Walk(path, false);
-  Walk(path, true);
+  Walk(path, false, 4096);
+  const int recordLength = size >= 12 ? data[10] | data[11] << 8 : 0;
+  Walk(path, true, 3 * recordLength);
   return 0;
 }
