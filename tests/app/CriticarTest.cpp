@@ -20,9 +20,28 @@ namespace {
 using test::ClaimRecord;
 using test::RiskRecord;
 
+// A file of CR LF-ended lines, as the export and --output write them; a
+// last line without CR LF is kept as "<unterminated>" so it fails a match.
+TResultLog ReadLog(const QString& path) {
+  TResultLog log;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return log;
+  QByteArray bytes = file.readAll();
+  while (!bytes.isEmpty()) {
+    const qsizetype end = bytes.indexOf("\r\n");
+    if (end < 0) {
+      log.Add("<unterminated>" + bytes.toStdString());
+      break;
+    }
+    log.Add(bytes.left(end).toStdString());
+    bytes.remove(0, end + 2);
+  }
+  return log;
+}
+
 struct TCliRun {
   int exitCode = -1;
-  TResultLog log;       // the --output file, line by line
+  TResultLog log;  // the --output file, line by line
   QStringList stderrLines;
 };
 
@@ -35,12 +54,7 @@ TCliRun RunCli(const std::string& folder, const std::string& risks, const std::s
   if (!cli.waitForFinished(60000)) return run;
   run.exitCode = cli.exitCode();
   run.stderrLines = QString::fromUtf8(cli.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-  QFile file(output);
-  if (file.open(QIODevice::ReadOnly)) {
-    const QByteArray bytes = file.readAll();
-    for (const QByteArray& line : bytes.split('\n'))
-      if (line.endsWith('\r')) run.log.Add(line.chopped(1).toStdString());
-  }
+  run.log = ReadLog(output);
   return run;
 }
 
@@ -84,28 +98,45 @@ class CriticarTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void WindowLogAndMessagesAreThoseOfTheBatchRun() {
+  // On the tests' small catalogue and on the example data (catalogue in the
+  // program folder, invalid dates, claims without policy): the window's log,
+  // its export and its message boxes are those of kvr-cli.
+  void WindowLogExportAndMessagesAreThoseOfTheBatchRun() {
     TRunFiles files;
-    TTestWindow w;
-    w.programFolder = files.folder.Folder();
-    w.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(files.risks));
-    w.Control<QLineEdit>("edArqSinistro")->setText(QString::fromStdString(files.claims));
-    w.btnOkClick();
+    const QString examples = KVR_EXAMPLES_DIR;
+    const struct {
+      std::string folder;  // empty: the program folder
+      std::string risks, claims;
+    } cases[] = {
+        {files.folder.Folder(), files.risks, files.claims},
+        {"", (examples + "/riscos.dbf").toStdString(), (examples + "/sinistros.dbf").toStdString()},
+    };
+    for (const auto& c : cases) {
+      TTestWindow w;
+      w.programFolder = c.folder;
+      w.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(c.risks));
+      w.Control<QLineEdit>("edArqSinistro")->setText(QString::fromStdString(c.claims));
+      w.btnOkClick();
+      const QString exported = QString::fromStdString(files.folder.Path("export.txt"));
+      w.answers = {exported};
+      w.btnExportaClick();
 
-    const TCliRun cli = RunCli(files.folder.Folder(), files.risks, files.claims,
-                               QString::fromStdString(files.folder.Path("cli.txt")));
-    QCOMPARE(cli.exitCode, 0);
-    QVERIFY(w.Log().Count() > 20);
-    QCOMPARE(test::MaskedLog(w.Log()), test::MaskedLog(cli.log));
-    QStringList boxes;
-    for (const auto& box : w.boxes) {
-      QCOMPARE(box.icon, QMessageBox::NoIcon);
-      boxes << box.text;
+      const TCliRun cli = RunCli(w.ProgramFolder(), c.risks, c.claims,
+                                 QString::fromStdString(files.folder.Path("cli.txt")));
+      QCOMPARE(cli.exitCode, 0);
+      QVERIFY(w.Log().Count() > 20);
+      QCOMPARE(test::MaskedLog(w.Log()), test::MaskedLog(cli.log));
+      QCOMPARE(test::MaskedLog(ReadLog(exported)), test::MaskedLog(cli.log));
+      QStringList boxes;
+      for (const auto& box : w.boxes) {
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        boxes << box.text;
+      }
+      QCOMPARE(boxes, cli.stderrLines);
+      QVERIFY(!boxes.isEmpty());
+      QTRY_COMPARE(Blocks(w.Control<QPlainTextEdit>("edLog")), Shown(w.Log()));
+      QCOMPARE(w.Control<QProgressBar>("ProgressBar")->value(), 0);
     }
-    QCOMPARE(boxes, cli.stderrLines);
-    QVERIFY(!boxes.isEmpty());
-    QTRY_COMPARE(Blocks(w.Control<QPlainTextEdit>("edLog")), Shown(w.Log()));
-    QCOMPARE(w.Control<QProgressBar>("ProgressBar")->value(), 0);
   }
 
   void RunEndingErrorIsShownInTheErrorBox() {

@@ -41,6 +41,10 @@ class TTestWindow : public TfrmInicio {
     return findChild<T*>(name);
   }
 
+  std::string ProgramFolder() override {
+    return programFolder.empty() ? TfrmInicio::ProgramFolder() : programFolder;
+  }
+
  protected:
   std::optional<QString> ExecuteDialog(QFileDialog&, const QString& startName) override {
     dialogStartNames << startName;
@@ -55,9 +59,6 @@ class TTestWindow : public TfrmInicio {
   void ExecuteMessageBox(QMessageBox& box) override {
     boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons(),
                      box.parentWidget() == nullptr, box.windowModality()});
-  }
-  std::string ProgramFolder() override {
-    return programFolder.empty() ? TfrmInicio::ProgramFolder() : programFolder;
   }
   bool OpenUrl(const QUrl& url) override {
     opened.push_back(url);
