@@ -35,8 +35,11 @@ char32_t Cp1252ToUnicode(unsigned char byte) {
 
 char Cp1252FromUnicode(char32_t cp, char fallback) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
-  for (int i = 0; i < 32; ++i)
-    if (k80To9F[i] != 0 && k80To9F[i] == cp) return static_cast<char>(0x80 + i);
+  for (int i = 0; i < 32; ++i) {
+    // The five undefined bytes stand for their own C1 code points.
+    const char32_t mapped = k80To9F[i] != 0 ? k80To9F[i] : 0x80 + i;
+    if (mapped == cp) return static_cast<char>(0x80 + i);
+  }
   return fallback;
 }
 

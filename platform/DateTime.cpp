@@ -119,6 +119,17 @@ size_t AppendQuoted(const std::string& pattern, size_t open, std::string& out) {
   return i;
 }
 
+// Whether the pattern holds an AM/PM marker outside quotes (then h and hh
+// count hours 1..12).
+bool HasAmPm(const std::string& pattern) {
+  bool quoted = false;
+  for (char c : pattern) {
+    if (c == '\'') quoted = !quoted;
+    else if (!quoted && (c == 'A' || c == 'a')) return true;
+  }
+  return false;
+}
+
 bool IsPatternLetter(char c) {
   return c == 'd' || c == 'M' || c == 'y' || c == 'H' || c == 'h' || c == 'm' || c == 's' ||
          c == 'z';
@@ -176,17 +187,16 @@ std::string FormatDateTimePattern(const std::string& pattern, TDateTime value) {
   TDateTimeParts t;
   DecodeDate(value, t.year, t.month, t.day);
   DecodeTime(value, t.hour, t.minute, t.second, t.msec);
-  const bool twelveHour = pattern.find_first_of("Aa") != std::string::npos;
+  const bool twelveHour = HasAmPm(pattern);
   std::string out;
   for (size_t i = 0; i < pattern.size();) {
     const char c = pattern[i];
     if (c == '\'') {
       i = AppendQuoted(pattern, i, out);
-    } else if ((c == 'A' || c == 'a') && i + 1 < pattern.size() &&
-               (pattern[i + 1] == 'P' || pattern[i + 1] == 'p')) {
+    } else if (c == 'A' || c == 'a') {  // "A" / "AP": AM or PM, "a" / "ap" lower case
       const bool morning = t.hour < 12;
       out += c == 'A' ? (morning ? "AM" : "PM") : (morning ? "am" : "pm");
-      i += 2;
+      i += i + 1 < pattern.size() && (pattern[i + 1] == 'P' || pattern[i + 1] == 'p') ? 2 : 1;
     } else if (IsPatternLetter(c)) {
       size_t count = 1;
       while (i + count < pattern.size() && pattern[i + count] == c && count < MaxRun(c)) ++count;

@@ -24,7 +24,7 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
                          int msec = 0);
 
 // Formats with a Qt-style pattern (see Locale.h): d dd M MM yy yyyy H HH h hh
-// m mm s ss z zzz AP ap, '...' literal text and '' for a quote. Name forms
+// m mm s ss z zzz AP ap A a, '...' literal text and '' for a quote. Name forms
 // (ddd, MMM) print the two-digit number.
 std::string FormatDateTimePattern(const std::string& pattern, TDateTime value);
 

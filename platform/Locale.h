@@ -5,7 +5,7 @@
 // QtLocale.h fills it from the user's environment (LC_ALL / LANG).
 //
 // Texts here are Windows-1252 bytes. Date and time patterns use Qt's pattern
-// letters (d dd M MM yy yyyy H HH h hh m mm s ss AP ap; other characters
+// letters (d dd M MM yy yyyy H HH h hh m mm s ss z zzz AP ap A a; other characters
 // literal, '...' quotes literal text).
 #include <functional>
 #include <string>

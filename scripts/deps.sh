@@ -10,7 +10,9 @@ KVR_PACKAGES=(
   # independent readers of the same file formats, used as test oracles
   python3 python3-dbfread pgdbf libdbd-xbase-perl
   # the window under a real X server, for the screenshot
-  xvfb xauth
+  xvfb xauth xdotool imagemagick
+  # free fonts metric-compatible with the window's Windows fonts
+  fonts-liberation2
   # the fuzz targets
   clang-14 libclang-rt-14-dev
 )

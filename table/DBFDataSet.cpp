@@ -77,6 +77,7 @@ bool TSmartDBF::Active() const { return s_->active; }
 bool TSmartDBF::Eof() const { return !s_->active || s_->eof; }
 bool TSmartDBF::Bof() const { return !s_->active || s_->bof; }
 xBaseVersion TSmartDBF::DbfVersion() const { return s_->version; }
+uint8_t TSmartDBF::VersionByte() const { return s_->header.version; }
 TTableFlag TSmartDBF::FoxTableFlag() const { return s_->tableFlag; }
 const std::vector<TDBFFieldDef>& TSmartDBF::DBFFieldDefs() const { return s_->defs; }
 int TSmartDBF::FieldCount() const { return static_cast<int>(s_->fields.size()); }

@@ -158,6 +158,7 @@ class TSmartDBF {
   uint32_t RecordCount() const;  // from the file size, deleted included; 0 closed
 
   xBaseVersion DbfVersion() const;
+  uint8_t VersionByte() const;  // header byte 0 of the open file
   TTableFlag FoxTableFlag() const;
   const std::vector<TDBFFieldDef>& DBFFieldDefs() const;
 

@@ -128,7 +128,7 @@ TValue TField::AsVariantOf(const uint8_t* image) const {
 }
 
 double TField::AsFloatOf(const uint8_t* image) const {
-  if (def_->DataType == ftString) return TValue::FromString(AsStringOf(image)).ToDouble();
+  if (def_->DataType == ftString) return StrToFloat(AsStringOf(image));
   if (def_->DataType == ftBoolean || IsLargeObject(def_->DataType)) AccessError("Float");
   TDecoded v;
   if (!image || !Decode(def_->DataType, BytesOf(image, *def_), v)) return 0;
@@ -137,7 +137,7 @@ double TField::AsFloatOf(const uint8_t* image) const {
 }
 
 int32_t TField::AsIntegerOf(const uint8_t* image) const {
-  if (def_->DataType == ftString) return TValue::FromString(AsStringOf(image)).ToInt32();
+  if (def_->DataType == ftString) return StrToInt(AsStringOf(image));
   if (def_->DataType == ftBoolean || def_->DataType == ftDate || IsLargeObject(def_->DataType))
     AccessError("Integer");
   TDecoded v;

@@ -74,7 +74,8 @@ TEST(FormatDateTimePattern, QtPatternLetters) {
   } cases[] = {
       {"dd/MM/yyyy", "07/03/2021"}, {"d/M/yy", "7/3/21"},       {"yyyy-MM-dd", "2021-03-07"},
       {"HH:mm:ss", "15:04:05"},     {"H:m:s", "15:4:5"},        {"h:mm AP", "3:04 PM"},
-      {"hh:mm ap", "03:04 pm"},     {"HH:mm:ss.zzz", "15:04:05.042"},
+      {"hh:mm ap", "03:04 pm"},     {"h A", "3 PM"},
+      {"'at' h", "at 15"},     {"HH:mm:ss.zzz", "15:04:05.042"},
       {"d 'de' MMMM", "7 de 03"},   {"'o''clock' HH", "o'clock 15"}, {"HH'h'", "15h"},
       {"dd.MM.yyyy", "07.03.2021"}, {"", ""},
   };

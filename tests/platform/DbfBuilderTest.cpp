@@ -92,6 +92,8 @@ TEST(DbfWriter, StreamsTheSameBytesAsTheBuilder) {
     writer.Append({"123", "4.5"});
     writer.Append({"9"}, true);
     EXPECT_EQ(writer.Count(), 2u);
+    writer.Close();
+    EXPECT_THROW(writer.Append({"1"}), Exception);
   }
   const std::string expected = TDbfBuilder()
                                    .Field("APOLICE", 'C', 10)

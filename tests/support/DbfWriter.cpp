@@ -32,6 +32,7 @@ void TDbfWriter::Write(std::string_view bytes) {
 }
 
 void TDbfWriter::Append(const std::vector<std::string_view>& values, bool deleted) {
+  if (file_ == nullptr) throw Exception("DBF fixture: \"" + path_ + "\" is closed");
   record_.clear();
   AppendRecord(fields_, values, deleted, record_);
   Write(record_);

@@ -22,7 +22,8 @@ class TDbfWriter {
   TDbfWriter(const TDbfWriter&) = delete;
   TDbfWriter& operator=(const TDbfWriter&) = delete;
 
-  // Formats and writes one record (DbfLayout.h, AppendRecord).
+  // Formats and writes one record (DbfLayout.h, AppendRecord); raises
+  // kvr::Exception after Close().
   void Append(const std::vector<std::string_view>& values, bool deleted = false);
   uint32_t Count() const { return count_; }
   // Writes the 0x1A trailer, patches the record count and closes the file;

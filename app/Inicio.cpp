@@ -1,0 +1,311 @@
+#include "app/Inicio.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <algorithm>
+#include <exception>
+
+#include "app/ExportFile.h"
+#include "app/LogView.h"
+#include "app/Pictures.h"
+#include "app/ShellOpen.h"
+#include "platform/Cp1252.h"
+#include "platform/Exception.h"
+#include "run/CriticismRun.h"
+
+namespace kvr {
+
+namespace {
+
+constexpr const char* kCaption = "VORAN - Velmora do Seguro Verurivizoru - 2022";
+constexpr const char* kHelpFile = "KVRComp.chm";
+// The client area the positions below were designed for: it holds every
+// control whole, with the 4-pixel margin of the left edge on the right and
+// at the bottom too.
+constexpr QSize kDesignedClient(651, 483);
+
+QString FromCp1252(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
+
+// Paths are handed to the run in the file system's own encoding, exactly as
+// typed, so the name the user sees is the file that is opened.
+std::string PathOf(const QLineEdit& box) { return QFile::encodeName(box.text()).toStdString(); }
+
+QFont PixelFont(const QString& family, int pixels, QFont::StyleHint hint) {
+  QFont font(family);
+  font.setPixelSize(pixels);
+  font.setStyleHint(hint);
+  return font;
+}
+
+// The designed fonts are Windows fonts; where they are missing the metric-
+// compatible free fonts stand in, before the desktop's generic ones.
+void InstallFontSubstitutes() {
+  QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Arimo", "Nimbus Sans", "Arial"});
+  QFont::insertSubstitutions("Courier New", {"Liberation Mono", "Cousine", "Nimbus Mono PS"});
+}
+
+}  // namespace
+
+// A control that follows the right edge (TopRight) or all four edges (All)
+// from its designed rectangle.
+struct TfrmInicio::TAnchored {
+  enum Anchors { TopRight, All };
+  QWidget* widget;
+  QRect designed;
+  Anchors anchors;
+
+  void Apply(QSize client) const {
+    const int dx = client.width() - kDesignedClient.width();
+    const int dy = client.height() - kDesignedClient.height();
+    QRect r = designed;
+    if (anchors == TopRight) r.translate(dx, 0);
+    if (anchors == All) r.setSize(QSize(std::max(0, r.width() + dx), std::max(0, r.height() + dy)));
+    widget->setGeometry(r);
+  }
+};
+
+TfrmInicio::TfrmInicio(QWidget* parent) : QWidget(parent) {
+  InstallFontSubstitutes();
+  setObjectName("frmInicio");
+  setWindowTitle(kCaption);
+  setWindowIcon(ProgramIcon());
+  setFont(PixelFont("MS Sans Serif", 11, QFont::SansSerif));
+  QPalette face = palette();
+  face.setColor(QPalette::Window, face.color(QPalette::Button));
+  setPalette(face);
+  setAutoFillBackground(true);
+  CreateControls();
+  SetTabOrder();
+  ConnectCommands();
+  move(421, 132);
+  resize(kDesignedClient);
+  logView_ = std::make_unique<TLogView>(log_, *edLog);
+  run_ = std::make_unique<TCriticismRun>(*this);
+}
+
+TfrmInicio::~TfrmInicio() = default;
+
+void TfrmInicio::CreateControls() {
+  auto place = [this](QWidget* w, const char* name, QRect geometry, const char* hint) {
+    w->setObjectName(name);
+    w->setGeometry(geometry);
+    if (hint) w->setToolTip(hint);
+  };
+  auto picker = [&](const char* name, QRect geometry, const char* hint) {
+    auto* button = new QToolButton(this);
+    place(button, name, geometry, hint);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIcon(RedTickPicture());
+    return button;
+  };
+  auto command = [&](const char* name, QRect geometry, const char* text, const char* hint,
+                     const QIcon& picture, TAnchored::Anchors anchors) {
+    auto* button = new QPushButton(text, this);
+    place(button, name, geometry, hint);
+    button->setIcon(picture);
+    button->setAutoDefault(true);  // Enter on a focused button presses it
+    anchored_.push_back({button, geometry, anchors});
+    return button;
+  };
+
+  // Labels size themselves to their text, so a wider stand-in font never
+  // cuts them.
+  auto label = [&](const char* name, QRect geometry, const char* text) {
+    auto* l = new QLabel(text, this);
+    place(l, name, geometry, nullptr);
+    l->resize(std::max(geometry.width(), l->sizeHint().width()), geometry.height());
+    return l;
+  };
+  Label3 = label("Label3", {4, 4, 86, 13}, "Arquivo de Riscos");
+  edArqRisco = new QLineEdit(this);
+  place(edArqRisco, "edArqRisco", {4, 19, 445, 21}, "Local e nome do arquivo de riscos");
+  SpeedButton4 = picker("SpeedButton4", {455, 19, 22, 22}, "Defina o arquivo de riscos");
+  Label4 = label("Label4", {4, 47, 93, 13}, "Arquivo de Sinistros");
+  edArqSinistro = new QLineEdit(this);
+  place(edArqSinistro, "edArqSinistro", {4, 62, 445, 21}, "Local e nome do arquivo de sinistros");
+  SpeedButton3 = picker("SpeedButton3", {455, 62, 22, 22}, "Defina o arquivo de sinistros");
+
+  ProgressBar = new QProgressBar(this);
+  place(ProgressBar, "ProgressBar", {494, 4, 13, 88}, nullptr);
+  ProgressBar->setOrientation(Qt::Vertical);
+  ProgressBar->setRange(0, 100);
+  ProgressBar->setValue(0);
+  ProgressBar->setTextVisible(false);
+  ProgressBar->setFocusPolicy(Qt::NoFocus);
+
+  const auto right = TAnchored::TopRight;
+  btnOk = command("btnOk", {526, 4, 90, 25}, "&Criticar", "Critica os arquivos selecionados",
+                  GreenTickPicture(), right);
+  btnOk->setDefault(true);
+  btnAjuda = command("btnAjuda", {622, 4, 25, 25}, "", "Ajuda", QuestionPicture(), right);
+  btnExporta = command("btnExporta", {526, 35, 121, 25}, "Exporta Resultado", "Exporta para TXT",
+                       GlobePicture(), right);
+  btnFechar = command("btnFechar", {526, 67, 121, 25}, "&Fechar", "Sai do programa", ClosePicture(),
+                      right);
+
+  edLog = new QPlainTextEdit(this);
+  place(edLog, "edLog", {4, 99, 642, 380}, "Resultado do teste");
+  anchored_.push_back({edLog, edLog->geometry(), TAnchored::All});
+  edLog->setReadOnly(true);
+  edLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  edLog->setFocusPolicy(Qt::StrongFocus);
+  edLog->setTabChangesFocus(true);
+  edLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+  edLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QFont fixed = PixelFont("Courier New", 11, QFont::TypeWriter);
+  fixed.setFixedPitch(true);
+  edLog->setFont(fixed);
+
+  Openfile = new QFileDialog(this);
+  Openfile->setObjectName("Openfile");
+  Openfile->setFileMode(QFileDialog::AnyFile);
+  SaveDialog1 = new QFileDialog(this, "Exporta resultado KVR", QDir::homePath());
+  SaveDialog1->setObjectName("SaveDialog1");
+  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog1->setFileMode(QFileDialog::AnyFile);
+  SaveDialog1->setDefaultSuffix("txt");
+  SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+}
+
+void TfrmInicio::SetTabOrder() {
+  const QWidget* order[] = {edArqRisco, edArqSinistro, btnOk, btnFechar, edLog, btnExporta, btnAjuda};
+  for (std::size_t i = 1; i < std::size(order); ++i)
+    setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+}
+
+void TfrmInicio::ConnectCommands() {
+  connect(SpeedButton4, &QToolButton::clicked, this, &TfrmInicio::SpeedButton4Click);
+  connect(SpeedButton3, &QToolButton::clicked, this, &TfrmInicio::SpeedButton3Click);
+  connect(btnOk, &QPushButton::clicked, this, &TfrmInicio::btnOkClick);
+  connect(btnExporta, &QPushButton::clicked, this, &TfrmInicio::btnExportaClick);
+  connect(btnAjuda, &QPushButton::clicked, this, &TfrmInicio::btnAjudaClick);
+  connect(btnFechar, &QPushButton::clicked, this, &QWidget::close);
+  // btnOk is the default button: Enter in either edit box starts the run.
+  for (QLineEdit* box : {edArqRisco, edArqSinistro})
+    connect(box, &QLineEdit::returnPressed, btnOk, &QPushButton::click);
+}
+
+void TfrmInicio::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  for (const TAnchored& control : anchored_) control.Apply(size());
+}
+
+// --- the run's host -------------------------------------------------------
+
+void TfrmInicio::SetProgress(int position) {
+  ProgressBar->setValue(position);
+  ProgressBar->repaint();
+  logView_->Show();
+}
+
+void TfrmInicio::ShowMessage(const std::string& text) {
+  logView_->Show();  // the log up to the message is on screen behind it
+  QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, FromCp1252(text), QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);  // no parent: centred on the screen
+  ExecuteMessageBox(box);
+}
+
+void TfrmInicio::ShowError(const std::string& message) {
+  logView_->Show();
+  QMessageBox box(QMessageBox::Critical, kApplicationTitle, FromCp1252(ErrorBoxText(message)),
+                  QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  ExecuteMessageBox(box);
+}
+
+std::string TfrmInicio::ProgramFolder() {
+  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/";
+}
+
+TDateTime TfrmInicio::Now() {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDate d = now.date();
+  const QTime t = now.time();
+  return EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
+}
+
+// --- commands ---------------------------------------------------------------
+
+// An error ends the command where it arises and is shown in the error box;
+// nothing escapes into the event loop.
+template <typename Command>
+void TfrmInicio::Guarded(Command&& command) {
+  try {
+    command();
+  } catch (const Exception& e) {
+    ShowError(e.Message());
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+}
+
+std::optional<QString> TfrmInicio::ChooseFile(QFileDialog& dialog, QString& lastName) {
+  const std::optional<QString> chosen = ExecuteDialog(dialog, lastName);
+  if (chosen) lastName = *chosen;
+  return chosen;
+}
+
+void TfrmInicio::PickFile(QLineEdit* box) {
+  if (auto name = ChooseFile(*Openfile, lastOpenfileName_)) box->setText(QDir::toNativeSeparators(*name));
+}
+
+void TfrmInicio::SpeedButton4Click() { PickFile(edArqRisco); }
+void TfrmInicio::SpeedButton3Click() { PickFile(edArqSinistro); }
+
+void TfrmInicio::btnOkClick() {
+  Guarded([this] { run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro)); });
+}
+
+void TfrmInicio::btnExportaClick() {
+  Guarded([this] {
+    const auto chosen = ChooseFile(*SaveDialog1, lastSaveDialogName_);
+    if (!chosen) return;
+    const QString name = WithTextSuffix(*chosen);
+    WriteFileSafely(name, log_.ExportText());
+    if (IsTextDocumentName(name)) {
+      OpenWithShell(name);
+    } else {
+      ShowMessage("Resultado exportado para \"" + Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString()) +
+                  "\". O arquivo n\xe3o foi aberto porque o nome n\xe3o termina em .txt.");
+    }
+  });
+}
+
+void TfrmInicio::btnAjudaClick() { OpenWithShell(QCoreApplication::applicationDirPath() + "/" + kHelpFile); }
+
+void TfrmInicio::OpenWithShell(const QString& fileName) {
+  if (auto failure = OpenWithDesktop(fileName, [this](const QUrl& url) { return OpenUrl(url); }))
+    ShowMessage(*failure);
+}
+
+// --- seams --------------------------------------------------------------------
+
+std::optional<QString> TfrmInicio::ExecuteDialog(QFileDialog& dialog, const QString& startName) {
+  // The folder and the name are set apart: Qt resolves a full name only once
+  // its folder has been listed, and the name need not exist.
+  const QFileInfo start(startName);
+  if (start.isAbsolute()) dialog.setDirectory(start.absolutePath());
+  dialog.selectFile(start.isAbsolute() ? start.fileName() : startName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front();
+}
+
+void TfrmInicio::ExecuteMessageBox(QMessageBox& box) { box.exec(); }
+
+bool TfrmInicio::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+}  // namespace kvr

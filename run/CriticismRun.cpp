@@ -1,0 +1,159 @@
+#include "run/CriticismRun.h"
+
+#include "platform/Exception.h"
+#include "run/ClaimsWithoutPolicy.h"
+#include "run/FailureSink.h"
+#include "run/FieldChecks.h"
+#include "run/FileReport.h"
+#include "run/OpenTable.h"
+#include "run/RecordStatistics.h"
+#include "run/ReferenceTotals.h"
+#include "run/ReportFormat.h"
+#include "run/RuleCatalogue.h"
+#include "run/RunState.h"
+#include "run/StructureCheck.h"
+#include "run/Text.h"
+#include "run/ValueRules.h"
+#include "table/DBFDataSet.h"
+
+namespace kvr {
+
+// The components a run works with; they live as long as the run object.
+// Every table is opened and closed by the phase that reads it (TOpenTable),
+// so a run that ends by an error leaves none open.
+struct TCriticismRun::Impl {
+  explicit Impl(THost& h) : host(h) {}
+
+  THost& host;
+  TCoverageCriticisms criticisms;
+  TRuleCatalogue catalogue;
+  TRuleCounterSink counters;
+  TSmartDBF tbDados{"tbDados"};
+  TSmartDBF tbTabelas{"tbTabelas"};
+  TSmartDBF tbAnexos{"tbAnexos"};
+  TSmartDBF tbDadosQdl{"tbDadosQdl"};
+
+  // Per run.
+  std::string arqRisco, arqSinistro, programFolder;
+
+  void Run(TRunState& state);
+  void ProcessTable(const TTableRow& table, TRunState& state);
+  void TakeCompanyCode(TRunState& state);
+  void ReadRecords(TRunState& state);
+  void WriteEmptyFileNotices(const TRunState& state);
+  void WriteClosingLines();
+};
+
+TCriticismRun::TCriticismRun(THost& host) : impl_(std::make_unique<Impl>(host)) {}
+TCriticismRun::~TCriticismRun() = default;
+
+void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqSinistro) {
+  impl_->arqRisco = arqRisco;
+  impl_->arqSinistro = arqSinistro;
+  impl_->programFolder = impl_->host.ProgramFolder();
+  TResultLog& log = impl_->host.Log();
+  log.Clear();
+  log.Add("In\xed" "cio do processamento: " + DateTimeToStr(impl_->host.Now()));
+  log.Add("Per\xedodo de an\xe1lise: 01/01/2021 a 31/12/2021");
+  log.Add("");  // replaced by the insurer line when a file is reported
+  impl_->criticisms.Reset();
+  TRunState state(impl_->criticisms);
+  impl_->Run(state);
+}
+
+void TCriticismRun::Impl::Run(TRunState& state) {
+  loadRuleCatalogue(programFolder, tbTabelas, tbAnexos, catalogue);
+  {
+    TOpenTable reference(tbDadosQdl, programFolder + "DadosQdl.DBF", false);
+    // Walk a copy of each row: the table list is not touched meanwhile, but
+    // the copy keeps the loop independent of the cursor.
+    for (catalogue.mtTabelas.First(); !catalogue.mtTabelas.Eof(); catalogue.mtTabelas.Next()) {
+      const TTableRow table = catalogue.mtTabelas.Current();
+      ProcessTable(table, state);
+    }
+    host.SetProgress(75);
+    if (state.structureOk && state.fileAccepted && state.riskRecordCount != 0 &&
+        state.claimRecordCount != 0)
+      ListClaimsWithoutPolicy({arqRisco, arqSinistro, programFolder, state.claimRecordCount},
+                              host.Log());
+    WriteEmptyFileNotices(state);
+    host.SetProgress(90);
+  }
+  WriteClosingLines();
+  host.SetProgress(0);
+}
+
+void TCriticismRun::Impl::ProcessTable(const TTableRow& table, TRunState& state) {
+  state.currentTableName = table.tabela;
+  state.currentTableNumber = table.ordem.value_or(0);
+  const std::string& path = state.IsRisksTable() ? arqRisco : arqSinistro;
+  if (TrimView(path).empty()) return;
+  state.recordCount = 0;
+  state.fileAccepted = false;
+  state.otherClassCount = state.otherCoverageCount = state.otherDeductibleCount = 0;
+  TOpenTable data(tbDados, path, true);
+  TakeCompanyCode(state);
+  state.structureOk = false;
+  checkStructure(tbDados, catalogue, state, host.Log());
+  if (state.structureOk) {
+    state.fileAccepted = true;
+    host.SetProgress(state.IsRisksTable() ? 25 : 50);
+    ReadRecords(state);
+    (state.IsRisksTable() ? state.riskRecordCount : state.claimRecordCount) = state.recordCount;
+  }
+  if (state.fileAccepted) WriteFileReport(catalogue, state, path, host.Log());
+}
+
+// Guarded: a failure empties the code again and the run goes on; what the
+// look-up stored before the failure stays.
+void TCriticismRun::Impl::TakeCompanyCode(TRunState& state) {
+  if (!state.companyCode.empty()) return;
+  try {
+    state.companyCode = tbDados.FieldByName("cod_seg").AsString();
+    LookUpReferenceTotals(tbDadosQdl, state);
+  } catch (const Exception&) {
+    state.companyCode.clear();
+  }
+}
+
+void TCriticismRun::Impl::ReadRecords(TRunState& state) {
+  TFieldChecks checks(tbDados, catalogue, state.currentTableNumber, host, counters);
+  TRecordStatistics statistics(tbDados, state, state.IsRisksTable());
+  TField* companyField = nullptr;
+  for (; !tbDados.Eof(); tbDados.Next()) {
+    ++state.recordCount;
+    if (!companyField) companyField = &tbDados.FieldByName("cod_seg");
+    if (!ValueEqualsText(*companyField, state.companyCode)) {
+      host.Log().Add("Erro: mais de uma empresa encontrada no arquivo da tabela " +
+                     state.currentTableName);
+      state.fileAccepted = false;
+      return;
+    }
+    checks.checkRecordFields();
+    statistics.AddRecord();
+  }
+}
+
+void TCriticismRun::Impl::WriteEmptyFileNotices(const TRunState& state) {
+  TResultLog& log = host.Log();
+  const auto notice = [&log](const char* text) {
+    log.Add(ruleLine());
+    log.Add("");
+    log.Add(text);
+    log.Add("");
+  };
+  if (state.riskRecordCount == 0) notice("Arquivo de riscos vazio ou n\xe3o selecionado.");
+  if (state.claimRecordCount == 0) notice("Arquivo de sinistros vazio ou n\xe3o selecionado.");
+}
+
+void TCriticismRun::Impl::WriteClosingLines() {
+  TResultLog& log = host.Log();
+  log.Add("");
+  log.Add(ruleLine());
+  log.Add("");
+  log.Add("Fim do processamento: " + DateTimeToStr(host.Now()));
+  log.Add("");
+  log.Add(ruleLine());
+}
+
+}  // namespace kvr

@@ -1,0 +1,70 @@
+#pragma once
+// The field checks: every field of every record of an accepted data file
+// against the rule of its position. Four independent checks, each on when its
+// flags are set: missing value (nulo = 0), full length (zerosesq = 1), date
+// (data = 1 and zeros = 1) and domain (dominio = 1). Every failure goes to the
+// failure sink.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/Host.h"
+#include "run/FailureSink.h"
+#include "run/RuleCatalogue.h"
+
+namespace kvr {
+
+// True when the text, trimmed, has exactly `size` characters.
+bool hasFullLength(std::string_view text, int32_t size);
+
+// True when the text holds a date written YYYYMMDD (each part read by the
+// integer text rules: leading blanks, sign, decimal or $/x/0x hex digits)
+// with a year from 1900 to the current year + 5. A readable year, month and
+// day that form no calendar date show the modal message "Data Inválida : "
+// followed by the text.
+bool isValidDate(const std::string& text, THost& host);
+// The same with the current year given.
+bool isValidDate(const std::string& text, int currentYear, THost& host);
+
+class TFieldChecks {
+ public:
+  // Prepares the checks of table `tableNumber` for the data file open in
+  // `data`: the rule of every position is looked up once, and the current
+  // year of the date check is read from the host's clock once per file. A
+  // position without a rule of its own is left unchecked.
+  TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t tableNumber, THost& host,
+               TFailureSink& sink);
+
+  // Checks every field of the current record. Conversion errors of the value
+  // rules and a missing depende field raise and end the run.
+  void checkRecordFields();
+
+ private:
+  struct TPosition {
+    int32_t number;  // from 1
+    TField* field;
+    TRuleRow* rule;
+    bool missing, length, date, domain;
+    std::string zeros;    // the field's width of "0" characters
+    std::string depends;  // depende, trimmed
+    TField* dependsField;   // found at its first use
+    std::unordered_set<std::string> domainValues;  // valor1 + valor2 of the position
+  };
+
+  void CheckPosition(TPosition& p);
+  bool IsMissing(const TPosition& p) const;
+  bool HasDomainValue(TPosition& p);
+  void Fail(const TPosition& p, TFailureKind kind);
+
+  TSmartDBF& data_;
+  THost& host_;
+  TFailureSink& sink_;
+  TFailedRecord record_;
+  std::vector<TPosition> positions_;
+  int currentYear_;
+  std::string first_, second_;  // domain key parts, reused
+};
+
+}  // namespace kvr

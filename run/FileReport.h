@@ -1,0 +1,18 @@
+#pragma once
+// The block of the result report written for every accepted data file: the
+// error table of its rules, the OUTROS counts, the comparison of its totals
+// with the reference totals, the 18 coverage criticisms and the
+// observations. Also replaces line index 2 of the log with the insurer line.
+#include <string>
+
+#include "platform/ResultLog.h"
+#include "run/RuleCatalogue.h"
+#include "run/RunState.h"
+
+namespace kvr {
+
+// arquivo: the text of the file's edit box, as typed. Moves the rule cursor.
+void WriteFileReport(TRuleCatalogue& catalogue, const TRunState& state, const std::string& arquivo,
+                     TResultLog& log);
+
+}  // namespace kvr

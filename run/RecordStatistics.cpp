@@ -1,0 +1,89 @@
+#include "run/RecordStatistics.h"
+
+#include "platform/Value.h"
+#include "table/DBFDataSet.h"
+
+namespace kvr {
+
+namespace {
+
+// The modality (1..3) of the record's TIPO, tested against 1, then 2, then 3
+// as generic values; 0 when it is none of them.
+int ModalityOf(const TValue& tipo) {
+  for (int m = 1; m <= kModalityCount; ++m)
+    if (tipo.Equals(TValue::FromInt(m))) return m;
+  return 0;
+}
+
+// total + amount as generic values, back to floating point (a null amount
+// makes the sum null, whose conversion raises).
+double AddGeneric(double total, const TValue& amount) {
+  return (TValue::FromDouble(total) + amount).ToDouble();
+}
+
+}  // namespace
+
+TRecordStatistics::TRecordStatistics(TSmartDBF& data, TRunState& state, bool risks)
+    : data_(data), state_(state), risks_(risks) {}
+
+TField& TRecordStatistics::Field(TField*& cache, const char* name) {
+  if (!cache) cache = &data_.FieldByName(name);
+  return *cache;
+}
+
+void TRecordStatistics::AddRecord() {
+  if (risks_)
+    AddRisk();
+  else
+    AddClaim();
+}
+
+// Both bounds inclusive, compared as generic values (texts byte by byte).
+bool TRecordStatistics::InPeriod(TField& date) {
+  if (date.IsNull()) return false;
+  if (date.DataType() == ftString) {  // the same comparison without a generic value
+    const std::string text = date.AsString();
+    return text.compare(state_.periodStart) >= 0 && text.compare(state_.periodEnd) <= 0;
+  }
+  const TValue value = date.AsVariant();
+  return value.Compare(TValue::FromString(state_.periodStart)) >= 0 &&
+         value.Compare(TValue::FromString(state_.periodEnd)) <= 0;
+}
+
+void TRecordStatistics::AddRisk() {
+  if (InPeriod(Field(date_, "INICIO_VIG"))) {
+    const int modality = ModalityOf(Field(tipo_, "TIPO").AsVariant());
+    double& total = state_.premiumTotals[modality];
+    if (modality == 1)
+      total += Field(amount_, "PREMIO").AsFloat();
+    else if (modality != 0)
+      total = AddGeneric(total, Field(amount_, "PREMIO").AsVariant());
+  }
+  CountOthers();
+  if (Field(tipoFranq_, "Tipo_Franq").AsString() == "5") ++state_.otherDeductibleCount;
+  const int32_t cobertura = Field(cobertura_, "Cobertura").AsVariant().ToInt32();
+  const int32_t classe = Field(classe_, "Classe").AsVariant().ToInt32();
+  const int32_t tipo = Field(tipo_, "TIPO").AsVariant().ToInt32();
+  state_.criticisms.CountRiskCriticisms(tipo, classe, cobertura);
+}
+
+void TRecordStatistics::AddClaim() {
+  if (InPeriod(Field(date_, "D_AVISO"))) {
+    const int modality = ModalityOf(Field(tipo_, "TIPO").AsVariant());
+    if (modality != 0)
+      state_.claimTotals[modality] =
+          AddGeneric(state_.claimTotals[modality], Field(amount_, "INDENIZ").AsVariant());
+  }
+  CountOthers();
+  const int32_t tipo = Field(tipo_, "TIPO").AsVariant().ToInt32();
+  const int32_t classe = Field(classe_, "Classe").AsVariant().ToInt32();
+  const int32_t cobertura = Field(cobertura_, "Cobertura").AsVariant().ToInt32();
+  state_.criticisms.CountClaimCriticisms(tipo, classe, cobertura);
+}
+
+void TRecordStatistics::CountOthers() {
+  if (Field(classe_, "Classe").AsInteger() == 99) ++state_.otherClassCount;
+  if (Field(cobertura_, "Cobertura").AsInteger() == 9999) ++state_.otherCoverageCount;
+}
+
+}  // namespace kvr

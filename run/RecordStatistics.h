@@ -1,0 +1,42 @@
+#pragma once
+// The statistics every record of an accepted data file feeds: the in-period
+// sums per modality (PREMIO of the risks file by INICIO_VIG, INDENIZ of the
+// claims file by D_AVISO), the OUTROS counts (Classe 99, Cobertura 9999,
+// Tipo_Franq "5" for risks only) and the 18 coverage criticisms. Fields are
+// found by name once per file; a data file that lacks one raises the table
+// engine's "Field '%s' not found" at its first record.
+#include <string>
+
+#include "run/RunState.h"
+
+namespace kvr {
+
+class TField;
+class TSmartDBF;
+
+class TRecordStatistics {
+ public:
+  // risks: the statistics of the risks file, else those of the claims file.
+  TRecordStatistics(TSmartDBF& data, TRunState& state, bool risks);
+  // Adds the current record. Conversions that fail raise and end the run.
+  void AddRecord();
+
+ private:
+  TField& Field(TField*& cache, const char* name);
+  bool InPeriod(TField& date);
+  void AddRisk();
+  void AddClaim();
+  void CountOthers();
+
+  TSmartDBF& data_;
+  TRunState& state_;
+  bool risks_;
+  TField* date_ = nullptr;    // INICIO_VIG or D_AVISO
+  TField* tipo_ = nullptr;
+  TField* amount_ = nullptr;  // PREMIO or INDENIZ
+  TField* classe_ = nullptr;
+  TField* cobertura_ = nullptr;
+  TField* tipoFranq_ = nullptr;
+};
+
+}  // namespace kvr

@@ -1,0 +1,17 @@
+#pragma once
+// The text conventions of the run: trimming removes the characters of codes
+// 0 to 32 at both ends; upper-casing changes only the letters a to z; memory
+// table columns keep at most their width of characters.
+#include <string>
+#include <string_view>
+
+namespace kvr {
+
+std::string_view TrimView(std::string_view text);
+inline std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
+std::string UpperCaseAZ(std::string text);
+inline std::string CutText(std::string_view text, size_t width) {
+  return std::string(text.substr(0, width));
+}
+
+}  // namespace kvr

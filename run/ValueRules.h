@@ -1,0 +1,25 @@
+#pragma once
+// The value rules the checks and the company comparison read fields by. A
+// character field's value is its stored text (trailing blanks kept); any
+// other field's value is its number, date or Boolean, or none.
+#include <string>
+#include <string_view>
+
+#include "table/DBFDataSet.h"
+
+namespace kvr {
+
+inline bool IsCharacterField(const TField& field) { return field.DataType() == ftString; }
+
+// The text of the value: the stored text of a character field; for any other
+// field its value converted to text (a field without value raises the
+// conversion error).
+std::string TextOfValue(const TField& field);
+
+// The value compared with a text: a character field byte for byte, case and
+// trailing blanks significant; any other field against the text read as a
+// number or date (a text that cannot be read raises the conversion error; a
+// field without value differs from every text).
+bool ValueEqualsText(const TField& field, std::string_view text);
+
+}  // namespace kvr

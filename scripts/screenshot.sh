@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Shows the window as a user sees it: starts the built kvr under Xvfb, types
+# the example risks and claims files' paths into the two boxes, presses Enter
+# to run the criticism (answering any invalid-date message with Enter), saves
+# a picture of the window and closes it with Alt+F.
+#   bash scripts/screenshot.sh [OUTPUT.png]   (default docs/kvr-window.png)
+set -euo pipefail
+source "$(dirname "$0")/deps.sh"
+
+if [ "${1:-}" != "--inside-x" ]; then
+  kvr_install_deps
+  kvr_build "$KVR_ROOT/build" -DKVR_BUILD_BENCH=OFF
+  out=$(realpath -m "${1:-$KVR_ROOT/docs/kvr-window.png}")
+  mkdir -p "$(dirname "$out")"
+  exec xvfb-run -a -s "-screen 0 1100x700x24" bash "$0" --inside-x "$out"
+fi
+
+out=$2
+risks=$KVR_ROOT/examples/data/riscos.dbf
+claims=$KVR_ROOT/examples/data/sinistros.dbf
+
+"$KVR_ROOT/build/bin/kvr" &
+kvr_pid=$!
+trap 'kill "$kvr_pid" 2>/dev/null || true' EXIT
+
+window=$(xdotool search --sync --onlyvisible --name '^VORAN - ' | head -1)
+xdotool windowfocus --sync "$window"
+xdotool mousemove --window "$window" 200 30 click 1   # into edArqRisco
+xdotool type --delay 2 "$risks"
+xdotool key Tab
+xdotool type --delay 2 "$claims"
+xdotool key Return
+
+# The run holds the window until it ends; it is over when no message box is
+# up and the program has used no processor time for a second.
+cpu_time() { awk '{ print $14 + $15 }' "/proc/$kvr_pid/stat"; }
+idle=0
+while ((idle < 4)); do
+  sleep 0.25
+  if box=$(xdotool search --onlyvisible --name '^VERURIVIZORU KVR$' 2>/dev/null | head -1) && [ -n "$box" ]; then
+    xdotool windowfocus --sync "$box" key Return
+    idle=0
+    continue
+  fi
+  now=$(cpu_time)
+  if [ "${now}" = "${last:-}" ]; then idle=$((idle + 1)); else idle=0; fi
+  last=$now
+done
+
+import -window "$window" "$out"
+xdotool windowfocus --sync "$window" key alt+f
+wait "$kvr_pid"
+trap - EXIT
+echo "Saved $out"

@@ -1,0 +1,35 @@
+#pragma once
+// The functions of the expression language: name, argument counts, result
+// type and evaluation. Evaluation receives the argument values and sets the
+// node's width, digits and decimals for the key text.
+#include <string_view>
+#include <vector>
+
+#include "table/ExprNode.h"
+
+namespace kvr {
+
+struct TExprContext {
+  bool partial = false;  // a partial key lookup is being evaluated
+};
+
+struct TExprFunction {
+  const char* name;
+  int minArgs, maxArgs;
+  // TFieldType of the result; 0: the first argument's.
+  int resultType;
+  bool aggregate;
+  // IIF evaluates its arguments itself (only the chosen branch); for every
+  // other function the arguments arrive evaluated.
+  bool lazy;
+  TValue (*evaluate)(TDBFExprNode& node, const std::vector<TValue>& args, const TExprContext& ctx);
+};
+
+// Case-insensitive; nullptr when the name is no function.
+const TExprFunction* FindFunction(std::string_view name);
+
+// Raises "TDBFExprParser.Execute: Incorrect number of arguments in NAME call."
+// when count lies outside the function's range.
+void CheckArgumentCount(const TExprFunction& function, size_t count);
+
+}  // namespace kvr

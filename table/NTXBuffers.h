@@ -1,0 +1,98 @@
+#pragma once
+// TNTXBuffers: the page cache of one NTX file. Pages are cached in blocks
+// (TNTXBuffer) of PagesPerBuffer consecutive 1024-byte pages that start at a
+// multiple of PagesPerBuffer * 1024; the list of blocks is kept sorted by that
+// offset. Every page is read and written through the cache.
+//
+// A page is fetched locked (TNTXPageRef); a locked block is never reused.
+// With a limit (lbtAuto, lbtLimited) and the list full, a miss reuses the
+// unlocked block with the lowest use count (the first on a tie), writing its
+// changed pages first; a block without changed pages is reused as it is.
+// Changed pages of a block are written as one piece, from its first to its
+// last changed page. Every read and write is checked for its byte count; a
+// short one raises kvr::Exception naming the file.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "table/DBFPrx.h"
+
+namespace kvr {
+
+enum class TLimitBuffersType { lbtAuto, lbtLimited, lbtUnlimited };
+
+struct TLimitIndexPages {
+  TLimitBuffersType LimitPagesType = TLimitBuffersType::lbtAuto;
+  int LimitBuffers = 0;    // maximum number of blocks (auto: computed)
+  int PagesPerBuffer = 4;  // pages per block
+};
+
+struct TNTXBuffer {
+  uint32_t offset = 0;  // file offset of the block's first page
+  int lockCount = 0;
+  uint32_t useCount = 0;
+  std::vector<bool> changed;  // per page
+  std::vector<uint8_t> data;  // PagesPerBuffer * 1024 bytes
+};
+
+class TNTXBuffers;
+
+// A locked page of the cache; unlocks its block when it goes.
+class TNTXPageRef {
+ public:
+  TNTXPageRef() = default;
+  TNTXPageRef(TNTXBuffer* block, uint8_t* data) : block_(block), data_(data) {}
+  TNTXPageRef(TNTXPageRef&& other) noexcept { *this = std::move(other); }
+  TNTXPageRef& operator=(TNTXPageRef&& other) noexcept;
+  ~TNTXPageRef() { Release(); }
+
+  uint8_t* Data() const { return data_; }
+  void MarkChanged();
+  void Release();
+
+ private:
+  TNTXBuffer* block_ = nullptr;
+  uint8_t* data_ = nullptr;
+};
+
+class TNTXBuffers {
+ public:
+  // fileName names the file in error messages.
+  TNTXBuffers(TProxyStream& stream, std::string fileName);
+  TNTXBuffers(const TNTXBuffers&) = delete;
+  TNTXBuffers& operator=(const TNTXBuffers&) = delete;
+
+  // Fixes the limits. lbtAuto computes LimitBuffers =
+  // round-half-even(log base (halfPage + 1) of (recordCount + 100000)) * 3
+  // and stores it back into limits. Cached pages are kept.
+  void SetLimits(TLimitIndexPages& limits, uint32_t recordCount, int halfPage);
+
+  // The page at pageOffset, locked. read = false for a page being
+  // allocated: its bytes need not exist in the file yet.
+  TNTXPageRef GetNTXBuffer(uint32_t pageOffset, bool read);
+
+  void WriteBackAll();
+  // Drops every block without writing it.
+  void Clear() { blocks_.clear(); }
+  size_t BlockCount() const { return blocks_.size(); }
+
+ private:
+  uint32_t BlockBytes() const { return uint32_t(pagesPerBuffer_) * 1024u; }
+  TNTXBuffer* Find(uint32_t blockOffset) const;
+  std::unique_ptr<TNTXBuffer> TakeBlockForReuse();
+  std::unique_ptr<TNTXBuffer> NewBlock() const;
+  void Insert(std::unique_ptr<TNTXBuffer> block);
+  void Load(TNTXBuffer& block, uint32_t pageOffset, bool read);
+  void WriteBack(TNTXBuffer& block);
+  [[noreturn]] void Fail(const char* operation, const char* what) const;
+
+  TProxyStream& stream_;
+  std::string fileName_;
+  TLimitBuffersType type_ = TLimitBuffersType::lbtUnlimited;
+  int limitBuffers_ = 0;
+  int pagesPerBuffer_ = 4;
+  std::vector<std::unique_ptr<TNTXBuffer>> blocks_;  // sorted by offset
+};
+
+}  // namespace kvr

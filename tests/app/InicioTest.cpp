@@ -1,0 +1,506 @@
+// The main window, driven offscreen: layout, pickers, the run's host, export
+// and help. Modal dialogs, message boxes and the desktop opener are answered
+// through the window's seams, so nothing waits for a user.
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QtTest>
+#include <csignal>
+#include <deque>
+#include <map>
+#include <optional>
+
+#include "app/Inicio.h"
+#include "platform/QtLocale.h"
+
+namespace kvr {
+namespace {
+
+// The window with its modal seams answered by the test.
+class TTestWindow : public TfrmInicio {
+ public:
+  struct TBox {
+    QMessageBox::Icon icon;
+    QString title, text;
+    QMessageBox::StandardButtons buttons;
+    bool parentless;
+    Qt::WindowModality modality;
+  };
+
+  std::deque<std::optional<QString>> answers;  // per dialog opening: a name, or cancel
+  QStringList dialogStartNames;                // the name each opening starts from
+  std::vector<TBox> boxes;
+  std::vector<QUrl> opened;
+  bool openSucceeds = true;
+  int unexpectedDialogs = 0;
+
+  template <typename T>
+  T* Control(const char* name) {
+    return findChild<T*>(name);
+  }
+
+ protected:
+  std::optional<QString> ExecuteDialog(QFileDialog&, const QString& startName) override {
+    dialogStartNames << startName;
+    if (answers.empty()) {
+      ++unexpectedDialogs;
+      return std::nullopt;
+    }
+    const auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void ExecuteMessageBox(QMessageBox& box) override {
+    boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons(),
+                     box.parentWidget() == nullptr, box.windowModality()});
+  }
+  bool OpenUrl(const QUrl& url) override {
+    opened.push_back(url);
+    return openSucceeds;
+  }
+};
+
+QString TextOf(QWidget* w) {
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) return memo->toPlainText();
+  return {};
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList BlocksOf(QPlainTextEdit* memo) {
+  QStringList lines;
+  for (QTextBlock b = memo->document()->firstBlock(); b.isValid(); b = b.next()) lines << b.text();
+  return lines;
+}
+
+struct TControl {
+  const char* name;
+  const char* className;
+  QRect geometry;  // in the designed 651 x 483 client area
+  const char* text;
+  const char* hint;
+};
+
+const TControl kControls[] = {
+    {"Label3", "QLabel", {4, 4, 86, 13}, "Arquivo de Riscos", ""},
+    {"edArqRisco", "QLineEdit", {4, 19, 445, 21}, "", "Local e nome do arquivo de riscos"},
+    {"SpeedButton4", "QToolButton", {455, 19, 22, 22}, "", "Defina o arquivo de riscos"},
+    {"Label4", "QLabel", {4, 47, 93, 13}, "Arquivo de Sinistros", ""},
+    {"edArqSinistro", "QLineEdit", {4, 62, 445, 21}, "", "Local e nome do arquivo de sinistros"},
+    {"SpeedButton3", "QToolButton", {455, 62, 22, 22}, "", "Defina o arquivo de sinistros"},
+    {"ProgressBar", "QProgressBar", {494, 4, 13, 88}, "", ""},
+    {"btnOk", "QPushButton", {526, 4, 90, 25}, "&Criticar", "Critica os arquivos selecionados"},
+    {"btnAjuda", "QPushButton", {622, 4, 25, 25}, "", "Ajuda"},
+    {"btnExporta", "QPushButton", {526, 35, 121, 25}, "Exporta Resultado", "Exporta para TXT"},
+    {"btnFechar", "QPushButton", {526, 67, 121, 25}, "&Fechar", "Sai do programa"},
+    {"edLog", "QPlainTextEdit", {4, 99, 642, 380}, "", "Resultado do teste"},
+};
+
+// Where a control stands once the client area has grown by (dx, dy).
+QRect Anchored(const QString& name, QRect designed, int dx, int dy) {
+  if (name == "edLog") return designed.adjusted(0, 0, dx, dy);
+  if (name.startsWith("btn")) return designed.translated(dx, 0);
+  return designed;
+}
+
+}  // namespace
+
+class InicioTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { SetFormatSettings(SystemFormatSettings()); }
+
+  void ControlsHaveTheirNamesKindsTextsHintsAndPlaces() {
+    TTestWindow w;
+    QCOMPARE(w.windowTitle(), QString("VORAN - Velmora do Seguro Verurivizoru - 2022"));
+    QCOMPARE(w.size(), QSize(651, 483));
+    QCOMPARE(w.pos(), QPoint(421, 132));
+    QCOMPARE(w.font().family(), QString("MS Sans Serif"));
+    QCOMPARE(w.font().pixelSize(), 11);
+    QCOMPARE(w.palette().color(QPalette::Window), w.palette().color(QPalette::Button));
+    QVERIFY(!w.windowIcon().isNull());
+    for (const TControl& c : kControls) {
+      QWidget* control = w.Control<QWidget>(c.name);
+      QVERIFY2(control, c.name);
+      QCOMPARE(control->metaObject()->className(), c.className);
+      QCOMPARE(TextOf(control), QString(c.text));
+      if (qobject_cast<QLabel*>(control)) {  // a label grows to its text, never shrinks
+        QCOMPARE(control->pos(), c.geometry.topLeft());
+        QCOMPARE(control->height(), c.geometry.height());
+        QVERIFY(control->width() >= std::max(c.geometry.width(), control->sizeHint().width()));
+      } else {
+        QCOMPARE(control->geometry(), c.geometry);
+        QVERIFY2(QRect(QPoint(4, 4), w.size() - QSize(8, 8)).contains(c.geometry), c.name);
+      }
+      QCOMPARE(control->toolTip(), QString(c.hint));
+    }
+  }
+
+  void ControlsHaveTheirSettingsAndPictures() {
+    TTestWindow w;
+    auto* memo = w.Control<QPlainTextEdit>("edLog");
+    QVERIFY(memo->isReadOnly());
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(memo->font().family(), QString("Courier New"));
+    QCOMPARE(memo->font().pixelSize(), 11);
+    QVERIFY(QFontInfo(memo->font()).fixedPitch());
+
+    auto* bar = w.Control<QProgressBar>("ProgressBar");
+    QCOMPARE(bar->orientation(), Qt::Vertical);
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 100);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(bar->focusPolicy(), Qt::NoFocus);
+
+    QVERIFY(w.Control<QPushButton>("btnOk")->isDefault());
+    for (const char* name : {"SpeedButton4", "SpeedButton3"}) {
+      auto* picker = w.Control<QToolButton>(name);
+      QVERIFY(picker->autoRaise());
+      QCOMPARE(picker->focusPolicy(), Qt::NoFocus);
+    }
+    for (const char* name : {"SpeedButton4", "SpeedButton3", "btnOk", "btnAjuda", "btnExporta", "btnFechar"}) {
+      const QIcon picture = w.Control<QAbstractButton>(name)->icon();
+      const QImage normal = picture.pixmap(16, QIcon::Normal).toImage();
+      const QImage disabled = picture.pixmap(16, QIcon::Disabled).toImage();
+      QVERIFY2(!normal.isNull(), name);
+      QVERIFY2(normal != disabled, name);  // a disabled form of its own
+    }
+  }
+
+  void ButtonsFollowTheRightEdgeAndTheLogGrows() {
+    TTestWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    std::map<QString, QRect> designed;
+    for (const TControl& c : kControls) designed[c.name] = w.Control<QWidget>(c.name)->geometry();
+    for (const QSize size : {QSize(851, 583), QSize(600, 400), QSize(651, 483)}) {
+      w.resize(size);
+      QTRY_COMPARE(w.size(), size);
+      const int dx = size.width() - 651, dy = size.height() - 483;
+      for (const TControl& c : kControls)
+        QCOMPARE(w.Control<QWidget>(c.name)->geometry(), Anchored(c.name, designed[c.name], dx, dy));
+    }
+  }
+
+  void TabOrderFollowsTheDesign() {
+    TTestWindow w;
+    QWidget* start = w.Control<QWidget>("edArqRisco");
+    QStringList order;
+    QWidget* next = start;
+    do {
+      if ((next->focusPolicy() & Qt::TabFocus) && next->window() == &w) order << next->objectName();
+      next = next->nextInFocusChain();
+    } while (next != start);
+    QCOMPARE(order, QStringList({"edArqRisco", "edArqSinistro", "btnOk", "btnFechar", "edLog", "btnExporta",
+                                 "btnAjuda"}));
+  }
+
+  void PickersShareOneDialogAndCancelKeepsTheBox() {
+    TTestWindow w;
+    QTemporaryDir dir;
+    const QString riscos = dir.filePath("riscos.dbf"), sinistros = dir.filePath("sinistros.dbf");
+    auto* risco = w.Control<QLineEdit>("edArqRisco");
+    auto* sinistro = w.Control<QLineEdit>("edArqSinistro");
+    w.answers = {std::nullopt, riscos, std::nullopt, sinistros, std::nullopt};
+
+    w.SpeedButton4Click();  // cancelled while empty
+    QCOMPARE(risco->text(), QString());
+    w.SpeedButton4Click();
+    QCOMPARE(risco->text(), riscos);
+    w.SpeedButton3Click();  // cancelled: starts from the risks file's name
+    QCOMPARE(sinistro->text(), QString());
+    w.SpeedButton3Click();
+    QCOMPARE(sinistro->text(), sinistros);
+    w.SpeedButton4Click();  // cancelled while filled
+    QCOMPARE(risco->text(), riscos);
+
+    QCOMPARE(w.dialogStartNames, QStringList({"", "", riscos, riscos, sinistros}));
+    QCOMPARE(w.unexpectedDialogs, 0);
+  }
+
+  void LogChangesAreShownDecodedFromWindows1252() {
+    TTestWindow w;
+    auto* memo = w.Control<QPlainTextEdit>("edLog");
+    const QString first = "In\u00edcio do processamento", third = "Condom\u00ednio\u00a0a\u20ac";
+    w.Log().Add("In\xed" "cio do processamento");
+    w.Log().Add("");
+    w.Log().Add("Condom\xednio\xa0" "a\x80");
+    w.SetProgress(25);  // a progress position shows the log so far at once
+    QCOMPARE(w.Control<QProgressBar>("ProgressBar")->value(), 25);
+    QCOMPARE(BlocksOf(memo), QStringList({first, "", third}));
+
+    w.Log().Replace(1, "Seguradora: XYZ");  // a shown line changes at once
+    QCOMPARE(BlocksOf(memo), QStringList({first, "Seguradora: XYZ", third}));
+    w.Log().Add("pendente");
+    w.Log().Replace(3, "troca\r\nda linha");  // a pending line is shown with its last text
+    QTRY_COMPARE(BlocksOf(memo), QStringList({first, "Seguradora: XYZ", third, "troca  da linha"}));
+
+    w.Log().Clear();
+    QCOMPARE(memo->toPlainText(), QString());
+    w.Log().Add("");
+    w.Log().Add("x");
+    QTRY_COMPARE(BlocksOf(memo), QStringList({"", "x"}));
+  }
+
+  void RunMessagesAreSimpleBoxesCentredOnTheScreen() {
+    TTestWindow w;
+    w.ShowMessage("Data inv\xe1lida");
+    QCOMPARE(w.boxes.size(), std::size_t{1});
+    const auto& box = w.boxes[0];
+    QCOMPARE(box.text, QString("Data inv\u00e1lida"));
+    QCOMPARE(box.title, QString("VERURIVIZORU KVR"));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(box.parentless);  // Qt centres a dialog without parent on the screen
+    QCOMPARE(box.modality, Qt::ApplicationModal);
+  }
+
+  void EnterInAnEditBoxAltCAndTheButtonStartTheRun() {
+    TTestWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto* memo = w.Control<QPlainTextEdit>("edLog");
+    auto started = [&] {
+      const bool ran = w.Log().Count() > 0;
+      w.Log().Clear();
+      return ran;
+    };
+    for (const char* box : {"edArqRisco", "edArqSinistro"}) {
+      QTest::keyClick(w.Control<QLineEdit>(box), Qt::Key_Return);
+      QVERIFY2(started(), box);
+    }
+    QTest::keyClick(&w, Qt::Key_C, Qt::AltModifier);  // presses btnOk, which clicks on release
+    QTRY_VERIFY(w.Log().Count() > 0);
+    QVERIFY(started());
+    QTest::mouseClick(w.Control<QPushButton>("btnOk"), Qt::LeftButton);
+    QVERIFY(started());
+    QTest::keyClick(memo, Qt::Key_Return);  // the log takes Enter itself
+    QVERIFY(!started());
+  }
+
+  void AltFAndFecharCloseTheWindow() {
+    for (bool byKey : {true, false}) {
+      TTestWindow w;
+      w.show();
+      QVERIFY(QTest::qWaitForWindowActive(&w));
+      if (byKey) {
+        QTest::keyClick(&w, Qt::Key_F, Qt::AltModifier);
+      } else {
+        QTest::mouseClick(w.Control<QPushButton>("btnFechar"), Qt::LeftButton);
+      }
+      QTRY_VERIFY(!w.isVisible());
+    }
+  }
+
+  void SaveDialogStartsInTheHomeFolderWithTheTextPattern() {
+    TTestWindow w;
+    QTemporaryDir dir;
+    w.answers = {dir.filePath("a.txt"), std::nullopt};
+    w.btnExportaClick();
+    w.btnExportaClick();
+    auto* dialog = w.Control<QFileDialog>("SaveDialog1");
+    QCOMPARE(dialog->windowTitle(), QString("Exporta resultado KVR"));
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(dialog->defaultSuffix(), QString("txt"));
+    QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    QCOMPARE(dialog->directory(), QDir::home());
+    QCOMPARE(w.dialogStartNames, QStringList({"*.txt", dir.filePath("a.txt")}));
+  }
+
+  void ExportWritesTheLogBytesWithCrLfAndOpensTheTextFile() {
+    const struct {
+      const char* typed;  // the name the save dialog returns
+      const char* saved;  // the file that must hold the log
+      std::vector<std::string> lines;
+    } cases[] = {
+        {"out.txt", "out.txt", {"In\xed" "cio do processamento: 01/02/2022", "", "a\xe7\xe3o \x80 ok"}},
+        {"sem-extensao", "sem-extensao.txt", {"x"}},
+        {"VAZIO.TXT", "VAZIO.TXT", {}},
+    };
+    for (const auto& c : cases) {
+      TTestWindow w;
+      QTemporaryDir dir;
+      std::string expected;
+      for (const auto& line : c.lines) {
+        w.Log().Add(line);
+        expected += line + "\r\n";
+      }
+      w.answers = {dir.filePath(c.typed)};
+      w.btnExportaClick();
+      QCOMPARE(ReadAll(dir.filePath(c.saved)), QByteArray::fromStdString(expected));
+      QCOMPARE(w.opened, std::vector<QUrl>{QUrl::fromLocalFile(dir.filePath(c.saved))});
+      QVERIFY2(w.boxes.empty(), c.typed);
+      QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{c.saved});
+    }
+  }
+
+  void ExportReplacesAnExistingFileWithoutAsking() {
+    TTestWindow w;
+    QTemporaryDir dir;
+    const QString name = dir.filePath("out.txt");
+    w.Log().Add("first run, a longer line");
+    w.answers = {name, name};
+    w.btnExportaClick();
+    w.Log().Clear();
+    w.Log().Add("second");
+    w.btnExportaClick();
+    QCOMPARE(ReadAll(name), QByteArray("second\r\n"));
+    QVERIFY(w.boxes.empty());
+  }
+
+  // A name the desktop might run rather than show is saved but not opened;
+  // the message says where the file is.
+  void ExportUnderANonTextNameIsSavedButNotOpened() {
+    for (const char* typed : {"run.sh", "kvr.desktop", "x.txt.exe"}) {
+      TTestWindow w;
+      QTemporaryDir dir;
+      w.Log().Add("echo hello");
+      w.answers = {dir.filePath(typed)};
+      w.btnExportaClick();
+      QCOMPARE(ReadAll(dir.filePath(typed)), QByteArray("echo hello\r\n"));
+      QVERIFY2(w.opened.empty(), typed);
+      QCOMPARE(w.boxes.size(), std::size_t{1});
+      QVERIFY2(w.boxes[0].text.contains(dir.filePath(typed)), qPrintable(w.boxes[0].text));
+      QVERIFY(!(QFile::permissions(dir.filePath(typed)) & QFile::ExeUser));
+    }
+  }
+
+  void ExportCancelledWritesNothing() {
+    TTestWindow w;
+    w.Log().Add("x");
+    w.answers = {std::nullopt};
+    w.btnExportaClick();
+    QVERIFY(w.opened.empty());
+    QVERIFY(w.boxes.empty());
+  }
+
+  void ExportThatCannotCreateTheFileShowsTheCreationError() {
+    TTestWindow w;
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("pasta.txt"));
+    const struct {
+      QString name;
+      QString reason;
+    } cases[] = {
+        {dir.filePath("faltando/out.txt"), "No such file or directory"},
+        {dir.filePath("pasta.txt"), "Filename refers to a directory"},
+    };
+    w.Log().Add("linha");
+    for (const auto& c : cases) {
+      w.boxes.clear();
+      w.answers = {c.name};
+      w.btnExportaClick();
+      QCOMPARE(w.boxes.size(), std::size_t{1});
+      QCOMPARE(w.boxes[0].icon, QMessageBox::Critical);
+      QCOMPARE(w.boxes[0].title, QString("VERURIVIZORU KVR"));
+      QCOMPARE(w.boxes[0].text, "Cannot create file \"" + c.name + "\". " + c.reason + ".");
+    }
+    QVERIFY(w.opened.empty());
+    QCOMPARE(w.Log().Lines(), std::vector<std::string>{"linha"});
+  }
+
+  // A write that fails part-way (here a file-size limit, as a full disk
+  // would) is an error too: the earlier file stays whole, no partial or
+  // temporary file is left, and nothing is opened.
+  void ExportFailingPartWayKeepsTheEarlierFile() {
+    TTestWindow w;
+    QTemporaryDir dir;
+    const QString name = dir.filePath("out.txt");
+    QFile earlier(name);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier\r\n");
+    earlier.close();
+    for (int i = 0; i < 20000; ++i) w.Log().Add("linha do resultado " + std::to_string(i));
+    w.answers = {name};
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    w.btnExportaClick();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    QCOMPARE(w.boxes.size(), std::size_t{1});
+    QCOMPARE(w.boxes[0].text, "Cannot create file \"" + name + "\". File too large.");
+    QVERIFY(w.opened.empty());
+    QCOMPARE(ReadAll(name), QByteArray("earlier\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
+  }
+
+  void HelpWithoutTheFileShowsNotFoundOnceAndTheWindowStaysUsable() {
+    if (QFile::exists(QCoreApplication::applicationDirPath() + "/KVRComp.chm"))
+      QSKIP("a help file lies beside the test program");
+    TTestWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(w.Control<QPushButton>("btnAjuda"), Qt::LeftButton);
+    QCOMPARE(w.boxes.size(), std::size_t{1});
+    QCOMPARE(w.boxes[0].text, QString("The specified file was not found."));
+    QCOMPARE(w.boxes[0].title, QString("VERURIVIZORU KVR"));
+    QCOMPARE(w.boxes[0].icon, QMessageBox::NoIcon);
+    QVERIFY(w.opened.empty());
+
+    w.answers = {QDir::home().filePath("riscos.dbf")};
+    QTest::mouseClick(w.Control<QToolButton>("SpeedButton4"), Qt::LeftButton);
+    QCOMPARE(w.Control<QLineEdit>("edArqRisco")->text(), QDir::home().filePath("riscos.dbf"));
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.boxes.size(), std::size_t{1});
+  }
+
+  void OpenWithShellMapsTheFailuresOntoTheShellMessages() {
+    QTemporaryDir dir;
+    const QString present = dir.filePath("KVRComp.chm");
+    QFile file(present);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct {
+      QString name;
+      bool openSucceeds;
+      const char* message;  // nullptr: nothing shown
+      bool handedOver;
+    } cases[] = {
+        {present, true, nullptr, true},
+        {present, false, "There is no application associated with the given filename extension.", true},
+        {dir.filePath("KVRComp2.chm"), true, "The specified file was not found.", false},
+        {dir.filePath("nada/KVRComp.chm"), true, "The specified path was not found.", false},
+    };
+    for (const auto& c : cases) {
+      TTestWindow w;
+      w.openSucceeds = c.openSucceeds;
+      w.OpenWithShell(c.name);
+      QCOMPARE(w.boxes.size(), std::size_t{c.message ? 1u : 0u});
+      if (c.message) QCOMPARE(w.boxes[0].text, QString(c.message));
+      QCOMPARE(w.opened.size(), std::size_t{c.handedOver ? 1u : 0u});
+      if (c.handedOver) QCOMPARE(w.opened[0], QUrl::fromLocalFile(c.name));
+    }
+  }
+};
+
+}  // namespace kvr
+
+QTEST_MAIN(kvr::InicioTest)
+#include "InicioTest.moc"

@@ -1,0 +1,146 @@
+// The record statistics and the 18 coverage criticisms.
+#include "run/RecordStatistics.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Exception.h"
+#include "table/DBFDataSet.h"
+#include "tests/run/RunFixture.h"
+
+namespace kvr {
+namespace {
+
+using test::ClaimRecord;
+using test::RiskRecord;
+
+TEST(CoverageCriticisms, ApplyByModalityClassAndCoverage) {
+  const struct {
+    int32_t tipo, classe, cobertura;
+    int criticism;
+  } cases[] = {
+      {1, 0, 170, 1},   {2, 0, 170, 0},  {2, 3, 180, 2},  {2, 1, 180, 0},  {1, 7, 180, 2},
+      {3, 3, 180, 0},   {3, 0, 800, 10}, {2, 0, 800, 0},  {1, 0, 800, 10}, {2, 5, 930, 17},
+      {3, 1, 930, 17},  {1, 0, 930, 0},  {1, 0, 860, 15}, {1, 0, 870, 16}, {2, 3, 1060, 18},
+      {1, 0, 640, 7},   {2, 3, 640, 0},  {1, 99, 9999, 0}, {0, 0, 0, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CoverageCriticismOf(c.tipo, c.classe, c.cobertura), c.criticism)
+        << c.tipo << "/" << c.classe << "/" << c.cobertura;
+
+  TCoverageCriticisms criticisms;
+  criticisms.riskCriticismCount[3] = 9;
+  criticisms.Reset();
+  EXPECT_EQ(criticisms.riskCriticismCount[3], 0);
+  EXPECT_EQ(criticisms.criticismLabel[1], "Tipo=1; Cobertura=170");
+  EXPECT_EQ(criticisms.criticismLabel[15], "Tipo=1; Cobertura=860");
+  EXPECT_EQ(criticisms.criticismLabel[18], "(Tipo=1,2;Classe=*,03);Cob=1060");
+  criticisms.CountRiskCriticisms(2, 3, 180);
+  criticisms.CountClaimCriticisms(1, 0, 170);
+  EXPECT_EQ(criticisms.riskCriticismCount[2], 1);
+  EXPECT_EQ(criticisms.claimCriticismCount[1], 1);
+  EXPECT_EQ(criticisms.claimCriticismCount[2], 0);
+}
+
+class Statistics : public ::testing::Test {
+ protected:
+  // Feeds every record of the file to the statistics of the kind.
+  void Feed(bool risks, const std::vector<std::vector<std::string>>& records) {
+    TSmartDBF data("tbDados");
+    data.DBFFileName = folder.WriteData("d.dbf", risks ? test::RiskFields() : test::ClaimFields(), records);
+    data.Open();
+    TRecordStatistics statistics(data, state, risks);
+    for (; !data.Eof(); data.Next()) statistics.AddRecord();
+  }
+  std::string Fail(bool risks, const std::vector<std::string>& record) {
+    try {
+      Feed(risks, {record});
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return "no error";
+  }
+
+  test::TRunFolder folder;
+  TCoverageCriticisms criticisms;
+  TRunState state{criticisms};
+
+  void SetUp() override {
+    criticisms.Reset();
+    state.periodStart = "20210101";
+    state.periodEnd = "20211231";
+  }
+};
+
+TEST_F(Statistics, RisksSumPremiumsInPeriodAndCountEveryRecord) {
+  Feed(true, {
+                 RiskRecord("001", "A1", "1", "2", "3", "180", "20210101", "150.25"),  // period start
+                 RiskRecord("001", "A2", "1", "2", "1", "180", "20211231", "10"),      // period end
+                 RiskRecord("001", "A3", "1", "2", "1", "180", "20220101", "1000"),    // a day after
+                 RiskRecord("001", "A4", "1", "1", "99", "9999", "20210601", "1.5", "5"),
+                 RiskRecord("001", "A5", "1", "1", "7", "180", "20210601", ""),  // null PREMIO adds 0
+                 RiskRecord("001", "A6", "1", "3", "2", "800", "20210601", "7"),
+                 RiskRecord("001", "A7", "1", "4", "2", "800", "20210601", "7"),  // no modality
+             });
+  EXPECT_DOUBLE_EQ(state.premiumTotals[1], 1.5);
+  EXPECT_DOUBLE_EQ(state.premiumTotals[2], 160.25);
+  EXPECT_DOUBLE_EQ(state.premiumTotals[3], 7);
+  EXPECT_EQ(state.otherClassCount, 1);
+  EXPECT_EQ(state.otherCoverageCount, 1);
+  EXPECT_EQ(state.otherDeductibleCount, 1);
+  EXPECT_EQ(criticisms.riskCriticismCount[2], 2);  // A1 and A5
+  EXPECT_EQ(criticisms.riskCriticismCount[10], 1);  // A6
+  EXPECT_EQ(criticisms.claimCriticismCount[2], 0);
+}
+
+TEST_F(Statistics, ClaimsSumIndemnitiesAndNeverCountTheDeductible) {
+  Feed(false, {
+                  ClaimRecord("001", "A1", "1", "1", "1", "170", "20210301", "100.5"),
+                  ClaimRecord("001", "A2", "1", "3", "99", "930", "20210301", "20"),
+                  ClaimRecord("001", "A3", "1", "3", "1", "930", "20201231", "20"),
+              });
+  EXPECT_DOUBLE_EQ(state.claimTotals[1], 100.5);
+  EXPECT_DOUBLE_EQ(state.claimTotals[3], 20);
+  EXPECT_EQ(state.otherClassCount, 1);
+  EXPECT_EQ(state.otherDeductibleCount, 0);
+  EXPECT_EQ(criticisms.claimCriticismCount[1], 1);
+  EXPECT_EQ(criticisms.claimCriticismCount[17], 2);
+}
+
+TEST_F(Statistics, WithoutReferenceRowNothingLiesInThePeriod) {
+  state.periodStart.clear();
+  state.periodEnd.clear();
+  Feed(true, {RiskRecord("001", "A1", "1", "1", "1", "170", "20210101", "5")});
+  EXPECT_DOUBLE_EQ(state.premiumTotals[1], 0);
+  EXPECT_EQ(criticisms.riskCriticismCount[1], 1);
+}
+
+TEST_F(Statistics, ConversionsThatFailEndTheRun) {
+  EXPECT_EQ(Fail(true, RiskRecord("001", "A", "1", "2", "1", "1", "20210601", "")),
+            "Could not convert variant of type (Null) into type (Double)");
+  EXPECT_EQ(Fail(false, ClaimRecord("001", "A", "1", "1", "1", "1", "20210601", "")),
+            "Could not convert variant of type (Null) into type (Double)");
+  EXPECT_EQ(Fail(true, RiskRecord("001", "A", "1", "", "1", "1", "20220601", "1")),
+            "Could not convert variant of type (Null) into type (Integer)");
+  EXPECT_EQ(Fail(false, ClaimRecord("001", "A", "1", "1", "", "1", "20220601", "1")),
+            "Could not convert variant of type (Null) into type (Integer)");
+  // A null TIPO outside the period reaches only the criticism count.
+  EXPECT_EQ(Fail(true, RiskRecord("001", "A", "1", "1", "1", "", "20210601", "1")),
+            "Could not convert variant of type (Null) into type (Integer)");
+}
+
+TEST_F(Statistics, ADataFileWithoutANamedFieldFails) {
+  TSmartDBF data("tbDados");
+  data.DBFFileName = folder.WriteData("d.dbf", {{"INICIO_VIG", 'C', 8}, {"TIPO", 'N', 1}},
+                                      {{"20210601", "1"}});
+  data.Open();
+  TRecordStatistics statistics(data, state, true);
+  try {
+    statistics.AddRecord();
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "tbDados: Field 'PREMIO' not found");
+  }
+}
+
+}  // namespace
+}  // namespace kvr

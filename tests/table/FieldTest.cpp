@@ -1,0 +1,238 @@
+// Field definitions and field objects: kinds and sizes from the descriptors,
+// names, look-ups, and the five readers on every kind, blank and malformed
+// contents included.
+#include <gtest/gtest.h>
+
+#include "platform/Exception.h"
+#include "platform/Locale.h"
+#include "tests/support/DbfBuilder.h"
+#include "tests/table/TableFixture.h"
+
+namespace kvr::test {
+namespace {
+
+using FieldTest = TTableTest;
+
+std::string Message(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "(no error)";
+}
+
+TEST_F(FieldTest, DescriptorsBecomeKindsSizesAndOffsets) {
+  struct Case { char letter; uint16_t length; uint8_t decimals; TFieldType kind; int size, len; };
+  const Case cases[] = {
+      {'C', 5, 0, ftString, 5, 5},       {'C', 300, 0, ftString, 300, 300},
+      {'N', 9, 2, ftFloat, 0, 9},        {'F', 12, 3, ftFloat, 0, 12},
+      {'N', 9, 0, ftInteger, 0, 9},      {'N', 10, 0, ftLargeint, 0, 10},
+      {'F', 4, 0, ftInteger, 0, 4},      {'D', 8, 0, ftDate, 0, 8},
+      {'D', 3, 0, ftDate, 0, 8},         {'L', 4, 0, ftBoolean, 0, 1},
+      {'M', 10, 0, ftMemo, 0, 10},
+  };
+  for (const Case& c : cases) {
+    // A trailing C(2) shows where the engine thinks the field ends.
+    auto table = Open(TDbfBuilder().Field("F", c.letter, c.length, c.decimals).Field("Z", 'C', 2)
+                          .RecordLength(static_cast<uint16_t>(1 + c.len + 2)).Bytes());
+    const TField& field = table->Fields(0);
+    EXPECT_EQ(field.DataType(), c.kind) << c.letter << c.length;
+    EXPECT_EQ(field.Size(), c.size) << c.letter << c.length;
+    EXPECT_EQ(field.Def().len, c.len) << c.letter << c.length;
+    EXPECT_EQ(field.Def().Offset, 1);
+    EXPECT_EQ(table->Fields(1).Def().Offset, 1 + c.len) << c.letter << c.length;
+  }
+}
+
+TEST_F(FieldTest, HeaderOfThreeFieldsGivesCountKindsAndSizes) {
+  auto table = Open(TDbfBuilder().Field("A", 'C', 5).Field("B", 'N', 9, 2).Field("C", 'D', 8).Bytes());
+  ASSERT_EQ(table->FieldCount(), 3);
+  const std::vector<std::pair<TFieldType, int>> expected{{ftString, 5}, {ftFloat, 0}, {ftDate, 0}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(table->Fields(i).DataType(), expected[i].first);
+    EXPECT_EQ(table->Fields(i).Size(), expected[i].second);
+    EXPECT_EQ(table->Fields(i).Index(), i);
+  }
+  EXPECT_EQ(table->DBFFieldDefs()[1].OffsetHD, 64);
+}
+
+TEST_F(FieldTest, UnknownLetterGetsNoFieldButKeepsItsBytes) {
+  auto table = Open(TDbfBuilder().Field("A", 'C', 2).Field("Q", 'Q', 3).Field("B", 'N', 2)
+                        .RawRecord(" abQQQ42").Bytes());
+  ASSERT_EQ(table->FieldCount(), 2);
+  EXPECT_EQ(table->DBFFieldDefs().size(), 3u);
+  EXPECT_EQ(table->DBFFieldDefs()[1].DataType, ftUnknown);
+  EXPECT_EQ(table->Fields(1).FieldName(), "B");
+  EXPECT_EQ(table->Fields(1).AsInteger(), 42);
+}
+
+TEST_F(FieldTest, LongDescriptorsOfDbaseVII) {
+  auto table = Open(TDbfBuilder().Version(0x04).Field("a_long_name_of_twenty", 'C', 4)
+                        .Field("N", 'N', 3).Record({"abcd", "12"}).Bytes());
+  EXPECT_EQ(table->Fields(0).FieldName(), "A_LONG_NAME_OF_TWENTY");
+  EXPECT_EQ(table->Fields(0).AsString(), "abcd");
+  EXPECT_EQ(table->Fields(1).AsInteger(), 12);
+}
+
+TEST_F(FieldTest, NamesAreTrimmedUpperCasedAndFoundIgnoringCase) {
+  auto table = Open(TDbfBuilder().Field(" cod_seg", 'C', 2).Field(std::string("ab\0cd", 5), 'C', 1)
+                        .Field("n\xe3o", 'C', 1).Bytes());
+  TField& field = table->FieldByName("cod_seg");
+  EXPECT_EQ(field.FieldName(), "COD_SEG");
+  EXPECT_EQ(field.FullName(), "COD_SEG");
+  EXPECT_EQ(table->Fields(1).FieldName(), "AB");  // cut at the NUL
+  EXPECT_EQ(table->Fields(2).FieldName(), "N\xe3O");  // only a-z change
+  EXPECT_EQ(&table->FieldByName("N\xc3o"), &table->Fields(2));
+  EXPECT_EQ(table->FindField("COD"), nullptr);
+}
+
+TEST_F(FieldTest, LookupErrors) {
+  auto table = Open(TDbfBuilder().Field("A", 'C', 1).Field("B", 'C', 1).Bytes());
+  EXPECT_EQ(Message([&] { table->Fields(2); }), "List index out of bounds (2)");
+  EXPECT_EQ(Message([&] { table->Fields(-1); }), "List index out of bounds (-1)");
+  EXPECT_EQ(Message([&] { table->FieldByName("COD_SEG"); }), "tbDados: Field 'COD_SEG' not found");
+  EXPECT_EQ(Message([&] { table->FieldValues("A;X"); }), "tbDados: Field 'A;X' not found");
+}
+
+TEST_F(FieldTest, FieldValuesByNameAndByList) {
+  auto table = Open(TDbfBuilder().Field("A", 'C', 1).Field("B", 'N', 2).Record({"x", "7"}).Bytes());
+  EXPECT_EQ(Describe(table->FieldValues("b")), "Int:7");
+  const std::vector<TValue> values = table->FieldValuesList("B;a");
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(Describe(values[0]), "Int:7");
+  EXPECT_EQ(Describe(values[1]), "Str:x");
+}
+
+// One field of the given descriptor holding the given bytes.
+struct ValueCase {
+  const char* what;
+  char letter;
+  uint16_t length;
+  uint8_t decimals;
+  std::string bytes;
+  bool isNull;
+  std::string text, variant, asFloat, asInteger;  // readers' results or errors
+};
+
+std::string Reading(const std::function<std::string()>& read) {
+  try {
+    return read();
+  } catch (const Exception& e) {
+    return "error: " + e.Message();
+  }
+}
+
+void ExpectReaders(TField& field, const ValueCase& c) {
+  EXPECT_EQ(field.IsNull(), c.isNull) << c.what;
+  EXPECT_EQ(field.AsString(), c.text) << c.what;
+  EXPECT_EQ(Describe(field.AsVariant()), c.variant) << c.what;
+  EXPECT_EQ(Reading([&] { return FloatToStr(field.AsFloat(), '.'); }), c.asFloat) << c.what;
+  EXPECT_EQ(Reading([&] { return std::to_string(field.AsInteger()); }), c.asInteger) << c.what;
+}
+
+TEST_F(FieldTest, ReadersFollowTheValueRulesOfEachKind) {
+  const std::string nul(4, '\0');
+  const std::string accessFloat = "error: tbDados: Cannot access field 'F' as type Float";
+  const std::string accessInteger = "error: tbDados: Cannot access field 'F' as type Integer";
+  const ValueCase cases[] = {
+      {"C blanks", 'C', 8, 0, "        ", false, "        ", "Str:        ",
+       "error: '        ' is not a valid floating point value", "error: '        ' is not a valid integer value"},
+      {"C NULs", 'C', 4, 0, nul, false, "", "Str:", "error: '' is not a valid floating point value",
+       "error: '' is not a valid integer value"},
+      {"C cut at NUL", 'C', 5, 0, std::string("ab\0cd", 5), false, "ab", "Str:ab",
+       "error: 'ab' is not a valid floating point value", "error: 'ab' is not a valid integer value"},
+      {"C number", 'C', 5, 0, "  1.5", false, "  1.5", "Str:  1.5", "1.5",
+       "error: '  1.5' is not a valid integer value"},
+      {"C integer", 'C', 4, 0, "  42", false, "  42", "Str:  42", "42", "42"},
+      {"C hex", 'C', 4, 0, "0x1F", false, "0x1F", "Str:0x1F",
+       "error: '0x1F' is not a valid floating point value", "31"},
+      {"N right-aligned", 'N', 9, 0, "      -12", false, "-12", "Int:-12", "-12", "-12"},
+      {"N left-aligned", 'N', 9, 0, "12       ", false, "", "Null", "0", "0"},
+      {"N stars", 'N', 9, 0, "*********", false, "", "Null", "0", "0"},
+      {"N blank", 'N', 9, 0, "         ", true, "", "Null", "0", "0"},
+      {"N hex", 'N', 5, 0, "  $ff", false, "255", "Int:255", "255", "255"},
+      {"N nine digits", 'N', 9, 0, std::string("123456789"), false, "123456789",
+       "Int:123456789", "123456789", "123456789"},
+      {"N NULs", 'N', 4, 0, nul, false, "", "Null", "0", "0"},
+      {"N(11) text", 'N', 11, 0, "abc        ", false, "", "Int64:0", "0", "0"},
+      {"N(11) blank", 'N', 11, 0, "           ", true, "", "Null", "0", "0"},
+      {"N(12) large", 'N', 12, 0, "  8589934593", false, "8589934593", "Int64:8589934593",
+       "8589934593", "1"},
+      {"N(12) negative", 'N', 12, 0, " -4294967297", false, "-4294967297", "Int64:-4294967297",
+       "-4294967297", "-1"},
+      {"N(9,2) point", 'N', 9, 2, "  1234.50", false, "1234.5", "Dbl:1234.5", "1234.5", "1234"},
+      {"N(9,2) comma", 'N', 9, 2, "  1234,50", false, "", "Null", "0", "0"},
+      {"N(9,2) blank", 'N', 9, 2, "         ", true, "", "Null", "0", "0"},
+      {"N(9,2) half to even", 'N', 9, 2, "     2.50", false, "2.5", "Dbl:2.5", "2.5", "2"},
+      {"N(9,2) exponent", 'N', 9, 2, "   1.5E+3", false, "1500", "Dbl:1500", "1500", "1500"},
+      {"N(9,2) point alone", 'N', 9, 2, "        .", false, "0", "Dbl:0", "0", "0"},
+      {"N(9,2) sign alone", 'N', 9, 2, "        -", false, "", "Null", "0", "0"},
+      {"N(15,1) beyond Integer", 'N', 15, 1, "   3000000000.0", false, "3000000000",
+       "Dbl:3000000000", "3000000000", "error: Could not convert variant of type (Double) into type (Integer)"},
+      {"N(20,1) overflow", 'N', 20, 1, "            1.0E+999", false, "", "Null", "0", "0"},
+      {"D date", 'D', 8, 0, "20210131", false, "31/01/2021", "Date:2021-01-31", "44227", accessInteger},
+      {"D not a day", 'D', 8, 0, "20210229", false, "", "Null", "0", accessInteger},
+      {"D blank", 'D', 8, 0, "        ", true, "", "Null", "0", accessInteger},
+      {"D trailing blank", 'D', 8, 0, "2021013 ", false, "14/01/2021", "Date:2021-01-14", "44210",
+       accessInteger},
+      {"D negative year", 'D', 8, 0, "  210131", false, "", "Null", "0", accessInteger},
+      {"L T", 'L', 1, 0, "T", false, "True", "Bool:true", accessFloat, accessInteger},
+      {"L F", 'L', 1, 0, "F", false, "False", "Bool:false", accessFloat, accessInteger},
+      {"L t", 'L', 1, 0, "t", false, "", "Null", accessFloat, accessInteger},
+      {"L Y", 'L', 1, 0, "Y", false, "", "Null", accessFloat, accessInteger},
+      {"L blank", 'L', 1, 0, " ", true, "", "Null", accessFloat, accessInteger},
+      {"M blank", 'M', 10, 0, "          ", true, "", "Null", accessFloat, accessInteger},
+      {"M block", 'M', 10, 0, "        12", false, "", "Str:", accessFloat, accessInteger},
+  };
+  for (const ValueCase& c : cases) {
+    auto table = Open(TDbfBuilder().Field("F", c.letter, c.length, c.decimals)
+                          .RawRecord(" " + c.bytes).Bytes());
+    ExpectReaders(table->Fields(0), c);
+  }
+}
+
+TEST_F(FieldTest, CharacterFieldOfWidth300KeepsAllItsBytes) {
+  const std::string value = std::string(299, 'a') + "z";
+  auto table = Open(TDbfBuilder().Field("F", 'C', 300).Record({value}).Bytes());
+  EXPECT_EQ(table->Fields(0).Size(), 300);
+  EXPECT_EQ(table->Fields(0).AsString(), value);
+}
+
+TEST_F(FieldTest, TrimCTypeDropsTrailingBlanks) {
+  auto table = TableOn(Write(TDbfBuilder().Field("F", 'C', 6).Record({" ab"}).Bytes()));
+  table->TrimCType = true;
+  table->Open();
+  EXPECT_EQ(table->Fields(0).AsString(), " ab");
+}
+
+TEST_F(FieldTest, TextsFollowTheUsersSeparatorAndDateFormat) {
+  SetFormatSettings(TFormatSettings::Brazilian());
+  auto table = Open(TDbfBuilder().Field("F", 'N', 9, 2).Field("C", 'C', 4).Field("D", 'D', 8)
+                        .Record({"1234.50", "1,5", "20210131"}).Bytes());
+  EXPECT_EQ(table->Fields(0).AsString(), "1234,5");
+  EXPECT_DOUBLE_EQ(table->Fields(1).AsFloat(), 1.5);
+  EXPECT_EQ(table->Fields(2).AsString(), "31/01/2021");
+}
+
+TEST_F(FieldTest, EveryKindReadsAsNoValueWithoutAVisibleRecord) {
+  const ValueCase cases[] = {
+      {"C", 'C', 3, 0, "", true, "", "Null", "error: '' is not a valid floating point value",
+       "error: '' is not a valid integer value"},
+      {"N", 'N', 3, 0, "", true, "", "Null", "0", "0"},
+      {"N(12)", 'N', 12, 0, "", true, "", "Null", "0", "0"},
+      {"F", 'F', 5, 2, "", true, "", "Null", "0", "0"},
+      {"D", 'D', 8, 0, "", true, "", "Null", "0", "error: tbDados: Cannot access field 'F' as type Integer"},
+      {"L", 'L', 1, 0, "", true, "", "Null", "error: tbDados: Cannot access field 'F' as type Float",
+       "error: tbDados: Cannot access field 'F' as type Integer"},
+  };
+  for (const ValueCase& c : cases) {
+    auto table = Open(TDbfBuilder().Field("F", c.letter, c.length, c.decimals)
+                          .Record({"1"}, /*deleted=*/true).Bytes(), /*setDeleted=*/true);
+    ASSERT_TRUE(table->Eof());
+    ExpectReaders(table->Fields(0), c);
+  }
+}
+
+}  // namespace
+}  // namespace kvr::test
