@@ -139,7 +139,9 @@ void TSmartDBF::OpenFile() {
 
 // Reads the descriptors up to the 0x0D terminator into the field
 // definitions; each field's place in the record follows from the widths of
-// the fields before it. A file that ends first is not a DBF file.
+// the fields before it. A file that ends first is not a DBF file, nor is one
+// whose descriptors reach its header length: their bytes would be read again
+// as records. (The header length is 16 bits, so this also bounds the read.)
 void TSmartDBF::ReadFieldDefs() {
   State& s = *s_;
   const TDescriptorForm& form = DescriptorFormOf(s.version);
@@ -150,6 +152,7 @@ void TSmartDBF::ReadFieldDefs() {
   int offset = 1;  // byte 0 is the deletion flag
   if (s.stream.Seek(at, TSeekOrigin::soBeginning) != at) throw Exception(notDbf);
   for (;; at += form.size) {
+    if (at >= s.header.headerLength) throw Exception(notDbf);
     const int64_t got = s.stream.Read(descriptor, form.size);
     if (got <= 0) throw Exception(notDbf);
     if (descriptor[0] == kDescriptorTerminator) return;

@@ -144,7 +144,8 @@ class TSmartDBF {
   //   TSmartDBF.InternalOpen: File "<path>" holds more than 4294967295 records
   //   TSmartDBF.InternalOpen: OEM conversion is not supported
   // and the descriptor errors of DBFHeader.h; a file that ends inside its
-  // header or its descriptors is "not DBF file".
+  // header or its descriptors, or whose header length (the start of the
+  // records) does not lie past the 0x0D terminator, is "not DBF file".
   void Open();
   void Close();  // does nothing when closed
   bool Active() const;
