@@ -31,6 +31,11 @@ class Records(DumpCase):
                          [(1, False, "one"), (2, True, "two"), (3, False, "thr"),
                           (4, True, "fou"), (5, False, "fiv")])
 
+    def test_first_records_deleted(self):
+        data = dbf(0x03, ONE_FIELD, [record(b"one", flag=b"*"), record(b"two", flag=b"*"),
+                                     record(b"thr")])
+        self.assertEqual(self.rows(data), [(3, False, "thr")])
+
     def test_all_records_deleted(self):
         data = dbf(0x03, ONE_FIELD, [record(b"abc", flag=b"*")] * 3)
         self.assertEqual(self.rows(data), [])
@@ -50,6 +55,12 @@ class Records(DumpCase):
         for what, data in cases.items():
             with self.subTest(what):
                 self.assertEqual(self.rows(data, "--all"), expected)
+
+    def test_table_without_fields(self):
+        doc = self.dump(dbf(0x03, [], [record(), record(flag=b"*")], tail=b""), "--all")
+        self.assertEqual(doc["fields"], [])
+        self.assertEqual(doc["records"], [{"recno": 1, "deleted": False, "values": []},
+                                          {"recno": 2, "deleted": True, "values": []}])
 
     def test_files_without_records(self):
         empty = dbf(0x03, ONE_FIELD, [])

@@ -54,6 +54,11 @@ class Encoding(DumpCase):
                 self.assertEqual((value["text"], value["variant"]),
                                  (self.TEXT.decode(codec),) * 2)
 
+    def test_bytes_undefined_in_windows_1252_survive_as_their_code_points(self):
+        undefined = b"\x81\x8d\x8f\x90\x9d"
+        doc = self.dump(dbf(0x03, [Field(b"C", b"C", 5)], [record(undefined)]))
+        self.assertEqual(doc["records"][0]["values"][0]["text"], undefined.decode("latin-1"))
+
     def test_text_output_names_the_code_page_first(self):
         path = self.write(dbf(0x03, [Field(b"A", b"C", 1)], [record(b"a")]))
         for option, shown in ((None, "Windows-1252"), ("CP850", "CP850"),

@@ -148,6 +148,17 @@ class Kinds(DumpCase):
                 self.assertOpenFails(dbf(version, fields,
                                          [record(b"a", b" " * length)]), message)
 
+    def test_letters_of_later_versions_open_there(self):
+        # What these kinds read is not ours to check here; the file opens and
+        # the field behind them is in place.
+        for version, letter, length in [(0x30, b"T", 8), (0x30, b"Y", 8), (0x30, b"I", 4),
+                                        (0x31, b"+", 4), (0x04, b"+", 4), (0x04, b"@", 8),
+                                        (0x8C, b"O", 8), (0x04, b"I", 4)]:
+            with self.subTest(version=hex(version), letter=letter):
+                fields = [Field(b"X", letter, length), Field(b"AFTER", b"C", 2)]
+                doc = self.dump(dbf(version, fields, [record(b"\1" * length, b"ok")]))
+                self.assertEqual(doc["records"][0]["values"][-1]["variant"], "ok")
+
     def test_unknown_letter_gets_no_field_and_keeps_later_fields_in_place(self):
         for letter in (b"X", b"Q", b"Z"):
             with self.subTest(letter=letter):
