@@ -15,7 +15,7 @@ constexpr int64_t kMsecPerDay = 86400000;
 
 // Days from 1 January of year 0 (proleptic Gregorian) to the given date,
 // counting through March-based years so that leap days fall at year end.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+constexpr int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
   const int64_t yoe = y - era * 400;
@@ -36,10 +36,22 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 }
 
 // Serial 0 is 30 December 1899.
-const int64_t kEpoch = DaysFromCivil(1899, 12, 30);
+constexpr int64_t kEpoch = DaysFromCivil(1899, 12, 30);
 // Serials of 1 January 1 and 31 December 9999, the dates this type holds.
-const int64_t kFirstSerial = DaysFromCivil(1, 1, 1) - kEpoch;
-const int64_t kLastSerial = DaysFromCivil(9999, 12, 31) - kEpoch;
+constexpr int64_t kFirstSerial = DaysFromCivil(1, 1, 1) - kEpoch;
+constexpr int64_t kLastSerial = DaysFromCivil(9999, 12, 31) - kEpoch;
+
+// DaysFromCivil for a valid date of years 1..9999, in unsigned arithmetic
+// (the date readers' hot path): the March-based year is never negative.
+constexpr unsigned DaysFromValidCivil(unsigned y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  return y * 365 + y / 4 - y / 100 + y / 400 + doy;
+}
+static_assert(DaysFromValidCivil(1, 1, 1) == DaysFromCivil(1, 1, 1));
+static_assert(DaysFromValidCivil(1899, 12, 30) == kEpoch);
+static_assert(DaysFromValidCivil(2000, 2, 29) == DaysFromCivil(2000, 2, 29));
+static_assert(DaysFromValidCivil(9999, 12, 31) == DaysFromCivil(9999, 12, 31));
 
 // The time of day in whole milliseconds; a negative serial keeps its time
 // as the positive fraction (-1.25 is 29 December 1899, 06:00).
@@ -147,7 +159,9 @@ int DaysInMonth(int year, int month) {
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
   if (year < 1 || year > 9999 || day < 1 || day > DaysInMonth(year, month)) return false;
-  result = static_cast<double>(DaysFromCivil(year, month, day) - kEpoch);
+  const auto days = DaysFromValidCivil(static_cast<unsigned>(year), static_cast<unsigned>(month),
+                                       static_cast<unsigned>(day));
+  result = static_cast<double>(static_cast<int64_t>(days) - kEpoch);
   return true;
 }
 
@@ -221,7 +235,7 @@ std::string DateTimeToStr(TDateTime value) {
   return text;
 }
 
-bool TryStrToDate(const std::string& text, TDateTime& result) {
+bool TryStrToDate(std::string_view text, TDateTime& result) {
   // The order in which day, month and year appear in the short date format.
   std::string order;
   for (char c : FormatSettings().ShortDateFormat)
