@@ -1,7 +1,7 @@
 #include "platform/DateTime.h"
 
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <vector>
 
 #include "platform/Exception.h"
@@ -61,43 +61,43 @@ int64_t MsecOfDay(TDateTime value) {
   return ms >= kMsecPerDay ? kMsecPerDay - 1 : ms;
 }
 
-std::string TwoDigits(int v) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%02d", v);
-  return b;
+// Appends a non-negative number with at least `width` digits, zero-padded.
+void AppendNumber(std::string& out, int value, size_t width) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const size_t length = static_cast<size_t>(end - digits);
+  if (length < width) out.append(width - length, '0');
+  out.append(digits, length);
 }
 
 struct TDateTimeParts {
   int year, month, day, hour, minute, second, msec;
 };
 
-// One run of a pattern letter (e.g. "dd") with the value it stands for.
-std::string FormatField(char letter, size_t count, const TDateTimeParts& t, bool twelveHour) {
+// Appends one run of a pattern letter (e.g. "dd") with the value it stands
+// for: one letter the plain number, more letters two digits (y: "yy" two,
+// else four; z: "zzz" three).
+void AppendField(std::string& out, char letter, size_t count, const TDateTimeParts& t,
+                 bool twelveHour) {
+  const size_t width = count == 1 ? 1 : 2;
   switch (letter) {
     // Name forms (ddd, MMMM) are not produced: the locale layer gives only
     // numeric date patterns, and longer runs print two digits.
-    case 'd': return count == 1 ? std::to_string(t.day) : TwoDigits(t.day);
-    case 'M': return count == 1 ? std::to_string(t.month) : TwoDigits(t.month);
-    case 'y': {
-      char b[16];
-      if (count == 2) return TwoDigits(t.year % 100);
-      std::snprintf(b, sizeof b, "%04d", t.year);
-      return b;
-    }
+    case 'd': return AppendNumber(out, t.day, width);
+    case 'M': return AppendNumber(out, t.month, width);
+    case 'y':
+      if (count == 2) return AppendNumber(out, t.year % 100, 2);
+      return AppendNumber(out, t.year, 4);
     case 'H':
     case 'h': {
       int h = t.hour;
       if (letter == 'h' && twelveHour) h = t.hour % 12 == 0 ? 12 : t.hour % 12;
-      return count == 1 ? std::to_string(h) : TwoDigits(h);
+      return AppendNumber(out, h, width);
     }
-    case 'm': return count == 1 ? std::to_string(t.minute) : TwoDigits(t.minute);
-    case 's': return count == 1 ? std::to_string(t.second) : TwoDigits(t.second);
-    case 'z': {
-      char b[16];
-      std::snprintf(b, sizeof b, count == 1 ? "%d" : "%03d", t.msec);
-      return b;
-    }
-    default: return std::string(count, letter);
+    case 'm': return AppendNumber(out, t.minute, width);
+    case 's': return AppendNumber(out, t.second, width);
+    case 'z': return AppendNumber(out, t.msec, count == 1 ? 1 : 3);
+    default: out.append(count, letter);
   }
 }
 
@@ -214,7 +214,7 @@ std::string FormatDateTimePattern(const std::string& pattern, TDateTime value) {
     } else if (IsPatternLetter(c)) {
       size_t count = 1;
       while (i + count < pattern.size() && pattern[i + count] == c && count < MaxRun(c)) ++count;
-      out += FormatField(c, count, t, twelveHour);
+      AppendField(out, c, count, t, twelveHour);
       i += count;
     } else {
       out += c;
@@ -230,8 +230,10 @@ std::string DateToStr(TDateTime value) {
 
 std::string DateTimeToStr(TDateTime value) {
   std::string text = DateToStr(value);
-  if (std::isfinite(value) && MsecOfDay(value) != 0)
-    text += " " + FormatDateTimePattern(FormatSettings().LongTimeFormat, value);
+  if (std::isfinite(value) && MsecOfDay(value) != 0) {
+    text += ' ';
+    text += FormatDateTimePattern(FormatSettings().LongTimeFormat, value);
+  }
   return text;
 }
 
