@@ -72,4 +72,4 @@ class Encoding(DumpCase):
     def test_unknown_code_page_is_an_error(self):
         path = self.write(dbf(0x03, [Field(b"A", b"C", 1)], [record(b"a")]))
         self.assertDumpFails(["--encoding", "NO-SUCH-PAGE", path],
-                             re.compile(r".*NO-SUCH-PAGE.*"))
+                             re.compile(r"[^\n]*NO-SUCH-PAGE[^\n]*"))
