@@ -45,6 +45,13 @@ class Versions(DumpCase):
                 self.assertEqual([v["variant"] for v in doc["records"][0]["values"]],
                                  ["abc", 1234.5, "2021-01-31"])
 
+    def test_memo_file_beside_the_table_is_no_obstacle(self):
+        for version, extension in ((0x83, "dbt"), (0x8B, "dbt"), (0xF5, "fpt")):
+            with self.subTest(version=hex(version)):
+                self.write(b"\0" * 512, "t." + extension)
+                doc = self.dump(dbf(version, SAMPLE_FIELDS, [SAMPLE_RECORD]))
+                self.assertEqual(len(doc["records"]), 1)
+
     def test_refused_versions(self):
         for version in (0x02, 0xFB, 0x00, 0x05, 0xFF):
             with self.subTest(version=hex(version)):
