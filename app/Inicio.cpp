@@ -40,7 +40,7 @@ QString FromCp1252(const std::string& text) { return QString::fromStdString(Cp12
 
 // Paths are handed to the run in the file system's own encoding, exactly as
 // typed, so the name the user sees is the file that is opened.
-std::string PathOf(const QLineEdit& box) { return QFile::encodeName(box.text()).toStdString(); }
+std::string PathOf(const QLineEdit& box) { return TextOfOsPath(box.text().toStdString()); }
 
 QFont PixelFont(const QString& family, int pixels, QFont::StyleHint hint) {
   QFont font(family);
@@ -228,7 +228,7 @@ void TfrmInicio::ShowError(const std::string& message) {
 }
 
 std::string TfrmInicio::ProgramFolder() {
-  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/";
+  return TextOfOsPath(QCoreApplication::applicationDirPath().toStdString()) + "/";
 }
 
 TDateTime TfrmInicio::Now() {
