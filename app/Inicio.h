@@ -83,6 +83,11 @@ class TfrmInicio : public QWidget, public THost {
   struct TAnchored;
 
   void CreateControls();
+  void CreateFileBoxes();
+  void CreateProgressBar();
+  void CreateCommandButtons();
+  void CreateLog();
+  void CreateDialogs();
   void SetTabOrder();
   void ConnectCommands();
   // Shows a shared file dialog starting from the name chosen last with it;
