@@ -231,17 +231,17 @@ void TfrmInicio::SetProgress(int position) {
   logView_->Show();
 }
 
-void TfrmInicio::ShowMessage(const std::string& text) {
-  logView_->Show();  // the log up to the message is on screen behind it
-  QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, FromCp1252(text), QMessageBox::Ok);
-  box.setWindowModality(Qt::ApplicationModal);  // no parent: centred on the screen
-  ExecuteMessageBox(box);
-}
+void TfrmInicio::ShowMessage(const std::string& text) { ShowBox(QMessageBox::NoIcon, text); }
 
 void TfrmInicio::ShowError(const std::string& message) {
-  logView_->Show();
-  QMessageBox box(QMessageBox::Critical, kApplicationTitle, FromCp1252(ErrorBoxText(message)),
-                  QMessageBox::Ok);
+  ShowBox(QMessageBox::Critical, ErrorBoxText(message));
+}
+
+// Both boxes have no parent, so Qt centres them on the screen, and block
+// every other window until closed.
+void TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text) {
+  logView_->Show();  // the log up to this moment is on screen behind the box
+  QMessageBox box(icon, kApplicationTitle, FromCp1252(text), QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
   ExecuteMessageBox(box);
 }

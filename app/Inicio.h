@@ -17,6 +17,7 @@
 //
 // The modal dialogs and boxes and the desktop opener pass through three
 // virtual functions, so a test can answer them without showing anything.
+#include <QMessageBox>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -30,7 +31,6 @@
 class QFileDialog;
 class QLabel;
 class QLineEdit;
-class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -94,7 +94,8 @@ class TfrmInicio : public QWidget, public THost {
   // the chosen name, or nothing when the user cancelled.
   std::optional<QString> ChooseFile(QFileDialog& dialog, QString& lastName);
   void PickFile(QLineEdit* box);
-  void ShowError(const std::string& message);
+  void ShowError(const std::string& message);  // the error box, with the full-stop rule
+  void ShowBox(QMessageBox::Icon icon, const std::string& text);
   template <typename Command>
   void Guarded(Command&& command);
 
