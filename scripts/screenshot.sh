@@ -11,7 +11,7 @@ source "$(dirname "$0")/deps.sh"
 
 if [ "${1:-}" != "--inside-x" ]; then
   kvr_install_deps
-  kvr_build "$KVR_ROOT/build" -DKVR_BUILD_BENCH=OFF
+  kvr_build "$KVR_ROOT/build"
   out=$(realpath -m "${1:-$KVR_ROOT/docs/kvr-window.png}")
   mkdir -p "$(dirname "$out")"
   exec xvfb-run -a -s "-screen 0 1100x700x24" bash "$0" --inside-x "$out"
