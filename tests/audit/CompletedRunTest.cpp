@@ -220,6 +220,7 @@ TCase DomainKeys(const TTempDir& dir, TExpectedLog& log) {
   RuleOf(rules, "UF").depende = "tipo";
   RuleOf(rules, "UF").nulo = "0";
   RuleOf(rules, "FATOR").dominio = "1";
+  RuleOf(rules, "FATOR").zerosesq = "1";  // a number's size is 0: always a failure
   WriteTabelas(dir.Path("tabelas.dbf"), WithRiskRules(rules));
   WriteAnexos(dir.Path("anexos.dbf"), {{"SINISTROS", "NOME", "ABC", ""},
                                        {"SINISTROS", "NOME", "ABCDEFGH", ""},
@@ -239,7 +240,7 @@ TCase DomainKeys(const TTempDir& dir, TExpectedLog& log) {
   block.recordCount = block.criticismBase = 4;
   block.fields = {{"COD_SEG", 0, 0}, {"TIPO", 0, 0},    {"CLASSE", 0, 0},
                   {"COBERTURA", 0, 0}, {"D_AVISO", 0, 0}, {"INDENIZ", 0, 0},
-                  {"NOME", 0, 7},    {"UF", 1, 2},      {"FATOR", 0, 0}};
+                  {"NOME", 0, 7},    {"UF", 1, 2},      {"FATOR", 0, 4}};
   block.file = {10, 20, 0};
   block.criticisms = {};
   block.criticisms[0] = block.criticisms[1] = block.criticisms[16] = 1;
@@ -323,7 +324,90 @@ TCase RisksWithoutCompanyField(const TTempDir& dir, TExpectedLog& log) {
   return {risks, claims};
 }
 
+// Totals are written with 15 significant digits before they are rounded:
+// 0.01 + 4.39 + 0.1 sums to 4.499999999999999 and prints 5; the difference
+// of 0.01 against 200 is -99.99499999... and prints -100.00.
+TCase FifteenDigitsFirst(const TTempDir& dir, TExpectedLog& log) {
+  WriteStandardProgramFolder(dir);
+  WriteReference(dir.Path("DadosQdl.DBF"), {{"00123", "QUINZE", "0", "0", "0", "200", "200", "0",
+                                             "20210101", "20211231"}});
+  const std::string claims = dir.Path("sinistros.dbf");
+  WriteData(claims, ClaimFields(),
+            {{{"00123", "1", "1", "100", "20210101", "0.01"}},
+             {{"00123", "1", "1", "100", "20210102", "4.39"}},
+             {{"00123", "1", "1", "100", "20210103", "0.1"}},
+             {{"00123", "2", "3", "100", "20210104", "0.01"}}});
+  TFileBlock block = StandardClaimBlock(claims);
+  block.companyName = Blanked("QUINZE", 30);
+  block.recordCount = block.criticismBase = 4;
+  block.fields[2].erroDom = 0;
+  block.otherClass = block.otherCoverage = 0;
+  block.reference = {200, 200, 0};
+  block.file = {0.0 + 0.01 + 4.39 + 0.1, 0.01, 0};
+  block.criticisms = {};
+  EXPECT_EQ(log.Amount(block.file[0]), "5");
+  log.Opening();
+  log.FileBlock(block);
+  log.EmptyNotices(true, false);
+  log.Closing();
+  return {"", claims};
+}
+
+// A numeric INICIO_VIG is compared with the period bounds as numbers; a
+// blank or malformed one has no value and stays out of the sums.
+TCase NumericStartOfCover(const TTempDir& dir, TExpectedLog& log) {
+  WriteStandardProgramFolder(dir);
+  std::vector<TDbfFieldSpec> fields = RiskFields();
+  fields[5] = {"INICIO_VIG", 'N', 8};
+  WriteTabelas(dir.Path("tabelas.dbf"), RulesFor("RISCOS", fields));
+  const std::string risks = dir.Path("riscos.dbf");
+  WriteData(risks, fields,
+            {{{"00123", "1", "1", "100", "1", "20210101", "100", "A0000001"}},
+             {{"00123", "2", "1", "100", "1", "20211231", "200", "A0000002"}},
+             {{"00123", "3", "1", "100", "1", "20220101", "300", "A0000003"}},
+             {{"00123", "1", "1", "100", "1", "", "400", "A0000004"}},
+             {{"00123", "3", "1", "100", "1", "2021-1-1", "500", "A0000005"}},
+             {{"00123", "3", "1", "100", "1", "20210615", "600", "A0000006"}}});
+  TFileBlock block = StandardRiskBlock(risks);
+  block.recordCount = block.criticismBase = 6;
+  for (TFieldErrors& f : block.fields) f.erroNulo = f.erroDom = 0;
+  block.otherClass = block.otherCoverage = block.otherDeductible = 0;
+  block.file = {100, 200, 600};
+  block.criticisms = {};
+  log.Opening();
+  log.FileBlock(block);
+  log.EmptyNotices(false, true);
+  log.Closing();
+  return {risks, ""};
+}
+
+// A catalogue that gives PREMIO's position two rules and APOLICE's none
+// passes the structure check; APOLICE is then left unchecked and does not
+// count into PREMIO's rule.
+TCase PositionWithoutRule(const TTempDir& dir, TExpectedLog& log) {
+  WriteStandardProgramFolder(dir);
+  std::vector<TRuleSpec> rules = StandardRiskRules();
+  rules.back() = RuleOf(rules, "PREMIO");
+  WriteTabelas(dir.Path("tabelas.dbf"), rules);
+  std::vector<TDataRecord> records = StandardRiskRecords();
+  records[6].values[6] = records[8].values[6] = "1";  // every PREMIO present
+  const std::string risks = dir.Path("riscos.dbf");
+  WriteData(risks, RiskFields(), records);
+  TFileBlock block = StandardRiskBlock(risks);
+  block.fields[6] = {"PREMIO", 0, 0};
+  block.fields[7] = {"PREMIO", 0, 0};
+  block.file[0] += 1;  // record 9, TIPO 1 inside the period
+  log.Opening();
+  log.FileBlock(block);
+  log.EmptyNotices(false, true);
+  log.Closing();
+  return {risks, "", StandardRiskDateMessages()};
+}
+
 const TNamedScenario kCompletedRuns[] = {
+    {"FifteenDigitsFirst", FifteenDigitsFirst},
+    {"NumericStartOfCover", NumericStartOfCover},
+    {"PositionWithoutRule", PositionWithoutRule},
     {"BothBoxesBlank", BothBoxesBlank},
     {"NoTableOfThisLine", NoTableOfThisLine},
     {"RisksReport", RisksReport},

@@ -1,6 +1,7 @@
 // Runs that end with an error: the log keeps the lines written so far, the
 // error box's text (with its full-stop rule) is the last line of standard
 // error, and the exit status is 1.
+#include "tests/audit/CliRun.h"
 #include "tests/audit/ScenarioTest.h"
 #include "tests/audit/StandardFiles.h"
 #include "tests/support/DbfBuilder.h"
@@ -168,5 +169,10 @@ const TNamedScenario kFailedRuns[] = {
 }  // namespace
 
 KVR_AUDIT_SCENARIOS(FailedRun, kFailedRuns);
+
+TEST(CliUsage, MissingBoxIsBadUsage) {
+  TTempDir dir;
+  EXPECT_EQ(RunCli({"criticar", "--program-dir", dir.Dir(), "only-one"}, "C", dir.Dir()).exitStatus, 2);
+}
 
 }  // namespace kvr::test
