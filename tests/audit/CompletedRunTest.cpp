@@ -404,7 +404,66 @@ TCase PositionWithoutRule(const TTempDir& dir, TExpectedLog& log) {
   return {risks, "", StandardRiskDateMessages()};
 }
 
+// Only the whole text "5" counts as the OUTROS deductible: a two-character
+// TIPO_FRANQ holds "5 ".
+TCase DeductibleCodeIsExactText(const TTempDir& dir, TExpectedLog& log) {
+  WriteStandardProgramFolder(dir);
+  std::vector<TDbfFieldSpec> fields = RiskFields();
+  fields[4].length = 2;
+  std::vector<TRuleSpec> rules = StandardRiskRules();
+  RuleOf(rules, "TIPO_FRANQ").tamanho = "2";
+  WriteTabelas(dir.Path("tabelas.dbf"), WithRiskRules(StandardClaimRules(), rules));
+  const std::string risks = dir.Path("riscos.dbf");
+  WriteData(risks, fields, StandardRiskRecords());
+  TFileBlock block = StandardRiskBlock(risks);
+  block.otherDeductible = 0;
+  log.Opening();
+  log.FileBlock(block);
+  log.EmptyNotices(false, true);
+  log.Closing();
+  return {risks, "", StandardRiskDateMessages()};
+}
+
+// The table list is walked in the locale's collation of the names: with
+// Brazilian settings "riscos" sorts before "SINISTROS", in the C locale
+// (byte order) after it. The claims file is empty, so the first file read
+// decides whether the company line is first written with an empty code.
+TCase TablesInCollationOrder(const TTempDir& dir, TExpectedLog& log) {
+  WriteStandardProgramFolder(dir);
+  std::vector<TRuleSpec> rules = StandardRiskRules();
+  for (TRuleSpec& rule : rules) rule.tabela = "riscos";
+  WriteTabelas(dir.Path("tabelas.dbf"), WithRiskRules(StandardClaimRules(), rules));
+  std::vector<TDomainSpec> domains = StandardDomains();
+  for (TDomainSpec& d : domains)
+    if (d.tabela == "RISCOS") d.tabela = "riscos";
+  WriteAnexos(dir.Path("anexos.dbf"), domains);
+  const std::string risks = dir.Path("riscos.dbf"), claims = dir.Path("sinistros.dbf");
+  WriteData(risks, RiskFields(), StandardRiskRecords());
+  WriteData(claims, ClaimFields(), {});
+  TFileBlock risksBlock = StandardRiskBlock(risks);
+  risksBlock.tableName = "riscos      ";
+  TFileBlock claimsBlock;
+  claimsBlock.risks = false;
+  claimsBlock.path = claims;
+  claimsBlock.tableName = kClaimsTable;
+  log.Opening();
+  if (log.Locale().decimal == ',') {
+    claimsBlock.companyCode = kCompanyCode;
+    claimsBlock.companyName = CompanyName();
+    log.FileBlock(risksBlock);
+    log.FileBlock(claimsBlock);
+  } else {
+    log.FileBlock(claimsBlock);
+    log.FileBlock(risksBlock);
+  }
+  log.EmptyNotices(false, true);
+  log.Closing();
+  return {risks, claims, StandardRiskDateMessages()};
+}
+
 const TNamedScenario kCompletedRuns[] = {
+    {"DeductibleCodeIsExactText", DeductibleCodeIsExactText},
+    {"TablesInCollationOrder", TablesInCollationOrder},
     {"FifteenDigitsFirst", FifteenDigitsFirst},
     {"NumericStartOfCover", NumericStartOfCover},
     {"PositionWithoutRule", PositionWithoutRule},
