@@ -13,6 +13,15 @@ std::vector<TRuleSpec> WithRiskRules(const std::vector<TRuleSpec>& claimRules,
   return riskRules;
 }
 
+// A log with the reports `blocks`, then the notices and the closing.
+void ReportLog(TExpectedLog& log, const std::vector<TFileBlock>& blocks, bool risksEmpty,
+               bool claimsEmpty) {
+  log.Opening();
+  for (const TFileBlock& block : blocks) log.FileBlock(block);
+  log.EmptyNotices(risksEmpty, claimsEmpty);
+  log.Closing();
+}
+
 // A log with no report: opening, `middle`, the notices and the closing.
 void PlainLog(TExpectedLog& log, const std::vector<std::string>& middle, bool risksEmpty,
               bool claimsEmpty) {
@@ -44,10 +53,7 @@ TCase RisksReport(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
   const std::string path = dir.Path("riscos.dbf");
   WriteData(path, RiskFields(), StandardRiskRecords());
-  log.Opening();
-  log.FileBlock(StandardRiskBlock(path));
-  log.EmptyNotices(false, true);
-  log.Closing();
+  ReportLog(log, {StandardRiskBlock(path)}, false, true);
   return {path, "", StandardRiskDateMessages()};
 }
 
@@ -57,10 +63,7 @@ TCase ClaimsReport(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
   const std::string path = dir.Path("sinistros.dbf ");
   WriteData(path, ClaimFields(), StandardClaimRecords());
-  log.Opening();
-  log.FileBlock(StandardClaimBlock(path));
-  log.EmptyNotices(true, false);
-  log.Closing();
+  ReportLog(log, {StandardClaimBlock(path)}, true, false);
   return {"  ", path};
 }
 
@@ -71,10 +74,7 @@ TCase EmptyRisksFileAlone(const TTempDir& dir, TExpectedLog& log) {
   TFileBlock block;
   block.path = path;
   block.tableName = kRisksTable;
-  log.Opening();
-  log.FileBlock(block);  // no code could be read: "Empresa:  - "
-  log.EmptyNotices(true, true);
-  log.Closing();
+  ReportLog(log, {block}, true, true);  // no code could be read: "Empresa:  - "
   return {path, ""};
 }
 
@@ -88,11 +88,7 @@ TCase EmptyRisksThenClaims(const TTempDir& dir, TExpectedLog& log) {
   TFileBlock empty;
   empty.path = risks;
   empty.tableName = kRisksTable;
-  log.Opening();
-  log.FileBlock(empty);
-  log.FileBlock(StandardClaimBlock(claims));
-  log.EmptyNotices(true, false);
-  log.Closing();
+  ReportLog(log, {empty, StandardClaimBlock(claims)}, true, false);
   return {risks, claims};
 }
 
@@ -160,11 +156,7 @@ TCase ThreeTables(const TTempDir& dir, TExpectedLog& log) {
   again.file = {200.2, 1000, 0};
   again.criticisms[0] = 2;
   again.criticisms[16] = 4;
-  log.Opening();
-  log.FileBlock(first);
-  log.FileBlock(again);
-  log.EmptyNotices(true, false);
-  log.Closing();
+  ReportLog(log, {first, again}, true, false);
   return {"", claims};
 }
 
@@ -195,10 +187,7 @@ TCase HalvesRoundAwayFromZero(const TTempDir& dir, TExpectedLog& log) {
   block.file = {1000.5, 0, 0};
   block.criticisms = {};
   block.criticisms[0] = 1;
-  log.Opening();
-  log.FileBlock(block);
-  log.EmptyNotices(true, false);
-  log.Closing();
+  ReportLog(log, {block}, true, false);
   return {"", claims};
 }
 
@@ -244,10 +233,7 @@ TCase DomainKeys(const TTempDir& dir, TExpectedLog& log) {
   block.file = {10, 20, 0};
   block.criticisms = {};
   block.criticisms[0] = block.criticisms[1] = block.criticisms[16] = 1;
-  log.Opening();
-  log.FileBlock(block);
-  log.EmptyNotices(true, false);
-  log.Closing();
+  ReportLog(log, {block}, true, false);
   return {"", claims};
 }
 
@@ -262,10 +248,7 @@ TCase WiderReferenceCode(const TTempDir& dir, TExpectedLog& log) {
   block.companyName = "";
   block.reference = {};
   block.file = {};
-  log.Opening();
-  log.FileBlock(block);
-  log.EmptyNotices(true, false);
-  log.Closing();
+  ReportLog(log, {block}, true, false);
   return {"", claims};
 }
 
@@ -284,10 +267,7 @@ TCase DeletedReferenceRow(const TTempDir& dir, TExpectedLog& log) {
   TFileBlock block = StandardClaimBlock(claims);
   block.companyName = Blanked("APAGADA", 30);
   block.reference[0] = 250;
-  log.Opening();
-  log.FileBlock(block);
-  log.EmptyNotices(true, false);
-  log.Closing();
+  ReportLog(log, {block}, true, false);
   return {"", claims};
 }
 
@@ -346,10 +326,7 @@ TCase FifteenDigitsFirst(const TTempDir& dir, TExpectedLog& log) {
   block.file = {0.0 + 0.01 + 4.39 + 0.1, 0.01, 0};
   block.criticisms = {};
   EXPECT_EQ(log.Amount(block.file[0]), "5");
-  log.Opening();
-  log.FileBlock(block);
-  log.EmptyNotices(true, false);
-  log.Closing();
+  ReportLog(log, {block}, true, false);
   return {"", claims};
 }
 
@@ -374,10 +351,7 @@ TCase NumericStartOfCover(const TTempDir& dir, TExpectedLog& log) {
   block.otherClass = block.otherCoverage = block.otherDeductible = 0;
   block.file = {100, 200, 600};
   block.criticisms = {};
-  log.Opening();
-  log.FileBlock(block);
-  log.EmptyNotices(false, true);
-  log.Closing();
+  ReportLog(log, {block}, false, true);
   return {risks, ""};
 }
 
@@ -397,10 +371,7 @@ TCase PositionWithoutRule(const TTempDir& dir, TExpectedLog& log) {
   block.fields[6] = {"PREMIO", 0, 0};
   block.fields[7] = {"PREMIO", 0, 0};
   block.file[0] += 1;  // record 9, TIPO 1 inside the period
-  log.Opening();
-  log.FileBlock(block);
-  log.EmptyNotices(false, true);
-  log.Closing();
+  ReportLog(log, {block}, false, true);
   return {risks, "", StandardRiskDateMessages()};
 }
 
@@ -417,10 +388,7 @@ TCase DeductibleCodeIsExactText(const TTempDir& dir, TExpectedLog& log) {
   WriteData(risks, fields, StandardRiskRecords());
   TFileBlock block = StandardRiskBlock(risks);
   block.otherDeductible = 0;
-  log.Opening();
-  log.FileBlock(block);
-  log.EmptyNotices(false, true);
-  log.Closing();
+  ReportLog(log, {block}, false, true);
   return {risks, "", StandardRiskDateMessages()};
 }
 
@@ -446,18 +414,13 @@ TCase TablesInCollationOrder(const TTempDir& dir, TExpectedLog& log) {
   claimsBlock.risks = false;
   claimsBlock.path = claims;
   claimsBlock.tableName = kClaimsTable;
-  log.Opening();
   if (log.Locale().decimal == ',') {
     claimsBlock.companyCode = kCompanyCode;
     claimsBlock.companyName = CompanyName();
-    log.FileBlock(risksBlock);
-    log.FileBlock(claimsBlock);
+    ReportLog(log, {risksBlock, claimsBlock}, false, true);
   } else {
-    log.FileBlock(claimsBlock);
-    log.FileBlock(risksBlock);
+    ReportLog(log, {claimsBlock, risksBlock}, false, true);
   }
-  log.EmptyNotices(false, true);
-  log.Closing();
   return {risks, claims, StandardRiskDateMessages()};
 }
 

@@ -26,18 +26,27 @@ TScenario MissingProgramFile(const char* name) {
   };
 }
 
-// The standard risks file with one record changed by `change`; the run ends
-// on it with `error` before any report.
+// The risks table `rules` and a risks file of `fields` and `records`; the
+// run ends on the file with `error` before any report.
+TCase RisksRunFails(const TTempDir& dir, TExpectedLog& log, const std::vector<TRuleSpec>& rules,
+                    const std::vector<TDbfFieldSpec>& fields,
+                    const std::vector<TDataRecord>& records, const std::string& error,
+                    const std::vector<std::string>& dates = {}) {
+  WriteStandardProgramFolder(dir);
+  WriteTabelas(dir.Path("tabelas.dbf"), rules);
+  const std::string path = dir.Path("riscos.dbf");
+  WriteData(path, fields, records);
+  log.Opening();
+  return TCase::Failure(path, "", error, dates);
+}
+
+// The standard risks file with records changed by `change`.
 TScenario FailingRisksRecord(void (*change)(std::vector<TDataRecord>&), std::string error,
                              std::vector<std::string> dates = {}) {
   return [=](const TTempDir& dir, TExpectedLog& log) {
-    WriteStandardProgramFolder(dir);
     std::vector<TDataRecord> records = StandardRiskRecords();
     change(records);
-    const std::string path = dir.Path("riscos.dbf");
-    WriteData(path, RiskFields(), records);
-    log.Opening();
-    return TCase::Failure(path, "", error, dates);
+    return RisksRunFails(dir, log, StandardRiskRules(), RiskFields(), records, error, dates);
   };
 }
 
@@ -68,47 +77,33 @@ TCase BlobFieldInDbase3(const TTempDir& dir, TExpectedLog& log) {
 
 // A character CLASSE that is no whole number fails the OUTROS test.
 TCase CharacterClasseNotANumber(const TTempDir& dir, TExpectedLog& log) {
-  WriteStandardProgramFolder(dir);
   std::vector<TDbfFieldSpec> fields = RiskFields();
   fields[2] = {"CLASSE", 'C', 2};
   std::vector<TRuleSpec> rules = StandardRiskRules();
   RuleOf(rules, "CLASSE").tipo = "1";
   RuleOf(rules, "CLASSE").tamanho = "2";
-  WriteTabelas(dir.Path("tabelas.dbf"), rules);
   std::vector<TDataRecord> records = StandardRiskRecords();
   records[0].values[2] = "ab";
-  const std::string path = dir.Path("riscos.dbf");
-  WriteData(path, fields, records);
-  log.Opening();
-  return TCase::Failure(path, "", "'ab' is not a valid integer value.");
+  return RisksRunFails(dir, log, rules, fields, records, "'ab' is not a valid integer value.");
 }
 
 // A depende naming a field the file lacks.
 TCase DependeFieldMissing(const TTempDir& dir, TExpectedLog& log) {
-  WriteStandardProgramFolder(dir);
   std::vector<TRuleSpec> rules = StandardRiskRules();
   RuleOf(rules, "TIPO").depende = "NOPE";
-  WriteTabelas(dir.Path("tabelas.dbf"), rules);
-  const std::string path = dir.Path("riscos.dbf");
-  WriteData(path, RiskFields(), StandardRiskRecords());
-  log.Opening();
-  return TCase::Failure(path, "", "tbDados: Field 'NOPE' not found.");
+  return RisksRunFails(dir, log, rules, RiskFields(), StandardRiskRecords(),
+                       "tbDados: Field 'NOPE' not found.");
 }
 
 // A risks file and table without TIPO_FRANQ pass the structure check; the
 // statistics then name the field.
 TCase DeductibleFieldMissing(const TTempDir& dir, TExpectedLog& log) {
-  WriteStandardProgramFolder(dir);
   std::vector<TDbfFieldSpec> fields = RiskFields();
   fields.erase(fields.begin() + 4);
-  std::vector<TRuleSpec> rules = RulesFor("RISCOS", fields);
-  WriteTabelas(dir.Path("tabelas.dbf"), rules);
   std::vector<TDataRecord> records = StandardRiskRecords();
   for (TDataRecord& r : records) r.values.erase(r.values.begin() + 4);
-  const std::string path = dir.Path("riscos.dbf");
-  WriteData(path, fields, records);
-  log.Opening();
-  return TCase::Failure(path, "", "tbDados: Field 'Tipo_Franq' not found.");
+  return RisksRunFails(dir, log, RulesFor("RISCOS", fields), fields, records,
+                       "tbDados: Field 'Tipo_Franq' not found.");
 }
 
 // The risks report is written; the claims file then ends the run on a null
