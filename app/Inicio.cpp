@@ -13,13 +13,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QToolButton>
 #include <algorithm>
 #include <exception>
 
 #include "app/ExportFile.h"
+#include "app/LogView.h"
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
 #include "platform/Cp1252.h"
@@ -36,9 +35,6 @@ constexpr const char* kHelpFile = "KVRComp.chm";
 // control whole, with the 4-pixel margin of the left edge on the right and
 // at the bottom too.
 constexpr QSize kDesignedClient(651, 483);
-// While a run holds the window's thread, the log is repainted at most this
-// often (and at every progress position), so long logs do not slow the run.
-constexpr qint64 kLogRepaintMs = 50;
 
 QString FromCp1252(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
 
@@ -95,11 +91,11 @@ TfrmInicio::TfrmInicio(QWidget* parent) : QWidget(parent) {
   ConnectCommands();
   move(421, 132);
   resize(kDesignedClient);
-  log_.SetListener([this](TResultLog::Change change, std::size_t index) { ShowLogChange(change, index); });
+  logView_ = std::make_unique<TLogView>(log_, *edLog);
   run_ = std::make_unique<TCriticismRun>(*this);
 }
 
-TfrmInicio::~TfrmInicio() { log_.SetListener(nullptr); }
+TfrmInicio::~TfrmInicio() = default;
 
 void TfrmInicio::CreateControls() {
   auto place = [this](QWidget* w, const char* name, QRect geometry, const char* hint) {
@@ -213,47 +209,18 @@ void TfrmInicio::resizeEvent(QResizeEvent* event) {
 void TfrmInicio::SetProgress(int position) {
   ProgressBar->setValue(position);
   ProgressBar->repaint();
-  RepaintWhileRunning(true);
-}
-
-void TfrmInicio::ShowLogChange(TResultLog::Change change, std::size_t index) {
-  switch (change) {
-    case TResultLog::Change::Cleared:
-      edLog->clear();
-      break;
-    case TResultLog::Change::Added: {
-      // An empty memo holds one empty block, which takes the first line.
-      QTextCursor end(edLog->document());
-      end.movePosition(QTextCursor::End);
-      if (index > 0) end.insertBlock();
-      end.insertText(FromCp1252(log_[index]));
-      edLog->moveCursor(QTextCursor::End);  // the view follows the last line
-      break;
-    }
-    case TResultLog::Change::Replaced: {
-      QTextCursor line(edLog->document()->findBlockByNumber(static_cast<int>(index)));
-      line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-      line.insertText(FromCp1252(log_[index]));
-      break;
-    }
-  }
-  RepaintWhileRunning(false);
-}
-
-void TfrmInicio::RepaintWhileRunning(bool now) {
-  const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-  if (!now && ms - lastRepaint_ < kLogRepaintMs) return;
-  lastRepaint_ = ms;
-  edLog->viewport()->repaint();
+  logView_->Show();
 }
 
 void TfrmInicio::ShowMessage(const std::string& text) {
+  logView_->Show();  // the log up to the message is on screen behind it
   QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, FromCp1252(text), QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);  // no parent: centred on the screen
   ExecuteMessageBox(box);
 }
 
 void TfrmInicio::ShowError(const std::string& message) {
+  logView_->Show();
   QMessageBox box(QMessageBox::Critical, kApplicationTitle, FromCp1252(ErrorBoxText(message)),
                   QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);

@@ -40,6 +40,7 @@ class QUrl;
 namespace kvr {
 
 class TCriticismRun;
+class TLogView;
 
 class TfrmInicio : public QWidget, public THost {
   Q_OBJECT
@@ -84,8 +85,6 @@ class TfrmInicio : public QWidget, public THost {
   void CreateControls();
   void SetTabOrder();
   void ConnectCommands();
-  void ShowLogChange(TResultLog::Change change, std::size_t index);
-  void RepaintWhileRunning(bool now);
   // Shows a shared file dialog starting from the name chosen last with it;
   // the chosen name, or nothing when the user cancelled.
   std::optional<QString> ChooseFile(QFileDialog& dialog, QString& lastName);
@@ -95,9 +94,9 @@ class TfrmInicio : public QWidget, public THost {
   void Guarded(Command&& command);
 
   TResultLog log_;
+  std::unique_ptr<TLogView> logView_;  // edLog showing log_
   std::unique_ptr<TCriticismRun> run_;
   std::vector<TAnchored> anchored_;
-  qint64 lastRepaint_ = 0;  // ms since the epoch of the last log repaint
   QString lastOpenfileName_;                 // both pickers share it
   QString lastSaveDialogName_ = "*.txt";
 

@@ -2,8 +2,10 @@
 # Shows the window as a user sees it: starts the built kvr under Xvfb, types
 # the example risks and claims files' paths into the two boxes, presses Enter
 # to run the criticism (answering any invalid-date message with Enter), saves
-# a picture of the window and closes it with Alt+F.
-#   bash scripts/screenshot.sh [OUTPUT.png]   (default docs/kvr-window.png)
+# a picture of the window, scrolls the log to its first line (Ctrl+Home in
+# it) for a second picture, and closes the window with Alt+F.
+#   bash scripts/screenshot.sh [OUTPUT.png]   (default docs/kvr-window.png;
+#   the second picture gets "-top" before the extension)
 set -euo pipefail
 source "$(dirname "$0")/deps.sh"
 
@@ -16,10 +18,13 @@ if [ "${1:-}" != "--inside-x" ]; then
 fi
 
 out=$2
-risks=$KVR_ROOT/examples/data/riscos.dbf
-claims=$KVR_ROOT/examples/data/sinistros.dbf
+# Typed as a user in the project folder would type them.
+cd "$KVR_ROOT"
+risks=examples/data/riscos.dbf
+claims=examples/data/sinistros.dbf
 
-"$KVR_ROOT/build/bin/kvr" &
+# A Brazilian user's regional settings, as for the example run of kvr-cli.
+LC_ALL=${LC_ALL:-pt_BR.UTF-8} "$KVR_ROOT/build/bin/kvr" &
 kvr_pid=$!
 trap 'kill "$kvr_pid" 2>/dev/null || true' EXIT
 
@@ -35,10 +40,12 @@ xdotool key Return
 # up and the program has used no processor time for a second.
 cpu_time() { awk '{ print $14 + $15 }' "/proc/$kvr_pid/stat"; }
 idle=0
+answered=0
 while ((idle < 4)); do
   sleep 0.25
   if box=$(xdotool search --onlyvisible --name '^VERURIVIZORU KVR$' 2>/dev/null | head -1) && [ -n "$box" ]; then
     xdotool windowfocus --sync "$box" key Return
+    answered=$((answered + 1))
     idle=0
     continue
   fi
@@ -47,8 +54,13 @@ while ((idle < 4)); do
   last=$now
 done
 
+echo "Run over; $answered message box(es) answered; window: $(xdotool getwindowname "$window")"
 import -window "$window" "$out"
-xdotool windowfocus --sync "$window" key alt+f
+xdotool windowfocus --sync "$window"
+xdotool mousemove --window "$window" 300 300 click 1 key ctrl+Home   # into edLog
+sleep 0.5
+import -window "$window" "${out%.png}-top.png"
+xdotool key alt+f
 wait "$kvr_pid"
 trap - EXIT
-echo "Saved $out"
+echo "Saved $out and ${out%.png}-top.png"

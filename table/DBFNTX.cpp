@@ -175,6 +175,7 @@ void TNTXIndex::CreateFile() {
   stream.AccessMode = table_.AccessMode.AccessMode();
   if (!stream.Create(true))
     throw Exception(fmt::format("TNTXIndex.CreateIndex: Create error \"{}\"", Name));
+  created_ = true;
 }
 
 void TNTXIndex::FillHeader(int keySize, int keyDecimals) {

@@ -68,6 +68,9 @@ class TNTXIndex : public TIndex {
   // activates the index.
   void SetCreateNow(bool create);
   void CreateIndex(bool activate, int presortBlockSize);
+  // Whether CreateIndex created (and so owns) the file at NTXFileName, even
+  // when the build then failed; the file stays on disk until removed.
+  bool Created() const { return created_; }
 
   // Held here while the file is closed, in the header image while it is open.
   bool Unique() const;
@@ -107,7 +110,7 @@ class TNTXIndex : public TIndex {
 
   TDBFNTX& table_;
   std::string keyExpression_, forExpression_, fileName_, order_;
-  bool unique_ = false, desc_ = false;
+  bool unique_ = false, desc_ = false, created_ = false;
   TDBFExprParser key_, for_;
   TNTXBag* bag_ = nullptr;
   TNTXOrder* ntxOrder_ = nullptr;

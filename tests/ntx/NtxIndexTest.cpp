@@ -1,0 +1,212 @@
+// The policy index on a table: the build, the header it writes, SeekKey with
+// the acceptance test, activation, closing, and the build's errors.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "platform/Exception.h"
+#include "tests/ntx/NtxFixture.h"
+#include "tests/support/DbfBuilder.h"
+
+namespace kvr::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NtxIndex : public TNtxTest {
+ protected:
+  std::string Error(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return "(no error)";
+  }
+  std::string Key(const std::string& apolice, const std::string& item) {
+    return fmt::format("{:<20}{:<6}", apolice, item);
+  }
+};
+
+TEST_F(NtxIndex, TheHeaderDescribesTheKeyAndTheVersionAdvancesOnClose) {
+  auto t = Open(RisksFile({{"123", "1"}, {"100", "2"}}));
+  Build(*t);
+  std::string h = ReadFileBytes(dir_.Path("apolice.ntx"));
+  ASSERT_EQ(h.size(), 2048u);
+  EXPECT_EQ(Word(h, 0), 6);
+  EXPECT_EQ(Word(h, 2), 1);
+  EXPECT_EQ(DWord(h, 4), 1024u);
+  EXPECT_EQ(DWord(h, 8), 0u);
+  EXPECT_EQ(Word(h, 12), 34);
+  EXPECT_EQ(Word(h, 14), 26);
+  EXPECT_EQ(Word(h, 16), 0);
+  EXPECT_EQ(Word(h, 18), 26);
+  EXPECT_EQ(Word(h, 20), 13);
+  EXPECT_EQ(h.substr(22, 13), std::string("apolice+item\0", 13));
+  EXPECT_EQ(h.substr(35, 1024 - 35), std::string(1024 - 35, '\0'));  // flags, FOR, order, rest
+  EXPECT_EQ(ReadNtxEntries(dir_.Path("apolice.ntx")),
+            (std::vector<TNtxEntry>{{Key("100", "2"), 2}, {Key("123", "1"), 1}}));
+  t->Indexes().Delete(0);
+  t->DBFIndexDefs().Delete(0);
+  EXPECT_EQ(Word(ReadFileBytes(dir_.Path("apolice.ntx")), 2), 2);
+  EXPECT_TRUE(fs::remove(dir_.Path("apolice.ntx")));
+}
+
+TEST_F(NtxIndex, SeekKeyFindsLiveRecordsAndMovesTheCursorToThem) {
+  auto t = Open(RisksFile({{"A1", "1"}, {"B2", "1", true}, {"B2", "1"}, {"C3", "2", true},
+                           {"D4", "01"}, {"d4", "01"}}));
+  Build(*t);
+  EXPECT_EQ(t->RecNo(), 1u);  // activation keeps the cursor on its record
+  struct Case { std::string value; bool found; uint32_t recNo; };
+  for (const Case& c : {Case{Key("A1", "1"), true, 1}, Case{Key("B2", "1"), true, 3},
+                        Case{Key("C3", "2"), false, 0}, Case{Key("A1", "2"), false, 0},
+                        Case{Key("D4", "01"), true, 5}, Case{Key("d4", "01"), true, 6},
+                        Case{Key("d4", "01") + "trailing", true, 6},  // over the key size only
+                        Case{Key("D4", "0"), false, 0},
+                        Case{Key("D4", "").substr(0, 20) + "01", true, 5},  // narrower item
+                        Case{"A1", true, 1},
+                        Case{"A1 1", false, 0},  // the blanks of the field count
+                        Case{"", true, 1}}) {
+    ASSERT_EQ(Seek(*t, c.value), c.found) << "'" << c.value << "'";
+    if (c.found) {
+      EXPECT_EQ(t->RecNo(), c.recNo) << "'" << c.value << "'";
+    }
+  }
+  ASSERT_TRUE(Seek(*t, Key("D4", "01")));
+  EXPECT_FALSE(Seek(*t, Key("ZZ", "9")));
+  EXPECT_EQ(t->RecNo(), 5u);  // a miss leaves the cursor where it was
+}
+
+TEST_F(NtxIndex, EmptyAndAllDeletedFilesFindNothing) {
+  auto empty = Open(RisksFile({}), "empty.dbf");
+  Build(*empty, "apolice+item", "empty.ntx");
+  EXPECT_EQ(ReadFileBytes(dir_.Path("empty.ntx")).size(), 2048u);
+  EXPECT_FALSE(Seek(*empty, ""));
+  auto deleted = Open(RisksFile({{"A", "1", true}, {"B", "2", true}}), "deleted.dbf");
+  Build(*deleted, "apolice+item", "deleted.ntx");
+  EXPECT_EQ(ReadNtxEntries(dir_.Path("deleted.ntx")).size(), 2u);
+  EXPECT_FALSE(Seek(*deleted, Key("A", "1")));
+  EXPECT_FALSE(Seek(*deleted, ""));
+}
+
+TEST_F(NtxIndex, EveryKeyOfALargerFileIsFound) {
+  std::vector<TRisk> risks;
+  std::mt19937 rng(3);
+  for (int i = 0; i < 6000; ++i)
+    risks.push_back({fmt::format("{:010}", rng() % 4000), fmt::format("{}", rng() % 3), i % 7 == 0});
+  auto t = Open(RisksFile(risks));
+  Build(*t);
+  for (size_t i = 0; i < risks.size(); ++i) {
+    const TRisk& r = risks[i];
+    bool live = false;
+    uint32_t first = 0;
+    for (size_t j = 0; j < risks.size() && !live; ++j)
+      if (risks[j].apolice == r.apolice && risks[j].item == r.item && !risks[j].deleted) {
+        live = true;
+        first = uint32_t(j + 1);
+      }
+    if (i % 5 != 0) continue;  // a sample keeps the quadratic oracle short
+    ASSERT_EQ(Seek(*t, Key(r.apolice, r.item)), live) << i;
+    if (live) {
+      EXPECT_EQ(t->RecNo(), first) << i;
+    }
+  }
+}
+
+TEST_F(NtxIndex, ForUniqueAndDescendingShapeTheIndex) {
+  auto t = Open(RisksFile({{"B", "1"}, {"A", "2"}, {"B", "1"}, {"C", "1"}}));
+  auto& index = static_cast<TNTXIndex&>(t->Indexes().AddNamedIndex("x"));
+  index.SetKeyExpresion("apolice");
+  index.SetForExpresion("trim(item) = '1'");
+  index.SetUnique(true);
+  index.SetDesc(true);
+  index.SetNTXFileName(dir_.Path("x.ntx"));
+  index.CreateIndex(false, 65536);
+  const std::string b = ReadFileBytes(dir_.Path("x.ntx"));
+  EXPECT_EQ(b[278], 1);
+  EXPECT_EQ(b[280], 1);
+  EXPECT_EQ(b.substr(282, 17), std::string("trim(item) = '1'\0", 17));
+  EXPECT_EQ(ReadNtxEntries(dir_.Path("x.ntx")),
+            (std::vector<TNtxEntry>{{fmt::format("{:<20}", "C"), 4}, {fmt::format("{:<20}", "B"), 1}}));
+}
+
+TEST_F(NtxIndex, BuildErrorsComeBeforeTheFileIsWritten) {
+  auto t = Open(TDbfBuilder().Field("APOLICE", 'C', 200).Field("ITEM", 'C', 131).Record({"1", "2"}).Bytes());
+  auto& index = static_cast<TNTXIndex&>(t->Indexes().AddNamedIndex("apolice"));
+  index.SetNTXFileName(dir_.Path("apolice.ntx"));
+  index.SetKeyExpresion("apolice+item");
+  EXPECT_EQ(Error([&] { index.SetCreateNow(true); }),
+            "TNTXIndex.CreateIndex: Key size 331 is outside 1..330 bytes");
+  index.SetKeyExpresion("apolice" + std::string(245, ' ') + "+item");
+  EXPECT_EQ(Error([&] { index.SetCreateNow(true); }),
+            "TNTXIndex.CreateIndex: Key expression longer than 255 characters");
+  index.SetKeyExpresion("apolice");
+  index.SetForExpresion("item = '2'" + std::string(250, ' '));
+  EXPECT_EQ(Error([&] { index.SetCreateNow(true); }),
+            "TNTXIndex.CreateIndex: FOR expression longer than 255 characters");
+  EXPECT_FALSE(fs::exists(dir_.Path("apolice.ntx")));
+  EXPECT_EQ(Error([&] { index.SetKeyExpresion("apolice+nada"); }), "tbRiscos: Field 'NADA' not found");
+  index.SetForExpresion("");
+  index.SetKeyExpresion("substr(apolice, 1, 130) + substr(item, 1, 130) + 'x'");
+  index.SetCreateNow(true);  // 330 bytes still fit
+  EXPECT_EQ(Word(ReadFileBytes(dir_.Path("apolice.ntx")), 14), 261);
+}
+
+TEST_F(NtxIndex, TheFileIsCreatedOnlyWhereItMayBe) {
+  auto t = Open(RisksFile({{"A", "1"}}));
+  EXPECT_EQ(Error([&] { Build(*t, "apolice+item", "no/such/folder/apolice.ntx"); }),
+            "TNTXIndex.CreateIndex: Create error \"apolice\"");
+  const std::string target = dir_.Path("target");
+  std::ofstream(target) << "keep";
+  fs::create_symlink(target, dir_.Path("link.ntx"));
+  EXPECT_EQ(Error([&] { Build(*t, "apolice+item", "link.ntx"); }),
+            "TNTXIndex.CreateIndex: Create error \"link\"");
+  EXPECT_EQ(ReadFileBytes(target), "keep");
+}
+
+TEST_F(NtxIndex, RulesOfTheCollections) {
+  auto t = Open(RisksFile({{"A", "1"}}));
+  TIndexes untyped(*t, "TFooIndex", nullptr);
+  EXPECT_EQ(Error([&] { untyped.AddNamedIndex("x"); }), "TIndex: IndexType not defined.");
+  EXPECT_EQ(t->Indexes().IndexType(), itNTX);
+  EXPECT_FALSE(Seek(*t, ""));  // no active index
+  TNTXIndex& index = Build(*t);
+  EXPECT_TRUE(index.Active());
+  EXPECT_EQ(index.Name, "");  // the empty order name
+  TNTXBag& bag = static_cast<TNTXBag&>(t->DBFIndexDefs()[0]);
+  EXPECT_EQ(bag.Name, "apolice");
+  EXPECT_EQ(Error([&] { bag.AddOrder(); }), "TNTXOrder.Create: NTX bag can not content more then one order!");
+  // Deleting the bag first lets the index go of its file.
+  t->DBFIndexDefs().Delete(0);
+  EXPECT_FALSE(index.IsOpen());
+  EXPECT_FALSE(Seek(*t, ""));
+  t->Indexes().Delete(0);
+  EXPECT_EQ(t->Indexes().Count(), 0);
+}
+
+TEST_F(NtxIndex, CreateNeedsAnOpenTable) {
+  TDBFNTX closed("tbRiscos");
+  auto& index = static_cast<TNTXIndex&>(closed.Indexes().AddNamedIndex("apolice"));
+  index.SetKeyExpresion("apolice+item");  // parsed when the table is open
+  index.SetNTXFileName(dir_.Path("apolice.ntx"));
+  EXPECT_EQ(Error([&] { index.SetCreateNow(true); }),
+            "TNTXIndex.CreateIndex: Create index only on active DataSet");
+  EXPECT_FALSE(fs::exists(dir_.Path("apolice.ntx")));
+}
+
+TEST_F(NtxIndex, ClosingTheTableClosesTheIndex) {
+  auto t = Open(RisksFile({{"A", "1"}}));
+  TNTXIndex& index = Build(*t);
+  t->Close();
+  EXPECT_FALSE(index.IsOpen());
+  EXPECT_EQ(Word(ReadFileBytes(dir_.Path("apolice.ntx")), 2), 2);
+}
+
+}  // namespace
+}  // namespace kvr::test

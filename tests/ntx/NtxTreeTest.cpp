@@ -1,0 +1,261 @@
+// The NTX storage layer: page geometry, splits and root growth, key order,
+// lookups with the acceptance test, update mode and the page cache.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "platform/Exception.h"
+#include "table/NTXFile.h"
+#include "tests/ntx/NtxFixture.h"
+
+namespace kvr::test {
+namespace {
+
+TEST(NtxGeometry, FollowsFromTheKeySize) {
+  struct Case { int key, item, max, half; };
+  for (const Case c : {Case{26, 34, 26, 13}, Case{32, 40, 22, 11}, Case{330, 338, 2, 1},
+                       Case{8, 16, 54, 27}, Case{1, 9, 90, 45}}) {
+    const TNTXGeometry g = TNTXGeometry::ForKeySize(c.key);
+    EXPECT_EQ(g.itemSize, c.item) << c.key;
+    EXPECT_EQ(g.maxItems, c.max) << c.key;
+    EXPECT_EQ(g.halfPage, c.half) << c.key;
+  }
+}
+
+TEST(NtxCacheLimits, AutoLimitGrowsWithTheLogarithmOfTheRecordCount) {
+  TProxyStream unused;
+  TNTXBuffers cache(unused, "x.ntx");
+  struct Case { uint32_t records; int blocks; };
+  for (const Case c : {Case{0, 12}, Case{43739, 12}, Case{43740, 15}, Case{1912353, 15},
+                       Case{1912354, 18}}) {
+    TLimitIndexPages limits;
+    cache.SetLimits(limits, c.records, 13);
+    EXPECT_EQ(limits.LimitBuffers, c.blocks) << c.records;
+  }
+}
+
+// A tree over a fresh file in a temporary folder, with keys of keySize bytes.
+class NtxTree : public ::testing::Test {
+ protected:
+  void Start(int keySize, TLimitIndexPages limits = Unlimited()) {
+    path_ = dir_.Path("t.ntx");
+    stream_.FileName = path_;
+    ASSERT_TRUE(stream_.Create());
+    header_.SetSignature(6);
+    header_.SetVersion(1);
+    header_.SetGeometry(TNTXGeometry::ForKeySize(keySize));
+    file_ = std::make_unique<TNTXFile>(stream_, header_, path_);
+    file_->BeingCreated = true;
+    file_->Cache().SetLimits(limits, 0, header_.Geometry().halfPage);
+    file_->StartEmptyTree();
+  }
+  static TLimitIndexPages Unlimited() { return {TLimitBuffersType::lbtUnlimited, 0, 4}; }
+  void Insert(uint32_t recNo, std::string key) {
+    key.resize(size_t(header_.Geometry().keySize), ' ');
+    file_->InsertKey(recNo, reinterpret_cast<const uint8_t*>(key.data()));
+  }
+  // Writes everything out as the end of a build does.
+  void Finish() {
+    file_->LeaveUpdateMode();
+    file_->WriteHeader();
+    file_->Cache().Clear();
+    file_->BeingCreated = false;
+  }
+  uint32_t Seek(const std::string& text, bool partial, bool soft = false, uint32_t recNo = 0,
+                TNTXFile::TAcceptance accept = [](uint32_t) { return true; }) {
+    return file_->SeekEntry(text, partial, soft, recNo, accept);
+  }
+  static std::string Key(int i) { return fmt::format("K{:05}", i); }
+
+  TTempDir dir_;
+  std::string path_;
+  TProxyStream stream_;
+  TNTXHeader header_;
+  std::unique_ptr<TNTXFile> file_;
+};
+
+TEST_F(NtxTree, TwentySixKeysFillTheRootAndTheTwentySeventhSplitsIt) {
+  Start(26);
+  for (int i = 1; i <= 26; ++i) Insert(uint32_t(i), Key(i));
+  EXPECT_EQ(header_.Root(), 1024u);
+  Insert(27, Key(27));
+  Finish();
+  const std::string b = ReadFileBytes(path_);
+  ASSERT_EQ(b.size(), 4096u);
+  EXPECT_EQ(DWord(b, 4), 3072u);
+  EXPECT_EQ(Word(b, 1024), 13);
+  EXPECT_EQ(Word(b, 2048), 13);
+  ASSERT_EQ(Word(b, 3072), 1);
+  const size_t rootItem = 3072 + Word(b, 3072 + 2);
+  EXPECT_EQ(DWord(b, rootItem), 1024u);
+  EXPECT_EQ(DWord(b, rootItem + 4), 14u);
+  EXPECT_EQ(b.substr(rootItem + 8, 6), Key(14));
+  const size_t rootRight = 3072 + Word(b, 3072 + 4);
+  EXPECT_EQ(DWord(b, rootRight), 2048u);
+  // Rightmost-child slots carry nothing but the child offset.
+  for (const size_t page : {size_t(1024), size_t(2048), size_t(3072)}) {
+    const size_t slot = page + Word(b, page + 2 + 2 * Word(b, page));
+    EXPECT_EQ(b.substr(slot + 4, 30), std::string(30, '\0')) << page;
+  }
+  std::vector<TNtxEntry> expected;
+  for (int i = 1; i <= 27; ++i) expected.push_back({Key(i) + std::string(20, ' '), uint32_t(i)});
+  EXPECT_EQ(ReadNtxEntries(path_), expected);
+}
+
+TEST_F(NtxTree, RandomInsertionsComeOutInKeyThenRecordOrder) {
+  Start(8);
+  std::mt19937 rng(7);
+  std::vector<TNtxEntry> expected;
+  for (uint32_t r = 1; r <= 5000; ++r) {
+    const std::string key = fmt::format("{:08}", rng() % 900);  // many duplicates
+    expected.push_back({key, r});
+  }
+  std::vector<TNtxEntry> shuffled = expected;
+  std::shuffle(shuffled.begin(), shuffled.end(), rng);
+  for (const TNtxEntry& e : shuffled) Insert(e.recNo, e.key);
+  Finish();
+  std::sort(expected.begin(), expected.end(),
+            [](const TNtxEntry& a, const TNtxEntry& b) { return std::tie(a.key, a.recNo) < std::tie(b.key, b.recNo); });
+  EXPECT_EQ(ReadNtxEntries(path_), expected);
+}
+
+TEST_F(NtxTree, LookupsMatchTheLeadingBytesOfTheKey) {
+  Start(4);
+  for (const auto& [r, k] : {std::pair{1u, "ABCD"}, {2u, "ABD "}, {3u, "B   "}, {4u, "ABCD"}})
+    Insert(r, k);
+  struct Case { std::string text; bool partial, soft; uint32_t expected; };
+  for (const Case& c : {Case{"ABCD", false, false, 1}, Case{"ABC", false, false, 0},
+                        Case{"ABC", true, false, 1}, Case{"ABD", true, false, 2},
+                        Case{"ABCDXYZ", false, false, 1}, Case{"", true, false, 1},
+                        Case{"AA", true, false, 0}, Case{"AA", true, true, 1},
+                        Case{"AC", true, true, 3}, Case{"C", true, true, 0},
+                        Case{"b", true, false, 0}})
+    EXPECT_EQ(Seek(c.text, c.partial, c.soft), c.expected)
+        << "'" << c.text << "' partial " << c.partial << " soft " << c.soft;
+  EXPECT_EQ(Seek("ABCD", false, true, 2), 4u);  // from record 2 on among equal keys
+}
+
+TEST_F(NtxTree, AnEmptyTreeFindsNothing) {
+  Start(26);
+  EXPECT_EQ(Seek("", true), 0u);
+  EXPECT_EQ(Seek("", true, true), 0u);
+  std::string key;
+  uint32_t recNo = 0;
+  EXPECT_FALSE(file_->FirstKey(key, recNo));
+}
+
+TEST_F(NtxTree, RefusedDuplicatesAreSkippedAcrossPages) {
+  Start(26);
+  for (uint32_t r = 1; r <= 200; ++r) Insert(r, r % 2 ? "SAME" : "OTHER");
+  Finish();
+  for (const uint32_t firstLive : {1u, 3u, 101u, 199u}) {
+    const auto accept = [&](uint32_t r) { return r >= firstLive; };
+    EXPECT_EQ(Seek("SAME", true, false, 0, accept), firstLive);
+  }
+  EXPECT_EQ(Seek("SAME", true, false, 0, [](uint32_t) { return false; }), 0u);
+  std::string key;
+  uint32_t recNo = 0;
+  ASSERT_TRUE(file_->FirstKey(key, recNo));
+  EXPECT_EQ(recNo, 2u);
+}
+
+TEST_F(NtxTree, LeavingUpdateModeAdvancesTheVersionOutsideABuild) {
+  Start(26);
+  Insert(1, "A");
+  Finish();
+  EXPECT_EQ(Word(ReadFileBytes(path_), 2), 1);  // a build keeps its version
+  struct Case { uint16_t before, after; };
+  for (const Case c : {Case{1, 2}, Case{65530, 65531}, Case{65531, 0}, Case{65535, 0}}) {
+    header_.SetVersion(c.before);
+    file_->EnterUpdateMode();
+    file_->LeaveUpdateMode();
+    EXPECT_EQ(Word(ReadFileBytes(path_), 2), c.after) << c.before;
+  }
+}
+
+TEST_F(NtxTree, ExhaustedCacheRaisesTheGetNTXBufferMessage) {
+  Start(26);
+  for (uint32_t r = 1; r <= 27; ++r) Insert(r, Key(int(r)));
+  Finish();
+  TLimitIndexPages one{TLimitBuffersType::lbtLimited, 1, 1};
+  file_->Cache().SetLimits(one, 0, 13);
+  try {
+    Seek(Key(1), true);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(),
+              "TNTXBuffers.GetNTXBuffer: There is no enough free NTX page buffers! Increase "
+              "LimitPages property.");
+  }
+}
+
+TEST_F(NtxTree, UnchangedBlocksAreReusedWithoutWriting) {
+  Start(26);
+  for (uint32_t r = 1; r <= 60; ++r) Insert(r, Key(int(r)));
+  Finish();
+  const std::string before = ReadFileBytes(path_);
+  TLimitIndexPages two{TLimitBuffersType::lbtLimited, 2, 1};
+  file_->Cache().SetLimits(two, 0, 13);
+  file_->EnterUpdateMode();
+  for (int round = 0; round < 3; ++round)
+    for (uint32_t r = 1; r <= 60; r += 7) EXPECT_EQ(Seek(Key(int(r)), true), r);
+  EXPECT_LE(file_->Cache().BlockCount(), 2u);
+  EXPECT_EQ(ReadFileBytes(path_), before);
+}
+
+TEST_F(NtxTree, InsertionsThroughASmallCacheKeepTheTreeWhole) {
+  Start(26, TLimitIndexPages{TLimitBuffersType::lbtLimited, 6, 1});
+  std::vector<TNtxEntry> expected;
+  for (uint32_t r = 1; r <= 3000; ++r) {
+    const std::string key = fmt::format("{:026}", (r * 7919) % 3001);
+    expected.push_back({key, r});
+    Insert(r, key);
+  }
+  Finish();
+  std::sort(expected.begin(), expected.end(),
+            [](const TNtxEntry& a, const TNtxEntry& b) { return a.key < b.key; });
+  EXPECT_EQ(ReadNtxEntries(path_), expected);
+}
+
+TEST_F(NtxTree, AShortWriteNamesTheFile) {
+  Start(26);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 8192;
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::string message;
+  try {
+    for (uint32_t r = 1; r <= 400; ++r) Insert(r, Key(int(r)));
+    file_->LeaveUpdateMode();
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_NE(message.find("Write error"), std::string::npos) << message;
+  EXPECT_NE(message.find(path_), std::string::npos) << message;
+}
+
+TEST_F(NtxTree, APageMissingFromTheFileNamesTheFile) {
+  Start(26);
+  for (uint32_t r = 1; r <= 27; ++r) Insert(r, Key(int(r)));
+  Finish();
+  ASSERT_TRUE(stream_.Truncate(2048));
+  try {
+    Seek(Key(1), true);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find(path_), std::string::npos) << e.Message();
+  }
+}
+
+}  // namespace
+}  // namespace kvr::test
