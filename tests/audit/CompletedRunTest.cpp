@@ -194,7 +194,8 @@ TCase HalvesRoundAwayFromZero(const TTempDir& dir, TExpectedLog& log) {
 // Domain keys: upper case, blanks up to 8 and 2, the first 8 characters of a
 // longer value, the second part from `depende`, numbers with decimals rounded
 // half to even; lower-case domain rows never match. NOME fails its length,
-// date and domain checks together, so its share goes past 100 %.
+// date and domain checks together, so its share goes past 100 %; its last
+// value names 30 February and is followed by an accented letter.
 TCase DomainKeys(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
   std::vector<TDbfFieldSpec> fields = ClaimFields();
@@ -223,18 +224,20 @@ TCase DomainKeys(const TTempDir& dir, TExpectedLog& log) {
             {{{"00123", "1", "1", "170", "20210101", "10", "abc", "sp", "2.5"}},
              {{"00123", "2", "3", "180", "20211231", "20", "ABCDEFGHIJ", "SP", "3.5"}},
              {{"00123", "2", "1", "930", "20220101", "30", "xyz", "RJ", "4.5"}},
-             {{"00123", "1", "99", "9999", "", "40", "0000000000", "", "2.4"}}});
+             {{"00123", "1", "99", "9999", "", "40", "0000000000", "", "2.4"}},
+             {{"00123", "1", "1", "100", "20220101", "1", "20210230\xe9", "SP", "2"}}});
 
   TFileBlock block = StandardClaimBlock(claims);
-  block.recordCount = block.criticismBase = 4;
+  block.recordCount = block.criticismBase = 5;
   block.fields = {{"COD_SEG", 0, 0}, {"TIPO", 0, 0},    {"CLASSE", 0, 0},
                   {"COBERTURA", 0, 0}, {"D_AVISO", 0, 0}, {"INDENIZ", 0, 0},
-                  {"NOME", 0, 7},    {"UF", 1, 2},      {"FATOR", 0, 4}};
+                  {"NOME", 0, 10},   {"UF", 1, 2},      {"FATOR", 0, 5}};
   block.file = {10, 20, 0};
   block.criticisms = {};
   block.criticisms[0] = block.criticisms[1] = block.criticisms[16] = 1;
   ReportLog(log, {block}, true, false);
-  return {"", claims};
+  // The message holds the whole text, its accented letter and trailing blank.
+  return {"", claims, {"20210230\xe9 "}};
 }
 
 // A reference file whose COD_SEG is one character wider: no row matches, the
