@@ -13,13 +13,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QToolButton>
 #include <algorithm>
 #include <exception>
 
 #include "app/ExportFile.h"
+#include "app/LogView.h"
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
 #include "platform/Cp1252.h"
@@ -36,15 +35,12 @@ constexpr const char* kHelpFile = "KVRComp.chm";
 // control whole, with the 4-pixel margin of the left edge on the right and
 // at the bottom too.
 constexpr QSize kDesignedClient(651, 483);
-// While a run holds the window's thread, the log is repainted at most this
-// often (and at every progress position), so long logs do not slow the run.
-constexpr qint64 kLogRepaintMs = 50;
 
 QString FromCp1252(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
 
 // Paths are handed to the run in the file system's own encoding, exactly as
 // typed, so the name the user sees is the file that is opened.
-std::string PathOf(const QLineEdit& box) { return QFile::encodeName(box.text()).toStdString(); }
+std::string PathOf(const QLineEdit& box) { return TextOfOsPath(box.text().toStdString()); }
 
 QFont PixelFont(const QString& family, int pixels, QFont::StyleHint hint) {
   QFont font(family);
@@ -58,6 +54,12 @@ QFont PixelFont(const QString& family, int pixels, QFont::StyleHint hint) {
 void InstallFontSubstitutes() {
   QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Arimo", "Nimbus Sans", "Arial"});
   QFont::insertSubstitutions("Courier New", {"Liberation Mono", "Cousine", "Nimbus Mono PS"});
+}
+
+void Place(QWidget* control, const char* name, QRect geometry, const char* hint) {
+  control->setObjectName(name);
+  control->setGeometry(geometry);
+  if (hint) control->setToolTip(hint);
 }
 
 }  // namespace
@@ -95,73 +97,82 @@ TfrmInicio::TfrmInicio(QWidget* parent) : QWidget(parent) {
   ConnectCommands();
   move(421, 132);
   resize(kDesignedClient);
-  log_.SetListener([this](TResultLog::Change change, std::size_t index) { ShowLogChange(change, index); });
+  logView_ = std::make_unique<TLogView>(log_, *edLog);
   run_ = std::make_unique<TCriticismRun>(*this);
 }
 
-TfrmInicio::~TfrmInicio() { log_.SetListener(nullptr); }
+TfrmInicio::~TfrmInicio() = default;
 
 void TfrmInicio::CreateControls() {
-  auto place = [this](QWidget* w, const char* name, QRect geometry, const char* hint) {
-    w->setObjectName(name);
-    w->setGeometry(geometry);
-    if (hint) w->setToolTip(hint);
+  CreateFileBoxes();
+  CreateProgressBar();
+  CreateCommandButtons();
+  CreateLog();
+  CreateDialogs();
+}
+
+void TfrmInicio::CreateFileBoxes() {
+  // Labels size themselves to their text, so a wider stand-in font never
+  // cuts them.
+  auto label = [this](const char* name, QRect geometry, const char* text) {
+    auto* l = new QLabel(text, this);
+    Place(l, name, geometry, nullptr);
+    l->resize(std::max(geometry.width(), l->sizeHint().width()), geometry.height());
+    return l;
   };
-  auto picker = [&](const char* name, QRect geometry, const char* hint) {
+  auto box = [this](const char* name, QRect geometry, const char* hint) {
+    auto* edit = new QLineEdit(this);
+    Place(edit, name, geometry, hint);
+    return edit;
+  };
+  auto picker = [this](const char* name, QRect geometry, const char* hint) {
     auto* button = new QToolButton(this);
-    place(button, name, geometry, hint);
+    Place(button, name, geometry, hint);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setIcon(RedTickPicture());
     return button;
   };
-  auto command = [&](const char* name, QRect geometry, const char* text, const char* hint,
-                     const QIcon& picture, TAnchored::Anchors anchors) {
-    auto* button = new QPushButton(text, this);
-    place(button, name, geometry, hint);
-    button->setIcon(picture);
-    button->setAutoDefault(true);  // Enter on a focused button presses it
-    anchored_.push_back({button, geometry, anchors});
-    return button;
-  };
-
-  // Labels size themselves to their text, so a wider stand-in font never
-  // cuts them.
-  auto label = [&](const char* name, QRect geometry, const char* text) {
-    auto* l = new QLabel(text, this);
-    place(l, name, geometry, nullptr);
-    l->resize(std::max(geometry.width(), l->sizeHint().width()), geometry.height());
-    return l;
-  };
   Label3 = label("Label3", {4, 4, 86, 13}, "Arquivo de Riscos");
-  edArqRisco = new QLineEdit(this);
-  place(edArqRisco, "edArqRisco", {4, 19, 445, 21}, "Local e nome do arquivo de riscos");
+  edArqRisco = box("edArqRisco", {4, 19, 445, 21}, "Local e nome do arquivo de riscos");
   SpeedButton4 = picker("SpeedButton4", {455, 19, 22, 22}, "Defina o arquivo de riscos");
   Label4 = label("Label4", {4, 47, 93, 13}, "Arquivo de Sinistros");
-  edArqSinistro = new QLineEdit(this);
-  place(edArqSinistro, "edArqSinistro", {4, 62, 445, 21}, "Local e nome do arquivo de sinistros");
+  edArqSinistro = box("edArqSinistro", {4, 62, 445, 21}, "Local e nome do arquivo de sinistros");
   SpeedButton3 = picker("SpeedButton3", {455, 62, 22, 22}, "Defina o arquivo de sinistros");
+}
 
+void TfrmInicio::CreateProgressBar() {
   ProgressBar = new QProgressBar(this);
-  place(ProgressBar, "ProgressBar", {494, 4, 13, 88}, nullptr);
+  Place(ProgressBar, "ProgressBar", {494, 4, 13, 88}, nullptr);
   ProgressBar->setOrientation(Qt::Vertical);
   ProgressBar->setRange(0, 100);
   ProgressBar->setValue(0);
   ProgressBar->setTextVisible(false);
   ProgressBar->setFocusPolicy(Qt::NoFocus);
+}
 
-  const auto right = TAnchored::TopRight;
+void TfrmInicio::CreateCommandButtons() {
+  auto command = [this](const char* name, QRect geometry, const char* text, const char* hint,
+                        const QIcon& picture) {
+    auto* button = new QPushButton(text, this);
+    Place(button, name, geometry, hint);
+    button->setIcon(picture);
+    button->setAutoDefault(true);  // Enter on a focused button presses it
+    anchored_.push_back({button, geometry, TAnchored::TopRight});
+    return button;
+  };
   btnOk = command("btnOk", {526, 4, 90, 25}, "&Criticar", "Critica os arquivos selecionados",
-                  GreenTickPicture(), right);
+                  GreenTickPicture());
   btnOk->setDefault(true);
-  btnAjuda = command("btnAjuda", {622, 4, 25, 25}, "", "Ajuda", QuestionPicture(), right);
+  btnAjuda = command("btnAjuda", {622, 4, 25, 25}, "", "Ajuda", QuestionPicture());
   btnExporta = command("btnExporta", {526, 35, 121, 25}, "Exporta Resultado", "Exporta para TXT",
-                       GlobePicture(), right);
-  btnFechar = command("btnFechar", {526, 67, 121, 25}, "&Fechar", "Sai do programa", ClosePicture(),
-                      right);
+                       GlobePicture());
+  btnFechar = command("btnFechar", {526, 67, 121, 25}, "&Fechar", "Sai do programa", ClosePicture());
+}
 
+void TfrmInicio::CreateLog() {
   edLog = new QPlainTextEdit(this);
-  place(edLog, "edLog", {4, 99, 642, 380}, "Resultado do teste");
+  Place(edLog, "edLog", {4, 99, 642, 380}, "Resultado do teste");
   anchored_.push_back({edLog, edLog->geometry(), TAnchored::All});
   edLog->setReadOnly(true);
   edLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -173,7 +184,11 @@ void TfrmInicio::CreateControls() {
   QFont fixed = PixelFont("Courier New", 11, QFont::TypeWriter);
   fixed.setFixedPitch(true);
   edLog->setFont(fixed);
+}
 
+// Openfile keeps the platform's defaults: no title, no filter, no initial
+// folder; the chosen name need not exist.
+void TfrmInicio::CreateDialogs() {
   Openfile = new QFileDialog(this);
   Openfile->setObjectName("Openfile");
   Openfile->setFileMode(QFileDialog::AnyFile);
@@ -213,55 +228,26 @@ void TfrmInicio::resizeEvent(QResizeEvent* event) {
 void TfrmInicio::SetProgress(int position) {
   ProgressBar->setValue(position);
   ProgressBar->repaint();
-  RepaintWhileRunning(true);
+  logView_->Show();
 }
 
-void TfrmInicio::ShowLogChange(TResultLog::Change change, std::size_t index) {
-  switch (change) {
-    case TResultLog::Change::Cleared:
-      edLog->clear();
-      break;
-    case TResultLog::Change::Added: {
-      // An empty memo holds one empty block, which takes the first line.
-      QTextCursor end(edLog->document());
-      end.movePosition(QTextCursor::End);
-      if (index > 0) end.insertBlock();
-      end.insertText(FromCp1252(log_[index]));
-      edLog->moveCursor(QTextCursor::End);  // the view follows the last line
-      break;
-    }
-    case TResultLog::Change::Replaced: {
-      QTextCursor line(edLog->document()->findBlockByNumber(static_cast<int>(index)));
-      line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-      line.insertText(FromCp1252(log_[index]));
-      break;
-    }
-  }
-  RepaintWhileRunning(false);
-}
-
-void TfrmInicio::RepaintWhileRunning(bool now) {
-  const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-  if (!now && ms - lastRepaint_ < kLogRepaintMs) return;
-  lastRepaint_ = ms;
-  edLog->viewport()->repaint();
-}
-
-void TfrmInicio::ShowMessage(const std::string& text) {
-  QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, FromCp1252(text), QMessageBox::Ok);
-  box.setWindowModality(Qt::ApplicationModal);  // no parent: centred on the screen
-  ExecuteMessageBox(box);
-}
+void TfrmInicio::ShowMessage(const std::string& text) { ShowBox(QMessageBox::NoIcon, text); }
 
 void TfrmInicio::ShowError(const std::string& message) {
-  QMessageBox box(QMessageBox::Critical, kApplicationTitle, FromCp1252(ErrorBoxText(message)),
-                  QMessageBox::Ok);
+  ShowBox(QMessageBox::Critical, ErrorBoxText(message));
+}
+
+// Both boxes have no parent, so Qt centres them on the screen, and block
+// every other window until closed.
+void TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text) {
+  logView_->Show();  // the log up to this moment is on screen behind the box
+  QMessageBox box(icon, kApplicationTitle, FromCp1252(text), QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
   ExecuteMessageBox(box);
 }
 
 std::string TfrmInicio::ProgramFolder() {
-  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/";
+  return TextOfOsPath(QCoreApplication::applicationDirPath().toStdString()) + "/";
 }
 
 TDateTime TfrmInicio::Now() {

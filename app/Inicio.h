@@ -17,6 +17,7 @@
 //
 // The modal dialogs and boxes and the desktop opener pass through three
 // virtual functions, so a test can answer them without showing anything.
+#include <QMessageBox>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -30,7 +31,6 @@
 class QFileDialog;
 class QLabel;
 class QLineEdit;
-class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -40,6 +40,7 @@ class QUrl;
 namespace kvr {
 
 class TCriticismRun;
+class TLogView;
 
 class TfrmInicio : public QWidget, public THost {
   Q_OBJECT
@@ -82,22 +83,26 @@ class TfrmInicio : public QWidget, public THost {
   struct TAnchored;
 
   void CreateControls();
+  void CreateFileBoxes();
+  void CreateProgressBar();
+  void CreateCommandButtons();
+  void CreateLog();
+  void CreateDialogs();
   void SetTabOrder();
   void ConnectCommands();
-  void ShowLogChange(TResultLog::Change change, std::size_t index);
-  void RepaintWhileRunning(bool now);
   // Shows a shared file dialog starting from the name chosen last with it;
   // the chosen name, or nothing when the user cancelled.
   std::optional<QString> ChooseFile(QFileDialog& dialog, QString& lastName);
   void PickFile(QLineEdit* box);
-  void ShowError(const std::string& message);
+  void ShowError(const std::string& message);  // the error box, with the full-stop rule
+  void ShowBox(QMessageBox::Icon icon, const std::string& text);
   template <typename Command>
   void Guarded(Command&& command);
 
   TResultLog log_;
+  std::unique_ptr<TLogView> logView_;  // edLog showing log_
   std::unique_ptr<TCriticismRun> run_;
   std::vector<TAnchored> anchored_;
-  qint64 lastRepaint_ = 0;  // ms since the epoch of the last log repaint
   QString lastOpenfileName_;                 // both pickers share it
   QString lastSaveDialogName_ = "*.txt";
 

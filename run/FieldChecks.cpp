@@ -1,7 +1,6 @@
 #include "run/FieldChecks.h"
 
 #include "platform/Value.h"
-#include "run/ReportFormat.h"
 #include "run/Text.h"
 #include "run/ValueRules.h"
 #include "table/DBFDataSet.h"
@@ -20,9 +19,48 @@ std::string_view Part(const std::string& text, size_t from, size_t length) {
   return std::string_view(text).substr(from, length);
 }
 
-// The domain key part: the text padded with blanks, upper-cased.
-std::string KeyPart(std::string_view text, int width) {
-  return UpperCaseAZ(pad(std::string(text), width));
+// A date part by the integer text rules; parts of decimal digits only (the
+// usual case) are read directly, with the same result.
+bool ReadDatePart(std::string_view part, int32_t& value) {
+  if (part.empty()) return false;
+  int32_t v = 0;
+  for (char c : part) {
+    if (c < '0' || c > '9') return TryStrToInt(part, value);
+    v = v * 10 + (c - '0');
+  }
+  value = v;
+  return true;
+}
+
+// The domain key part into `out`: the text padded with blanks to the width,
+// upper-cased.
+void KeyPart(std::string_view text, size_t width, std::string& out) {
+  out.assign(text);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+int YearOf(TDateTime now) {
+  int year, month, day;
+  DecodeDate(now, year, month, day);
+  return year;
+}
+
+// The domain of a position as valor1 + valor2 texts. Search keys are always
+// 8 + 2 characters and compare with the stored texts byte for byte, so only
+// rows stored with full widths can match, as in a lookup in mtAnexos.
+std::unordered_set<std::string> DomainValuesOf(TRuleCatalogue& catalogue, int32_t table,
+                                               int32_t position) {
+  std::unordered_set<std::string> values;
+  auto& domains = catalogue.mtAnexos;
+  for (domains.First(); !domains.Eof(); domains.Next()) {
+    const TDomainRow& row = domains.Current();
+    if (FlagIs(row.tabela, table) && FlagIs(row.campo, position) &&
+        row.valor1.size() == kDomainValueWidth && row.valor2.size() == kDomainDependsWidth)
+      values.insert(row.valor1 + row.valor2);
+  }
+  return values;
 }
 
 }  // namespace
@@ -32,12 +70,14 @@ bool hasFullLength(std::string_view text, int32_t size) {
 }
 
 bool isValidDate(const std::string& text, THost& host) {
+  return isValidDate(text, YearOf(host.Now()), host);
+}
+
+bool isValidDate(const std::string& text, int currentYear, THost& host) {
   int32_t year, month, day;
-  if (!TryStrToInt(Part(text, 0, 4), year) || !TryStrToInt(Part(text, 4, 2), month) ||
-      !TryStrToInt(Part(text, 6, 2), day))
+  if (!ReadDatePart(Part(text, 0, 4), year) || !ReadDatePart(Part(text, 4, 2), month) ||
+      !ReadDatePart(Part(text, 6, 2), day))
     return false;
-  int currentYear, currentMonth, currentDay;
-  DecodeDate(host.Now(), currentYear, currentMonth, currentDay);
   if (year < 1900 || year > currentYear + 5) return false;
   TDateTime date;
   if (!TryEncodeDate(year, month, day, date)) {
@@ -49,27 +89,28 @@ bool isValidDate(const std::string& text, THost& host) {
 
 TFieldChecks::TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t tableNumber,
                            THost& host, TFailureSink& sink)
-    : data_(data), catalogue_(catalogue), table_(tableNumber), host_(host), sink_(sink),
-      record_(data) {
+    : data_(data), host_(host), sink_(sink),
+      record_(data), currentYear_(YearOf(host.Now())) {
   for (int32_t p = 1; p <= data.FieldCount(); ++p) {
     TRuleRow* rule = catalogue.FindRule(tableNumber, p);
     if (!rule) continue;
     TField& field = data.Fields(p - 1);
     positions_.push_back({p, &field, rule, FlagIs(rule->nulo, 0), FlagIs(rule->zerosesq, 1),
                           FlagIs(rule->data, 1) && FlagIs(rule->zeros, 1), FlagIs(rule->dominio, 1),
-                          std::string(field.Size(), '0'), Trim(rule->depende)});
+                          std::string(field.Size(), '0'), Trim(rule->depende), nullptr,
+                          DomainValuesOf(catalogue, tableNumber, p)});
   }
 }
 
 void TFieldChecks::checkRecordFields() {
-  for (const TPosition& p : positions_) CheckPosition(p);
+  for (TPosition& p : positions_) CheckPosition(p);
 }
 
-void TFieldChecks::CheckPosition(const TPosition& p) {
+void TFieldChecks::CheckPosition(TPosition& p) {
   if (p.missing && IsMissing(p)) Fail(p, TFailureKind::MissingValue);
   if (p.length && !hasFullLength(TextOfValue(*p.field), IntegerOf(p.rule->tamanho)))
     Fail(p, TFailureKind::Length);
-  if (p.date && !ValueEqualsText(*p.field, p.zeros) && !isValidDate(TextOfValue(*p.field), host_))
+  if (p.date && !ValueEqualsText(*p.field, p.zeros) && !isValidDate(TextOfValue(*p.field), currentYear_, host_))
     Fail(p, TFailureKind::Date);
   if (p.domain && !HasDomainValue(p)) Fail(p, TFailureKind::Domain);
 }
@@ -81,14 +122,20 @@ bool TFieldChecks::IsMissing(const TPosition& p) const {
   return FlagIs(p.rule->tipo, 1) && TrimView(TextOfValue(*p.field)).empty();
 }
 
-bool TFieldChecks::HasDomainValue(const TPosition& p) {
-  std::string second = "  ";
-  if (!p.depends.empty())
-    second = KeyPart(TrimView(TextOfValue(data_.FieldByName(p.depends))), kDomainDependsWidth);
-  const std::string first =
-      FlagIs(p.rule->tipo, 1) ? std::string(TrimView(TextOfValue(*p.field)))
-                              : std::to_string(p.field->AsVariant().ToInt32());
-  return catalogue_.HasDomainValue(table_, p.number, KeyPart(first, kDomainValueWidth), second);
+bool TFieldChecks::HasDomainValue(TPosition& p) {
+  if (p.depends.empty()) {
+    second_.assign(kDomainDependsWidth, ' ');
+  } else {
+    if (!p.dependsField) p.dependsField = &data_.FieldByName(p.depends);
+    KeyPart(TrimView(TextOfValue(*p.dependsField)), kDomainDependsWidth, second_);
+  }
+  if (FlagIs(p.rule->tipo, 1))
+    KeyPart(TrimView(TextOfValue(*p.field)), kDomainValueWidth, first_);
+  else
+    KeyPart(std::to_string(p.field->AsVariant().ToInt32()), kDomainValueWidth, first_);
+  first_.resize(kDomainValueWidth);
+  second_.resize(kDomainDependsWidth);
+  return p.domainValues.contains(first_ + second_);
 }
 
 void TFieldChecks::Fail(const TPosition& p, TFailureKind kind) {

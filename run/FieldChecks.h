@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Host.h"
@@ -24,12 +25,15 @@ bool hasFullLength(std::string_view text, int32_t size);
 // day that form no calendar date show the modal message "Data Inválida : "
 // followed by the text.
 bool isValidDate(const std::string& text, THost& host);
+// The same with the current year given.
+bool isValidDate(const std::string& text, int currentYear, THost& host);
 
 class TFieldChecks {
  public:
   // Prepares the checks of table `tableNumber` for the data file open in
-  // `data`: the rule of every position is looked up once. A position without
-  // a rule of its own is left unchecked.
+  // `data`: the rule of every position is looked up once, and the current
+  // year of the date check is read from the host's clock once per file. A
+  // position without a rule of its own is left unchecked.
   TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t tableNumber, THost& host,
                TFailureSink& sink);
 
@@ -45,20 +49,22 @@ class TFieldChecks {
     bool missing, length, date, domain;
     std::string zeros;    // the field's width of "0" characters
     std::string depends;  // depende, trimmed
+    TField* dependsField;   // found at its first use
+    std::unordered_set<std::string> domainValues;  // valor1 + valor2 of the position
   };
 
-  void CheckPosition(const TPosition& p);
+  void CheckPosition(TPosition& p);
   bool IsMissing(const TPosition& p) const;
-  bool HasDomainValue(const TPosition& p);
+  bool HasDomainValue(TPosition& p);
   void Fail(const TPosition& p, TFailureKind kind);
 
   TSmartDBF& data_;
-  TRuleCatalogue& catalogue_;
-  int32_t table_;
   THost& host_;
   TFailureSink& sink_;
   TFailedRecord record_;
   std::vector<TPosition> positions_;
+  int currentYear_;
+  std::string first_, second_;  // domain key parts, reused
 };
 
 }  // namespace kvr

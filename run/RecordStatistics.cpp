@@ -41,6 +41,10 @@ void TRecordStatistics::AddRecord() {
 // Both bounds inclusive, compared as generic values (texts byte by byte).
 bool TRecordStatistics::InPeriod(TField& date) {
   if (date.IsNull()) return false;
+  if (date.DataType() == ftString) {  // the same comparison without a generic value
+    const std::string text = date.AsString();
+    return text.compare(state_.periodStart) >= 0 && text.compare(state_.periodEnd) <= 0;
+  }
   const TValue value = date.AsVariant();
   return value.Compare(TValue::FromString(state_.periodStart)) >= 0 &&
          value.Compare(TValue::FromString(state_.periodEnd)) <= 0;

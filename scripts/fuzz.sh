@@ -1,36 +1,67 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for SECONDS (default
 # 60) on a working copy of its seed corpus. Usage: fuzz.sh [SECONDS] [TARGET...]
+#
+#   FUZZ_FORK=N      run each target in N worker processes (libFuzzer -fork)
+#   FUZZ_BUILD_JOBS  parallel compile jobs (default: the number of cores)
+#
 # A crash, leak, timeout or sanitizer report fails the script; the input that
-# caused it is left in build-fuzz/findings/.
+# caused it is left in build-fuzz/findings/ (replay it with
+# build-fuzz/bin/fuzz_<target> <file>). The number of executions of each
+# target is printed at its end.
 set -euo pipefail
 source "$(dirname "$0")/deps.sh"
 kvr_install_deps
 seconds=${1:-60}
 shift || true
+fork=${FUZZ_FORK:-1}
 build="$KVR_ROOT/build-fuzz"
-CC=clang-14 CXX=clang++-14 kvr_build "$build" -G "Unix Makefiles" -DKVR_BUILD_FUZZ=ON -DKVR_BUILD_APP=OFF \
-  -DKVR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+generator=()
+[ -f "$build/CMakeCache.txt" ] || generator=(-G "Unix Makefiles")
+CC=clang-14 CXX=clang++-14 cmake -S "$KVR_ROOT" -B "$build" "${generator[@]}" -DKVR_BUILD_FUZZ=ON \
+  -DKVR_BUILD_APP=OFF -DKVR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-$(nproc)}" >/dev/null
+
 targets=("$@")
 if ((${#targets[@]} == 0)); then
   for t in "$build"/bin/fuzz_*; do targets+=("$(basename "$t" | sed 's/^fuzz_//')"); done
 fi
+
+# Inputs go to a private folder in memory when there is one (FuzzFile.h).
+# The default quarantine of freed memory (256 MB) is what made a process's
+# RSS climb to ~450 MB within seconds; 16 MB still catches a use after free
+# of the same input, and short allocation stacks halve the cost of malloc.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=16:malloc_context_size=8}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+# The executions a run made: the final count of a single process, or the last
+# progress line of a -fork run.
+executions() {
+  local log=$1
+  local n
+  n=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}' | tail -n 1)
+  [ -n "$n" ] || n=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
+  echo "${n:-0}"
+}
+
 mkdir -p "$build/findings"
 status=0
 for t in "${targets[@]}"; do
   work="$build/corpus/$t"
   mkdir -p "$work"
   seeds="$KVR_ROOT/tests/fuzz/corpus/$t"
-  dict=()
-  [ -f "$KVR_ROOT/tests/fuzz/$t.dict" ] && dict=(-dict="$KVR_ROOT/tests/fuzz/$t.dict")
+  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+           -artifact_prefix="$build/findings/$t-")
+  [ -f "$KVR_ROOT/tests/fuzz/$t.dict" ] && options+=(-dict="$KVR_ROOT/tests/fuzz/$t.dict")
+  ((fork > 1)) && options+=(-fork="$fork")
+  log="$build/fuzz_$t.log"
   echo "== fuzz_$t for ${seconds}s"
-  if ! ASAN_OPTIONS=detect_leaks=1 "$build/bin/fuzz_$t" "${dict[@]}" -max_total_time="$seconds" \
-      -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/findings/$t-" \
-      "$work" "$seeds" 2>"$build/fuzz_$t.log"; then
-    echo "fuzz_$t: finding (see $build/fuzz_$t.log and $build/findings/)"
-    tail -n 40 "$build/fuzz_$t.log"
+  if ! "$build/bin/fuzz_$t" "${options[@]}" "$work" "$seeds" >"$log" 2>&1; then
+    echo "fuzz_$t: finding (see $log and $build/findings/)"
+    tail -n 40 "$log"
     status=1
   fi
-  grep -E '^stat::number_of_executed_units' "$build/fuzz_$t.log" || true
+  echo "fuzz_$t: $(executions "$log") executions"
 done
 exit $status

@@ -54,13 +54,11 @@ struct TSmartDBF::State {
   std::vector<TDBFFieldDef> defs;
   std::vector<TField> fields;
   std::optional<TDBFRecordBuffer> buffer;
-  uint8_t* current = nullptr;  // copy of the current record
+  uint8_t* current = nullptr;  // the current record, kept over a refill
   uint8_t* work = nullptr;     // one record for look-ups by number
   uint32_t currentRecNo = 0;
-  bool hasRecord = false;
   bool bof = true;
   bool eof = true;
-  const uint8_t* imageOverride = nullptr;
 };
 
 TSmartDBF::TSmartDBF(std::string componentName)
@@ -77,13 +75,14 @@ bool TSmartDBF::Active() const { return s_->active; }
 bool TSmartDBF::Eof() const { return !s_->active || s_->eof; }
 bool TSmartDBF::Bof() const { return !s_->active || s_->bof; }
 xBaseVersion TSmartDBF::DbfVersion() const { return s_->version; }
+uint8_t TSmartDBF::VersionByte() const { return s_->header.version; }
 TTableFlag TSmartDBF::FoxTableFlag() const { return s_->tableFlag; }
 const std::vector<TDBFFieldDef>& TSmartDBF::DBFFieldDefs() const { return s_->defs; }
 int TSmartDBF::FieldCount() const { return static_cast<int>(s_->fields.size()); }
 int TSmartDBF::HeaderLength() const { return s_->header.headerLength; }
 int TSmartDBF::RecordLength() const { return s_->header.recordLength; }
 TProxyStream& TSmartDBF::Stream() { return s_->stream; }
-uint32_t TSmartDBF::RecNo() const { return s_->hasRecord ? s_->currentRecNo : 0; }
+uint32_t TSmartDBF::RecNo() const { return image_ ? s_->currentRecNo : 0; }
 
 void TSmartDBF::Open() {
   if (s_->active) return;
@@ -140,7 +139,9 @@ void TSmartDBF::OpenFile() {
 
 // Reads the descriptors up to the 0x0D terminator into the field
 // definitions; each field's place in the record follows from the widths of
-// the fields before it. A file that ends first is not a DBF file.
+// the fields before it. A file that ends first is not a DBF file, nor is one
+// whose descriptors reach its header length: their bytes would be read again
+// as records. (The header length is 16 bits, so this also bounds the read.)
 void TSmartDBF::ReadFieldDefs() {
   State& s = *s_;
   const TDescriptorForm& form = DescriptorFormOf(s.version);
@@ -151,6 +152,7 @@ void TSmartDBF::ReadFieldDefs() {
   int offset = 1;  // byte 0 is the deletion flag
   if (s.stream.Seek(at, TSeekOrigin::soBeginning) != at) throw Exception(notDbf);
   for (;; at += form.size) {
+    if (at >= s.header.headerLength) throw Exception(notDbf);
     const int64_t got = s.stream.Read(descriptor, form.size);
     if (got <= 0) throw Exception(notDbf);
     if (descriptor[0] == kDescriptorTerminator) return;
@@ -193,9 +195,8 @@ void TSmartDBF::Close() {
   TDBFMemMgr::Instance().FreeAll(this);
   s.current = s.work = nullptr;
   s.stream.Close();
-  s.hasRecord = false;
+  image_ = imageOverride_ = nullptr;
   s.bof = s.eof = true;
-  s.imageOverride = nullptr;
 }
 
 void TSmartDBF::RequireActive() const {
@@ -206,26 +207,33 @@ bool TSmartDBF::Accepted(const uint8_t* record) const {
   return !SetDeleted || record[0] != kDeletedMark;
 }
 
-// Raw steps forward until a record the cursor shows, which becomes current
-// (a copy, so refills cannot touch it). False at the end: the current record
-// stays as it was.
+// The current record moves to the table's own copy before the buffer it
+// lies in is filled again.
+void TSmartDBF::KeepCurrent() {
+  if (!image_ || image_ == s_->current) return;
+  std::memcpy(s_->current, image_, s_->header.recordLength);
+  image_ = s_->current;
+}
+
+// Raw steps forward until a record the cursor shows, which becomes current.
+// False at the end: the current record stays as it was.
 bool TSmartDBF::FetchVisible() {
-  State& s = *s_;
-  while (s.buffer->Next()) {
-    if (!Accepted(s.buffer->Current())) continue;
-    std::memcpy(s.current, s.buffer->Current(), s.header.recordLength);
-    s.currentRecNo = s.buffer->CurrentRecNo();
-    s.hasRecord = true;
-    return true;
+  TDBFRecordBuffer& buffer = *s_->buffer;
+  for (;;) {
+    if (buffer.RefillDue()) KeepCurrent();
+    if (!buffer.Next()) return false;
+    if (Accepted(buffer.Current())) break;
   }
-  return false;
+  image_ = buffer.Current();
+  s_->currentRecNo = buffer.CurrentRecNo();
+  return true;
 }
 
 void TSmartDBF::First() {
   RequireActive();
   State& s = *s_;
+  image_ = nullptr;
   s.buffer->First();
-  s.hasRecord = false;
   s.bof = true;
   s.eof = !FetchVisible();
 }
@@ -249,13 +257,6 @@ uint32_t TSmartDBF::RecordCount() const {
   return static_cast<uint32_t>(std::min(count, kMaxRecords));
 }
 
-const uint8_t* TSmartDBF::CurrentRecordImage() const {
-  if (s_->imageOverride) return s_->imageOverride;
-  return s_->active && s_->hasRecord ? s_->current : nullptr;
-}
-
-void TSmartDBF::SetRecordImageOverride(const uint8_t* image) { s_->imageOverride = image; }
-
 bool TSmartDBF::ReadRecord(uint32_t recNo, uint8_t* image) {
   RequireActive();
   const int length = s_->header.recordLength;
@@ -274,10 +275,11 @@ bool TSmartDBF::RecordAccepted(uint32_t recNo) {
 
 void TSmartDBF::GoToRecord(uint32_t recNo) {
   State& s = *s_;
-  if (!RecordAccepted(recNo) || !s.buffer->LoadAt(recNo)) throw Exception(name_ + ": Record not found");
-  std::memcpy(s.current, s.buffer->Current(), s.header.recordLength);
+  if (!RecordAccepted(recNo)) throw Exception(name_ + ": Record not found");
+  KeepCurrent();
+  if (!s.buffer->LoadAt(recNo)) throw Exception(name_ + ": Record not found");
+  image_ = s.buffer->Current();
   s.currentRecNo = recNo;
-  s.hasRecord = true;
   s.bof = s.eof = false;
 }
 

@@ -106,9 +106,12 @@ class TField {
   double AsFloatOf(const uint8_t* image) const;
   int32_t AsIntegerOf(const uint8_t* image) const;
   bool IsNullOf(const uint8_t* image) const;
+  // A character field's text in a record image without a copy (what
+  // AsStringOf gives); valid while the image is. Only for ftString fields,
+  // and only with an image.
+  std::string_view CharText(const uint8_t* image) const;
 
  private:
-  std::string_view CharText(const uint8_t* image) const;
   [[noreturn]] void AccessError(const char* typeName) const;
 
   TSmartDBF* table_;
@@ -141,7 +144,8 @@ class TSmartDBF {
   //   TSmartDBF.InternalOpen: File "<path>" holds more than 4294967295 records
   //   TSmartDBF.InternalOpen: OEM conversion is not supported
   // and the descriptor errors of DBFHeader.h; a file that ends inside its
-  // header or its descriptors is "not DBF file".
+  // header or its descriptors, or whose header length (the start of the
+  // records) does not lie past the 0x0D terminator, is "not DBF file".
   void Open();
   void Close();  // does nothing when closed
   bool Active() const;
@@ -157,6 +161,7 @@ class TSmartDBF {
   uint32_t RecordCount() const;  // from the file size, deleted included; 0 closed
 
   xBaseVersion DbfVersion() const;
+  uint8_t VersionByte() const;  // header byte 0 of the open file
   TTableFlag FoxTableFlag() const;
   const std::vector<TDBFFieldDef>& DBFFieldDefs() const;
 
@@ -176,8 +181,8 @@ class TSmartDBF {
   TProxyStream& Stream();
   // The record image field reads use: the override when one is set (the
   // build buffer of an index build), else the current record, else null.
-  const uint8_t* CurrentRecordImage() const;
-  void SetRecordImageOverride(const uint8_t* image);  // nullptr clears
+  const uint8_t* CurrentRecordImage() const { return imageOverride_ ? imageOverride_ : image_; }
+  void SetRecordImageOverride(const uint8_t* image) { imageOverride_ = image; }  // nullptr clears
   // Reads record recNo (1-based) into image (RecordLength bytes); false when
   // it does not exist. Does not move the cursor.
   bool ReadRecord(uint32_t recNo, uint8_t* image);
@@ -202,11 +207,16 @@ class TSmartDBF {
   void ReadFieldDefs();
   void MakeFields();
   bool FetchVisible();
+  void KeepCurrent();
   bool Accepted(const uint8_t* record) const;
   void RequireActive() const;
   uint64_t RecordCountOf(int64_t fileSize) const;
   std::string name_;
   std::unique_ptr<State> s_;
+  // The current record's bytes: a slot of the read-ahead buffer, or the
+  // table's own copy of it once a refill is due; null without a record.
+  const uint8_t* image_ = nullptr;
+  const uint8_t* imageOverride_ = nullptr;
 };
 
 }  // namespace kvr

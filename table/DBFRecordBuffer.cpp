@@ -31,11 +31,7 @@ void TDBFRecordBuffer::First() {
   position_ = -1;
 }
 
-bool TDBFRecordBuffer::Next() {
-  if (position_ + 1 < count_) {
-    ++position_;
-    return true;
-  }
+bool TDBFRecordBuffer::Refill() {
   const uint64_t following = static_cast<uint64_t>(first_) + count_;
   const int got = following > kLastRecNo ? 0 : Fill(static_cast<uint32_t>(following));
   if (got == 0) {

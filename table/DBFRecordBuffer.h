@@ -30,7 +30,13 @@ class TDBFRecordBuffer {
   // Loads records from 1 and positions before the first.
   void First();
   // Advances; false (position just past the last) when no record follows.
-  bool Next();
+  bool Next() {
+    if (position_ + 1 >= count_) return Refill();
+    ++position_;
+    return true;
+  }
+  // Whether the next Next() reads the file again (the block's bytes change).
+  bool RefillDue() const { return position_ + 1 >= count_; }
   // Loads records from recNo and positions on it; false when it does not exist.
   bool LoadAt(uint32_t recNo);
 
@@ -41,6 +47,7 @@ class TDBFRecordBuffer {
   // Reads up to capacity whole records starting at record recNo into the
   // block; returns how many came (0 leaves the old contents' count alone).
   int Fill(uint32_t recNo);
+  bool Refill();
 
   TProxyStream& stream_;
   uint8_t* block_;

@@ -1,18 +1,28 @@
 #include "tests/fuzz/FuzzFile.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace kvr::fuzz {
 
 namespace {
+
+// $TMPDIR when set, else /dev/shm when it exists (memory, no disk writes per
+// input), else /tmp.
+std::string BaseFolder() {
+  const char* base = std::getenv("TMPDIR");
+  if (base && *base) return base;
+  std::error_code ignored;
+  return std::filesystem::is_directory("/dev/shm", ignored) ? "/dev/shm" : "/tmp";
+}
+
 struct TFolder {
   std::string path;
   TFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kvr-fuzz-XXXXXX";
+    std::string pattern = BaseFolder() + "/kvr-fuzz-XXXXXX";
     if (!mkdtemp(pattern.data())) std::abort();
     path = pattern + "/";
   }
@@ -21,6 +31,7 @@ struct TFolder {
     std::filesystem::remove_all(path, ignored);
   }
 };
+
 }  // namespace
 
 const std::string& FuzzFolder() {
@@ -30,10 +41,14 @@ const std::string& FuzzFolder() {
 
 std::string WriteFuzzFile(const std::string& name, const uint8_t* data, size_t size) {
   const std::string path = FuzzFolder() + name;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-  std::fclose(file);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) std::abort();
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n <= 0) std::abort();
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
   return path;
 }
 

@@ -1,0 +1,92 @@
+#include "cli/CodePage.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <memory>
+
+#include "platform/Cp1252.h"
+#include "platform/Exception.h"
+
+namespace kvr::cli {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsWindows1252(std::string name) {
+  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return name == "WINDOWS-1252" || name == "CP1252" || name == "WINDOWS1252";
+}
+
+// The code point of one byte through iconv; kReplacement for an undefined
+// byte. Raises when the byte starts a longer sequence (not single-byte).
+char32_t ConvertByte(iconv_t cd, unsigned char byte, const std::string& name) {
+  char in[1] = {static_cast<char>(byte)};
+  char32_t out[2] = {};
+  char* inPtr = in;
+  char* outPtr = reinterpret_cast<char*>(out);
+  size_t inLeft = 1, outLeft = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // reset the shift state
+  if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1))
+    return outLeft == sizeof out - sizeof(char32_t) ? out[0] : kReplacement;
+  if (errno == EINVAL) throw Exception("Code page '" + name + "' is not a single-byte code page");
+  return kReplacement;
+}
+
+}  // namespace
+
+TCodePage::TCodePage(const std::string& name, bool showControls) : name_(name) {
+  std::array<char32_t, 256> codes;
+  if (IsWindows1252(name)) {
+    name_ = kDefault;
+    for (int b = 0; b < 256; ++b) codes[b] = Cp1252ToUnicode(static_cast<unsigned char>(b));
+  } else {
+    iconv_t cd = iconv_open("UTF-32LE", name.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw Exception("Unknown code page '" + name + "'");
+    std::unique_ptr<void, int (*)(iconv_t)> closer(cd, iconv_close);
+    for (int b = 0; b < 256; ++b) codes[b] = ConvertByte(cd, static_cast<unsigned char>(b), name);
+  }
+  for (int b = 0; b < 256; ++b) {
+    char32_t cp = codes[b];
+    const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+    if (showControls && control) cp = '?';
+    if (cp > 0xFFFF) cp = kReplacement;
+    TUtf8& slot = table_[b];
+    if (cp < 0x80) {
+      slot = {{static_cast<char>(cp)}, 1};
+    } else if (cp < 0x800) {
+      slot = {{static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))}, 2};
+    } else {
+      slot = {{static_cast<char>(0xE0 | cp >> 12), static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
+               static_cast<char>(0x80 | (cp & 0x3F))}, 3};
+    }
+    plain_[b] = cp < 0x80 && cp == static_cast<char32_t>(b);
+  }
+}
+
+void TCodePage::AppendUtf8(std::string_view bytes, std::string& out) const {
+  size_t plain = 0;  // bytes that stand for themselves are copied in runs
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (plain_[static_cast<unsigned char>(bytes[i])]) continue;
+    const TUtf8& slot = table_[static_cast<unsigned char>(bytes[i])];
+    out.append(bytes.data() + plain, i - plain);
+    out.append(slot.bytes, slot.length);
+    plain = i + 1;
+  }
+  out.append(bytes.data() + plain, bytes.size() - plain);
+}
+
+std::string TCodePage::ToUtf8(std::string_view bytes) const {
+  std::string out;
+  out.reserve(bytes.size());
+  AppendUtf8(bytes, out);
+  return out;
+}
+
+size_t Utf8Width(std::string_view utf8) {
+  size_t width = 0;
+  for (unsigned char c : utf8) width += (c & 0xC0) != 0x80;
+  return width;
+}
+
+}  // namespace kvr::cli

@@ -1,0 +1,15 @@
+#pragma once
+// The body of each fuzz target: what it does with one input. A kvr::Exception
+// is a clean refusal and is caught inside; anything else that goes wrong (a
+// crash, a sanitizer report, a hang) is a finding. The libFuzzer entry points
+// (<name>_fuzz.cpp) call these, and so does the ordinary test that replays the
+// seed corpora and the inputs of past findings (tests/hardening).
+#include <cstddef>
+#include <cstdint>
+
+namespace kvr::fuzz {
+
+// dbf: the bytes as a DBF file, opened and walked as the run reads tables.
+void DbfInput(const uint8_t* data, size_t size);
+
+}  // namespace kvr::fuzz

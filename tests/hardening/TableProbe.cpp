@@ -1,0 +1,54 @@
+#include "tests/hardening/TableProbe.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/Exception.h"
+#include "table/DBFDataSet.h"
+
+namespace kvr::test {
+
+namespace {
+constexpr int kExclusiveRead = 16;
+}
+
+TTableOutcome ReadTable(const std::string& path) {
+  TSmartDBF table("tbDados");
+  table.DBFFileName = path;
+  table.AccessMode.SetAccessMode(kExclusiveRead);
+  table.SetDeleted = true;
+  TTableOutcome outcome;
+  try {
+    for (table.Open(); !table.Eof(); table.Next())
+      outcome.texts.push_back(table.FieldCount() > 0 ? table.Fields(0).AsString() : "");
+  } catch (const Exception& e) {
+    outcome.error = e.Message();
+  }
+  return outcome;
+}
+
+std::string OpenError(const std::string& path) {
+  TSmartDBF table("tbDados");
+  table.DBFFileName = path;
+  table.AccessMode.SetAccessMode(kExclusiveRead);
+  try {
+    table.Open();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "";
+}
+
+int InChild(const std::function<int()>& body, unsigned seconds) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    ::alarm(seconds);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace kvr::test
