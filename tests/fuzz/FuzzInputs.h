@@ -11,5 +11,8 @@ namespace kvr::fuzz {
 
 // dbf: the bytes as a DBF file, opened and walked as the run reads tables.
 void DbfInput(const uint8_t* data, size_t size);
+// expr: a mode byte, then an expression parsed and evaluated on a small table
+// (ExprInput.cpp).
+void ExprInput(const uint8_t* data, size_t size);
 
 }  // namespace kvr::fuzz

@@ -24,6 +24,7 @@ struct TTarget {
 
 const TTarget kTargets[] = {
     {"dbf", fuzz::DbfInput},
+    {"expr", fuzz::ExprInput},
 };
 
 std::vector<fs::path> InputsOf(const std::string& target) {
