@@ -14,5 +14,8 @@ void DbfInput(const uint8_t* data, size_t size);
 // expr: a mode byte, then an expression parsed and evaluated on a small table
 // (ExprInput.cpp).
 void ExprInput(const uint8_t* data, size_t size);
+// ntx: the bytes as a risks file, indexed on its character fields as the
+// claims check does, then looked up (NtxInput.cpp).
+void NtxInput(const uint8_t* data, size_t size);
 
 }  // namespace kvr::fuzz

@@ -25,6 +25,7 @@ struct TTarget {
 const TTarget kTargets[] = {
     {"dbf", fuzz::DbfInput},
     {"expr", fuzz::ExprInput},
+    {"ntx", fuzz::NtxInput},
 };
 
 std::vector<fs::path> InputsOf(const std::string& target) {
