@@ -48,7 +48,9 @@ void BuildAndSeek(TDBFNTX& table, const std::string& indexPath) {
   const std::vector<std::string> fields = KeyFields(table);
   if (fields.empty()) return;
   auto& index = static_cast<TNTXIndex&>(table.Indexes().AddNamedIndex("apolice"));
-  index.SetKeyExpresion(fields.size() > 1 ? fields[0] + "+" + fields[1] : fields[0]);
+  // In brackets: a field may be named like a keyword (TRUE, NULL).
+  const std::string first = "[" + fields[0] + "]";
+  index.SetKeyExpresion(fields.size() > 1 ? first + "+[" + fields[1] + "]" : first);
   index.SetNTXFileName(indexPath);
   index.SetCreateNow(true);
   SeekOwnKeys(table, fields);

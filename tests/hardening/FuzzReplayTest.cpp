@@ -26,6 +26,7 @@ const TTarget kTargets[] = {
     {"dbf", fuzz::DbfInput},
     {"expr", fuzz::ExprInput},
     {"ntx", fuzz::NtxInput},
+    {"run", fuzz::RunInput},
 };
 
 std::vector<fs::path> InputsOf(const std::string& target) {
