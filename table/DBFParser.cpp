@@ -181,8 +181,11 @@ TValue TDBFExprParser::Sum(TDBFExprNode& node) {
     blank(a, b, l);
     blank(b, a, r);
   }
+  if (a.IsString() && b.IsString())
+    CheckTextLength(int64_t(a.StringRef().size()) + int64_t(b.StringRef().size()), "+");
   TValue sum = a + b;
   if (IndexMode && sum.IsString()) {
+    CheckTextLength(int64_t(l.width) + r.width, "+");
     node.width = l.width + r.width;
   } else if (IndexMode && sum.IsNumeric()) {
     node.digits = node.width = 1 + std::max(l.digits, r.digits);
