@@ -82,3 +82,9 @@ for dir in "$small" "$KVR_BENCH_DIR"; do
   seconds sh -c "pgdbf '$dir/riscos.dbf' > /dev/null && pgdbf '$dir/sinistros.dbf' > /dev/null"
   sleep 0.2
 done
+
+# --- The window's log -----------------------------------------------------------
+# The memo fed with 1,000 to 100,000 lines: the batched log view against
+# appending line by line (the baseline), offscreen.
+echo "== the window's log: batched view against line-by-line appends"
+"$bin/log_view_bench"

@@ -45,7 +45,7 @@ std::string ExecutableFolder() {
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n <= 0) return "./";
   const std::string path(buffer, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
+  return TextOfOsPath(path.substr(0, path.rfind('/') + 1));
 }
 
 std::string WithTrailingSeparator(std::string folder) {
@@ -137,12 +137,12 @@ struct TOptions {
 
 int Run(const TOptions& options) {
   const std::string folder =
-      options.programDir.empty() ? ExecutableFolder() : WithTrailingSeparator(options.programDir);
+      options.programDir.empty() ? ExecutableFolder() : WithTrailingSeparator(TextOfOsPath(options.programDir));
   TConsoleHost host(folder, options.progress);
   TCriticismRun run(host);
   std::optional<std::string> error;
   try {
-    run.Execute(options.risks, options.claims);
+    run.Execute(TextOfOsPath(options.risks), TextOfOsPath(options.claims));
   } catch (const Exception& e) {
     error = ErrorBoxText(e.Message());
   }

@@ -19,6 +19,7 @@
 
 #include "cli/CodePage.h"
 #include "cli/Command.h"
+#include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "table/DBFDataSet.h"
 
@@ -256,7 +257,7 @@ void WriteJson(TSmartDBF& table, const TCodePage& page, TOutput& output) {
 int RunDump(const TDumpOptions& options) {
   const TCodePage page(options.encoding, /*showControls=*/!options.json);
   TSmartDBF table("tbDados");
-  table.DBFFileName = options.file;
+  table.DBFFileName = TextOfOsPath(options.file);
   table.AccessMode.SetAccessMode(16);  // read-only, exclusive
   table.SetDeleted = !options.all;
   table.Open();

@@ -23,7 +23,7 @@ struct TIndexOptions {
 
 // created: whether the output file was created, even by a build that failed.
 void BuildIndex(const TIndexOptions& o, TDBFNTX& table, bool& created) {
-  table.DBFFileName = Utf8ToCp1252(o.dbf);
+  table.DBFFileName = TextOfOsPath(o.dbf);
   table.AccessMode.SetAccessMode(kShareExclusive);
   table.Open();
   auto& index = static_cast<TNTXIndex&>(table.Indexes().AddNamedIndex(FileNameStem(o.output)));
@@ -31,7 +31,7 @@ void BuildIndex(const TIndexOptions& o, TDBFNTX& table, bool& created) {
   index.SetForExpresion(Utf8ToCp1252(o.forCondition));
   index.SetUnique(o.unique);
   index.SetDesc(o.descending);
-  index.SetNTXFileName(o.output);
+  index.SetNTXFileName(TextOfOsPath(o.output));
   try {
     index.CreateIndex(false, kPresortBlockSize);
   } catch (const Exception&) {
@@ -58,7 +58,7 @@ int Run(const TIndexOptions& o) {
     } catch (const Exception&) {
       // The build's own error is the one to report.
     }
-    if (created) std::remove(o.output.c_str());
+    if (created) std::remove(OsPathOf(o.output).c_str());
     std::cerr << Cp1252ToUtf8(e.Message()) << "\n";
     return 1;
   }

@@ -11,7 +11,7 @@ source "$(dirname "$0")/deps.sh"
 
 if [ "${1:-}" != "--inside-x" ]; then
   kvr_install_deps
-  kvr_build "$KVR_ROOT/build" -DKVR_BUILD_BENCH=OFF
+  kvr_build "$KVR_ROOT/build"
   out=$(realpath -m "${1:-$KVR_ROOT/docs/kvr-window.png}")
   mkdir -p "$(dirname "$out")"
   exec xvfb-run -a -s "-screen 0 1100x700x24" bash "$0" --inside-x "$out"
@@ -28,9 +28,9 @@ LC_ALL=${LC_ALL:-pt_BR.UTF-8} "$KVR_ROOT/build/bin/kvr" &
 kvr_pid=$!
 trap 'kill "$kvr_pid" 2>/dev/null || true' EXIT
 
+# The window starts with the keyboard in edArqRisco.
 window=$(xdotool search --sync --onlyvisible --name '^VORAN - ' | head -1)
-xdotool windowfocus --sync "$window"
-xdotool mousemove --window "$window" 200 30 click 1   # into edArqRisco
+sleep 0.5
 xdotool type --delay 2 "$risks"
 xdotool key Tab
 xdotool type --delay 2 "$claims"
@@ -44,7 +44,7 @@ answered=0
 while ((idle < 4)); do
   sleep 0.25
   if box=$(xdotool search --onlyvisible --name '^VERURIVIZORU KVR$' 2>/dev/null | head -1) && [ -n "$box" ]; then
-    xdotool windowfocus --sync "$box" key Return
+    xdotool key Return
     answered=$((answered + 1))
     idle=0
     continue
@@ -56,7 +56,6 @@ done
 
 echo "Run over; $answered message box(es) answered; window: $(xdotool getwindowname "$window")"
 import -window "$window" "$out"
-xdotool windowfocus --sync "$window"
 xdotool mousemove --window "$window" 300 300 click 1 key ctrl+Home   # into edLog
 sleep 0.5
 import -window "$window" "${out%.png}-top.png"

@@ -176,6 +176,10 @@ TField::TField(TSmartDBF& table, const TDBFFieldDef& def, int index)
     : table_(&table), def_(&def), index_(index) {}
 
 std::string TField::AsString() const { return AsStringOf(table_->CurrentRecordImage()); }
+std::string_view TField::TextView() const {
+  const uint8_t* image = table_->CurrentRecordImage();
+  return image && def_->DataType == ftString ? CharText(image) : std::string_view();
+}
 TValue TField::AsVariant() const { return AsVariantOf(table_->CurrentRecordImage()); }
 double TField::AsFloat() const { return AsFloatOf(table_->CurrentRecordImage()); }
 int32_t TField::AsInteger() const { return AsIntegerOf(table_->CurrentRecordImage()); }

@@ -286,6 +286,7 @@ class InicioTest : public QObject {
     TTestWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::focusWidget(), w.Control<QWidget>("edArqRisco"));  // the keyboard starts there
     auto* memo = w.Control<QPlainTextEdit>("edLog");
     auto started = [&] {
       const bool ran = w.Log().Count() > 0;

@@ -81,10 +81,13 @@ def record(*values: bytes, flag: bytes = b" ") -> bytes:
 def dbf(version: int, fields, records=(), *, record_length=None,
         record_count=None, table_flags=0, tail=b"\x1a") -> bytes:
     """A complete file. The record length defaults to that of the first
-    record (or 1 + the descriptor lengths when there is none)."""
+    record (or 1 + the descriptor lengths when there is none); every record
+    must have it (a truncated record goes into the tail)."""
     if record_length is None:
         record_length = (len(records[0]) if records else
                          1 + sum(f.length for f in fields))
+    if any(len(r) != record_length for r in records):
+        raise ValueError("records of another length than %d" % record_length)
     body = descriptors(version, fields) + b"\r"
     if version in VISUAL_FOXPRO_VERSIONS:
         body += b"\0" * 263  # the backlink area of Visual FoxPro

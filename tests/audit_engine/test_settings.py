@@ -31,11 +31,11 @@ class Locale(DumpCase):
     def test_numbers_in_the_file_always_use_a_point(self):
         # Under a comma locale a comma in the file is still no number.
         doc = self.dump(dbf(0x03, [Field(b"F", b"N", 9, 2)],
-                            [record(b"  1234,50"), record(b"   0.0001")]),
+                            [record(b"  1234,50"), record(b"   0.0001"), record(b"   1.5E-7")]),
                         locale="pt_BR.UTF-8")
         self.assertEqual([(v["text"], v["variant"]) for r in doc["records"]
                           for v in r["values"]],
-                         [("", None), ("0,0001", 0.0001)])
+                         [("", None), ("0,0001", 0.0001), ("1,5E-7", 1.5e-7)])
 
 
 class Encoding(DumpCase):
@@ -72,4 +72,4 @@ class Encoding(DumpCase):
     def test_unknown_code_page_is_an_error(self):
         path = self.write(dbf(0x03, [Field(b"A", b"C", 1)], [record(b"a")]))
         self.assertDumpFails(["--encoding", "NO-SUCH-PAGE", path],
-                             re.compile(r".*NO-SUCH-PAGE.*"))
+                             re.compile(r"[^\n]*NO-SUCH-PAGE[^\n]*"))

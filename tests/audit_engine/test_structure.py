@@ -17,7 +17,8 @@ TIME_BELOW_VFP = INIT + 'xVisualFoxPro or greater for field type "T"!'
 CURRENCY_BELOW_VFP = INIT + 'xVisualFoxPro or greater for field type "Y"!'
 AUTOINC_BELOW_VII = (INIT + 'greater then xBaseV for field type "+", "I", '
                      '"O" and "@"!')
-ANY_MESSAGE = re.compile(r".*\S.*", re.S)
+# Wording of our own choosing: one line, the engine's class and operation first.
+ENGINE_MESSAGE = re.compile(r"TSmartDBF\.\w+: [^\n]*\S")
 
 SAMPLE_FIELDS = [Field(b"NAME", b"C", 3), Field(b"AMOUNT", b"N", 9, 2),
                  Field(b"WHEN", b"D", 8)]
@@ -43,6 +44,13 @@ class Versions(DumpCase):
                      ("WHEN", "D", 9, 0)])
                 self.assertEqual([v["variant"] for v in doc["records"][0]["values"]],
                                  ["abc", 1234.5, "2021-01-31"])
+
+    def test_memo_file_beside_the_table_is_no_obstacle(self):
+        for version, extension in ((0x83, "dbt"), (0x8B, "dbt"), (0xF5, "fpt")):
+            with self.subTest(version=hex(version)):
+                self.write(b"\0" * 512, "t." + extension)
+                doc = self.dump(dbf(version, SAMPLE_FIELDS, [SAMPLE_RECORD]))
+                self.assertEqual(len(doc["records"]), 1)
 
     def test_refused_versions(self):
         for version in (0x02, 0xFB, 0x00, 0x05, 0xFF):
@@ -205,7 +213,7 @@ class OpenErrors(DumpCase):
                              BUFFER_TOO_SMALL)
 
     def test_sound_refusals(self):
-        # Cases whose wording is ours to choose: a clear error, exit status 1.
+        # Refusals whose wording is ours to choose.
         fields = [Field(b"A", b"C", 3), Field(b"B", b"N", 5)]
         cases = {
             "record length 0": dbf(0x03, fields, [], record_length=0),
@@ -214,7 +222,7 @@ class OpenErrors(DumpCase):
         }
         for what, data in cases.items():
             with self.subTest(what):
-                self.assertOpenFails(data, ANY_MESSAGE)
+                self.assertOpenFails(data, ENGINE_MESSAGE)
 
     def test_record_longer_than_its_fields(self):
         fields = [Field(b"A", b"C", 3)]

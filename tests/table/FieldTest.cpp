@@ -121,6 +121,7 @@ struct ValueCase {
 void ExpectReaders(TField& field, const ValueCase& c) {
   EXPECT_EQ(field.IsNull(), c.isNull) << c.what;
   EXPECT_EQ(field.AsString(), c.text) << c.what;
+  EXPECT_EQ(field.TextView(), field.DataType() == ftString ? c.text : "") << c.what;
   EXPECT_EQ(Describe(field.AsVariant()), c.variant) << c.what;
   EXPECT_EQ(Reading([&] { return FloatToStr(field.AsFloat(), '.'); }), c.asFloat) << c.what;
   EXPECT_EQ(Reading([&] { return std::to_string(field.AsInteger()); }), c.asInteger) << c.what;
@@ -220,6 +221,7 @@ TEST_F(FieldTest, TrimCTypeDropsTrailingBlanks) {
   table->TrimCType = true;
   table->Open();
   EXPECT_EQ(table->Fields(0).AsString(), " ab");
+  EXPECT_EQ(table->Fields(0).TextView(), " ab");
 }
 
 TEST_F(FieldTest, TextsFollowTheUsersSeparatorAndDateFormat) {
