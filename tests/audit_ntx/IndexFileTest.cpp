@@ -175,15 +175,17 @@ std::vector<TIndexCase> IndexCases() {
   cases.back().xbase = true;
   cases.push_back(PolicyCase("ThousandsSorted", PolicyRecords(6000, 6000, true)));
   cases.back().xbase = true;
-  cases.push_back(PolicyCase("FewKeysManyDuplicates", PolicyRecords(700, 4, false)));
+  cases.push_back(PolicyCase("FewKeysManyDuplicates", PolicyRecords(5000, 3, false)));
   cases.back().xbase = true;
+  // Thousands of records make several batches of the build: equal keys
+  // still come out in record order, a unique index keeps the first record.
   // The deletion flag is not looked at: deleted records are indexed.
   cases.push_back(PolicyCase("DeletedRecordsIndexed", PolicyRecords(300, 250, false, 3)));
 
-  TIndexCase unique = PolicyCase("UniqueKeepsFirstRecord", PolicyRecords(900, 40, false));
+  TIndexCase unique = PolicyCase("UniqueKeepsFirstRecord", PolicyRecords(5000, 40, false));
   unique.unique = true;
   cases.push_back(unique);
-  TIndexCase descending = PolicyCase("Descending", PolicyRecords(900, 300, false));
+  TIndexCase descending = PolicyCase("Descending", PolicyRecords(4000, 300, false));
   descending.descending = true;
   cases.push_back(descending);
 
