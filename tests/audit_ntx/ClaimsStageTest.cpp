@@ -199,6 +199,39 @@ TCase WiderClaimsApolice(const TTempDir& dir, TExpectedLog& log) {
                       {0, 2}, 25, 6);
 }
 
+// Many equal keys over several pages: a key whose first 39 records are
+// deleted is still found through its live 40th; one whose records are all
+// deleted is not. Policies with letters above 127 match byte for byte.
+TCase DeletedDuplicatesAcrossPages(const TTempDir& dir, TExpectedLog& log) {
+  std::vector<TDataRecord> risks;
+  for (int i = 0; i < 40; ++i) {
+    risks.push_back(Risk("P\xc7" "01", "1", i < 39));
+    risks.push_back(Risk("P002", "1", true));
+    risks.push_back(Risk("P" + std::to_string(100 + i), "1"));
+  }
+  return RunWithBlock(dir, log, risks,
+                      {{"1", "1", "P\xc7" "01", "", "1", "100", "SP"},
+                       {"1", "1", "P002", "", "1", "100", "SP"},
+                       {"1", "1", "P\xe7" "01", "", "1", "100", "SP"},
+                       {"1", "1", "P139", "", "1", "100", "SP"}},
+                      {1, 2});
+}
+
+// A risks file of thousands of records: the lookups go through a tree of
+// three levels and reuse every block of the page cache many times.
+TCase ManyRisksRecords(const TTempDir& dir, TExpectedLog& log) {
+  std::vector<TDataRecord> risks;
+  for (int i = 0; i < 4000; ++i) risks.push_back(Risk("P" + std::to_string(i * 7919 % 4000), "1"));
+  std::vector<TClaim> claims;
+  std::vector<size_t> missing;
+  for (int i = 0; i < 600; ++i) {
+    const bool absent = i % 3 == 0;
+    claims.push_back({"1", "1", "P" + std::to_string(absent ? 4000 + i : i * 13 % 4000), "", "1", "100", "SP"});
+    if (absent) missing.push_back(claims.size() - 1);
+  }
+  return RunWithBlock(dir, log, risks, claims, missing);
+}
+
 // An apolice.ntx left from before is overwritten by the build and removed.
 TCase EarlierIndexOverwritten(const TTempDir& dir, TExpectedLog& log) {
   std::ofstream(dir.Path("apolice.ntx"), std::ios::binary) << std::string(5000, '\xff');
@@ -297,6 +330,8 @@ const std::vector<TNamedScenario> kCompletedRuns = {
     {"DuplicatesAndBlanks", DuplicatesAndBlanks},
     {"NarrowerClaimsItem", NarrowerClaimsItem},
     {"WiderClaimsApolice", WiderClaimsApolice},
+    {"DeletedDuplicatesAcrossPages", DeletedDuplicatesAcrossPages},
+    {"ManyRisksRecords", ManyRisksRecords},
     {"EarlierIndexOverwritten", EarlierIndexOverwritten},
     {"RisksRejectedClaimsAccepted", RisksRejectedClaimsAccepted},
     {"EmptyRisksFile", EmptyRisksFile},

@@ -208,6 +208,14 @@ std::vector<TIndexCase> IndexCases() {
   cases.push_back(WidthCase("KeyOf330Bytes", {{"A", 'C', 254}, {"B", 'C', 76}}, 300, 280));
   cases.back().xbase = true;
 
+  // Bytes above 127 sort after the ASCII ones: keys are compared unsigned.
+  std::mt19937 random(128);
+  std::vector<TDataRecord> highBytes;
+  for (int i = 0; i < 800; ++i)
+    highBytes.push_back({{std::string{char(0x20 + random() % 0xE0), char(0x20 + random() % 0xE0)}}});
+  cases.push_back(Case("BytesAbove127", {{"NOME", 'C', 2}}, highBytes, "NOME", FieldTexts({2}), 2));
+  cases.back().xbase = true;
+
   // Numbers: integer, float with decimals, 64-bit integer; negatives sort
   // first, blanks count as 0, a float too long for its digits is all zeros.
   const std::vector<std::string> integers = {"-5", "7", "", "-12", "9999", "-9999", "123", "0", "-1"};
@@ -346,6 +354,7 @@ struct TRefusal {
   const char* name;
   std::vector<TDbfFieldSpec> fields;
   std::string key;
+  std::string forExpr;
 };
 
 class IndexRefusalTest : public ::testing::TestWithParam<TRefusal> {};
@@ -355,7 +364,9 @@ TEST_P(IndexRefusalTest, ClearErrorAndNoFileLeft) {
   TTempDir dir;
   const std::string dbf = dir.Path("dados.dbf"), ntx = dir.Path("dados.ntx");
   WriteData(dbf, c.fields, {{{"A", "B"}}});
-  const TCliResult run = RunCli({"index", "--key", c.key, "--output", ntx, dbf}, "C", dir.Dir());
+  std::vector<std::string> args{"index", "--key", c.key, "--output", ntx, dbf};
+  if (!c.forExpr.empty()) args.insert(args.end(), {"--for", c.forExpr});
+  const TCliResult run = RunCli(args, "C", dir.Dir());
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err, "");
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -365,9 +376,11 @@ TEST_P(IndexRefusalTest, ClearErrorAndNoFileLeft) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, IndexRefusalTest,
-    ::testing::Values(TRefusal{"KeyOf331Bytes", {{"A", 'C', 254}, {"B", 'C', 77}}, "A+B"},
+    ::testing::Values(TRefusal{"KeyOf331Bytes", {{"A", 'C', 254}, {"B", 'C', 77}}, "A+B", ""},
                       TRefusal{"ExpressionOf256Characters", {{"A", 'C', 20}, {"B", 'C', 6}},
-                               "A" + std::string(256 - 3, ' ') + "+B"}),
+                               "A" + std::string(256 - 3, ' ') + "+B", ""},
+                      TRefusal{"ForExpressionOf256Characters", {{"A", 'C', 20}, {"B", 'C', 6}},
+                               "A+B", "B = 'x'" + std::string(256 - 7, ' ')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
