@@ -1,5 +1,6 @@
 #include "run/FieldChecks.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/Value.h"
@@ -58,9 +59,14 @@ TDomainValues DomainValuesOf(TRuleCatalogue& catalogue, int32_t table, int32_t p
   for (domains.First(); !domains.Eof(); domains.Next()) {
     const TDomainRow& row = domains.Current();
     if (FlagIs(row.tabela, table) && FlagIs(row.campo, position) &&
-        row.valor1.size() == kDomainValueWidth && row.valor2.size() == kDomainDependsWidth)
-      values.insert(row.valor1 + row.valor2);
+        row.valor1.size() == kDomainValueWidth && row.valor2.size() == kDomainDependsWidth) {
+      TDomainKey key;
+      std::copy(row.valor2.begin(), row.valor2.end(),
+                std::copy(row.valor1.begin(), row.valor1.end(), key.begin()));
+      values.push_back(key);
+    }
   }
+  std::sort(values.begin(), values.end());
   return values;
 }
 
@@ -127,8 +133,8 @@ bool TFieldChecks::IsMissing(const TPosition& p) {
 // The search key is valor1 (8 characters) + valor2 (2 characters), each
 // part upper-cased and cut or padded with blanks to its width.
 bool TFieldChecks::HasDomainValue(TPosition& p) {
-  char key[kDomainValueWidth + kDomainDependsWidth];
-  char* const second = key + kDomainValueWidth;
+  TDomainKey key;
+  char* const second = key.data() + kDomainValueWidth;
   if (p.depends.empty()) {
     KeyPart({}, kDomainDependsWidth, second);
   } else {
@@ -136,14 +142,15 @@ bool TFieldChecks::HasDomainValue(TPosition& p) {
     KeyPart(TrimView(TextOfValue(*p.dependsField, scratch_)), kDomainDependsWidth, second);
   }
   if (FlagIs(p.rule->tipo, 1)) {
-    KeyPart(TrimView(TextOfValue(*p.field, scratch_)), kDomainValueWidth, key);
+    KeyPart(TrimView(TextOfValue(*p.field, scratch_)), kDomainValueWidth, key.data());
   } else {
     char digits[16];
     const int32_t value = p.field->AsVariant().ToInt32();
     const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    KeyPart(std::string_view(digits, static_cast<size_t>(end - digits)), kDomainValueWidth, key);
+    KeyPart(std::string_view(digits, static_cast<size_t>(end - digits)), kDomainValueWidth,
+            key.data());
   }
-  return p.domainValues.contains(std::string_view(key, sizeof key));
+  return std::binary_search(p.domainValues.begin(), p.domainValues.end(), key);
 }
 
 void TFieldChecks::Fail(const TPosition& p, TFailureKind kind) {
