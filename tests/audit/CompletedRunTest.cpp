@@ -13,6 +13,15 @@ std::vector<TRuleSpec> WithRiskRules(const std::vector<TRuleSpec>& claimRules,
   return riskRules;
 }
 
+// A log with the reports `blocks`, then the notices and the closing.
+void ReportLog(TExpectedLog& log, const std::vector<TFileBlock>& blocks, bool risksEmpty,
+               bool claimsEmpty) {
+  log.Opening();
+  for (const TFileBlock& block : blocks) log.FileBlock(block);
+  log.EmptyNotices(risksEmpty, claimsEmpty);
+  log.Closing();
+}
+
 // A log with no report: opening, `middle`, the notices and the closing.
 void PlainLog(TExpectedLog& log, const std::vector<std::string>& middle, bool risksEmpty,
               bool claimsEmpty) {
@@ -44,10 +53,7 @@ TCase RisksReport(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
   const std::string path = dir.Path("riscos.dbf");
   WriteData(path, RiskFields(), StandardRiskRecords());
-  log.Opening();
-  log.FileBlock(StandardRiskBlock(path));
-  log.EmptyNotices(false, true);
-  log.Closing();
+  ReportLog(log, {StandardRiskBlock(path)}, false, true);
   return {path, "", StandardRiskDateMessages()};
 }
 
@@ -57,10 +63,7 @@ TCase ClaimsReport(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
   const std::string path = dir.Path("sinistros.dbf ");
   WriteData(path, ClaimFields(), StandardClaimRecords());
-  log.Opening();
-  log.FileBlock(StandardClaimBlock(path));
-  log.EmptyNotices(true, false);
-  log.Closing();
+  ReportLog(log, {StandardClaimBlock(path)}, true, false);
   return {"  ", path};
 }
 
@@ -71,10 +74,7 @@ TCase EmptyRisksFileAlone(const TTempDir& dir, TExpectedLog& log) {
   TFileBlock block;
   block.path = path;
   block.tableName = kRisksTable;
-  log.Opening();
-  log.FileBlock(block);  // no code could be read: "Empresa:  - "
-  log.EmptyNotices(true, true);
-  log.Closing();
+  ReportLog(log, {block}, true, true);  // no code could be read: "Empresa:  - "
   return {path, ""};
 }
 
@@ -88,11 +88,7 @@ TCase EmptyRisksThenClaims(const TTempDir& dir, TExpectedLog& log) {
   TFileBlock empty;
   empty.path = risks;
   empty.tableName = kRisksTable;
-  log.Opening();
-  log.FileBlock(empty);
-  log.FileBlock(StandardClaimBlock(claims));
-  log.EmptyNotices(true, false);
-  log.Closing();
+  ReportLog(log, {empty, StandardClaimBlock(claims)}, true, false);
   return {risks, claims};
 }
 
@@ -160,11 +156,7 @@ TCase ThreeTables(const TTempDir& dir, TExpectedLog& log) {
   again.file = {200.2, 1000, 0};
   again.criticisms[0] = 2;
   again.criticisms[16] = 4;
-  log.Opening();
-  log.FileBlock(first);
-  log.FileBlock(again);
-  log.EmptyNotices(true, false);
-  log.Closing();
+  ReportLog(log, {first, again}, true, false);
   return {"", claims};
 }
 
@@ -195,17 +187,15 @@ TCase HalvesRoundAwayFromZero(const TTempDir& dir, TExpectedLog& log) {
   block.file = {1000.5, 0, 0};
   block.criticisms = {};
   block.criticisms[0] = 1;
-  log.Opening();
-  log.FileBlock(block);
-  log.EmptyNotices(true, false);
-  log.Closing();
+  ReportLog(log, {block}, true, false);
   return {"", claims};
 }
 
 // Domain keys: upper case, blanks up to 8 and 2, the first 8 characters of a
 // longer value, the second part from `depende`, numbers with decimals rounded
 // half to even; lower-case domain rows never match. NOME fails its length,
-// date and domain checks together, so its share goes past 100 %.
+// date and domain checks together, so its share goes past 100 %; its last
+// value names 30 February and is followed by an accented letter.
 TCase DomainKeys(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
   std::vector<TDbfFieldSpec> fields = ClaimFields();
@@ -220,6 +210,7 @@ TCase DomainKeys(const TTempDir& dir, TExpectedLog& log) {
   RuleOf(rules, "UF").depende = "tipo";
   RuleOf(rules, "UF").nulo = "0";
   RuleOf(rules, "FATOR").dominio = "1";
+  RuleOf(rules, "FATOR").zerosesq = "1";  // a number's size is 0: always a failure
   WriteTabelas(dir.Path("tabelas.dbf"), WithRiskRules(rules));
   WriteAnexos(dir.Path("anexos.dbf"), {{"SINISTROS", "NOME", "ABC", ""},
                                        {"SINISTROS", "NOME", "ABCDEFGH", ""},
@@ -233,21 +224,20 @@ TCase DomainKeys(const TTempDir& dir, TExpectedLog& log) {
             {{{"00123", "1", "1", "170", "20210101", "10", "abc", "sp", "2.5"}},
              {{"00123", "2", "3", "180", "20211231", "20", "ABCDEFGHIJ", "SP", "3.5"}},
              {{"00123", "2", "1", "930", "20220101", "30", "xyz", "RJ", "4.5"}},
-             {{"00123", "1", "99", "9999", "", "40", "0000000000", "", "2.4"}}});
+             {{"00123", "1", "99", "9999", "", "40", "0000000000", "", "2.4"}},
+             {{"00123", "1", "1", "100", "20220101", "1", "20210230\xe9", "SP", "2"}}});
 
   TFileBlock block = StandardClaimBlock(claims);
-  block.recordCount = block.criticismBase = 4;
+  block.recordCount = block.criticismBase = 5;
   block.fields = {{"COD_SEG", 0, 0}, {"TIPO", 0, 0},    {"CLASSE", 0, 0},
                   {"COBERTURA", 0, 0}, {"D_AVISO", 0, 0}, {"INDENIZ", 0, 0},
-                  {"NOME", 0, 7},    {"UF", 1, 2},      {"FATOR", 0, 0}};
+                  {"NOME", 0, 10},   {"UF", 1, 2},      {"FATOR", 0, 5}};
   block.file = {10, 20, 0};
   block.criticisms = {};
   block.criticisms[0] = block.criticisms[1] = block.criticisms[16] = 1;
-  log.Opening();
-  log.FileBlock(block);
-  log.EmptyNotices(true, false);
-  log.Closing();
-  return {"", claims};
+  ReportLog(log, {block}, true, false);
+  // The message holds the whole text, its accented letter and trailing blank.
+  return {"", claims, {"20210230\xe9 "}};
 }
 
 // A reference file whose COD_SEG is one character wider: no row matches, the
@@ -261,10 +251,7 @@ TCase WiderReferenceCode(const TTempDir& dir, TExpectedLog& log) {
   block.companyName = "";
   block.reference = {};
   block.file = {};
-  log.Opening();
-  log.FileBlock(block);
-  log.EmptyNotices(true, false);
-  log.Closing();
+  ReportLog(log, {block}, true, false);
   return {"", claims};
 }
 
@@ -283,10 +270,7 @@ TCase DeletedReferenceRow(const TTempDir& dir, TExpectedLog& log) {
   TFileBlock block = StandardClaimBlock(claims);
   block.companyName = Blanked("APAGADA", 30);
   block.reference[0] = 250;
-  log.Opening();
-  log.FileBlock(block);
-  log.EmptyNotices(true, false);
-  log.Closing();
+  ReportLog(log, {block}, true, false);
   return {"", claims};
 }
 
@@ -323,7 +307,132 @@ TCase RisksWithoutCompanyField(const TTempDir& dir, TExpectedLog& log) {
   return {risks, claims};
 }
 
+// Totals are written with 15 significant digits before they are rounded:
+// 0.01 + 4.39 + 0.1 sums to 4.499999999999999 and prints 5; the difference
+// of 0.01 against 200 is -99.99499999... and prints -100.00.
+TCase FifteenDigitsFirst(const TTempDir& dir, TExpectedLog& log) {
+  WriteStandardProgramFolder(dir);
+  WriteReference(dir.Path("DadosQdl.DBF"), {{"00123", "QUINZE", "0", "0", "0", "200", "200", "0",
+                                             "20210101", "20211231"}});
+  const std::string claims = dir.Path("sinistros.dbf");
+  WriteData(claims, ClaimFields(),
+            {{{"00123", "1", "1", "100", "20210101", "0.01"}},
+             {{"00123", "1", "1", "100", "20210102", "4.39"}},
+             {{"00123", "1", "1", "100", "20210103", "0.1"}},
+             {{"00123", "2", "3", "100", "20210104", "0.01"}}});
+  TFileBlock block = StandardClaimBlock(claims);
+  block.companyName = Blanked("QUINZE", 30);
+  block.recordCount = block.criticismBase = 4;
+  block.fields[2].erroDom = 0;
+  block.otherClass = block.otherCoverage = 0;
+  block.reference = {200, 200, 0};
+  block.file = {0.0 + 0.01 + 4.39 + 0.1, 0.01, 0};
+  block.criticisms = {};
+  EXPECT_EQ(log.Amount(block.file[0]), "5");
+  ReportLog(log, {block}, true, false);
+  return {"", claims};
+}
+
+// A numeric INICIO_VIG is compared with the period bounds as numbers; a
+// blank or malformed one has no value and stays out of the sums.
+TCase NumericStartOfCover(const TTempDir& dir, TExpectedLog& log) {
+  WriteStandardProgramFolder(dir);
+  std::vector<TDbfFieldSpec> fields = RiskFields();
+  fields[5] = {"INICIO_VIG", 'N', 8};
+  WriteTabelas(dir.Path("tabelas.dbf"), RulesFor("RISCOS", fields));
+  const std::string risks = dir.Path("riscos.dbf");
+  WriteData(risks, fields,
+            {{{"00123", "1", "1", "100", "1", "20210101", "100", "A0000001"}},
+             {{"00123", "2", "1", "100", "1", "20211231", "200", "A0000002"}},
+             {{"00123", "3", "1", "100", "1", "20220101", "300", "A0000003"}},
+             {{"00123", "1", "1", "100", "1", "", "400", "A0000004"}},
+             {{"00123", "3", "1", "100", "1", "2021-1-1", "500", "A0000005"}},
+             {{"00123", "3", "1", "100", "1", "20210615", "600", "A0000006"}}});
+  TFileBlock block = StandardRiskBlock(risks);
+  block.recordCount = block.criticismBase = 6;
+  for (TFieldErrors& f : block.fields) f.erroNulo = f.erroDom = 0;
+  block.otherClass = block.otherCoverage = block.otherDeductible = 0;
+  block.file = {100, 200, 600};
+  block.criticisms = {};
+  ReportLog(log, {block}, false, true);
+  return {risks, ""};
+}
+
+// A catalogue that gives PREMIO's position two rules and APOLICE's none
+// passes the structure check; APOLICE is then left unchecked and does not
+// count into PREMIO's rule.
+TCase PositionWithoutRule(const TTempDir& dir, TExpectedLog& log) {
+  WriteStandardProgramFolder(dir);
+  std::vector<TRuleSpec> rules = StandardRiskRules();
+  rules.back() = RuleOf(rules, "PREMIO");
+  WriteTabelas(dir.Path("tabelas.dbf"), rules);
+  std::vector<TDataRecord> records = StandardRiskRecords();
+  records[6].values[6] = records[8].values[6] = "1";  // every PREMIO present
+  const std::string risks = dir.Path("riscos.dbf");
+  WriteData(risks, RiskFields(), records);
+  TFileBlock block = StandardRiskBlock(risks);
+  block.fields[6] = {"PREMIO", 0, 0};
+  block.fields[7] = {"PREMIO", 0, 0};
+  block.file[0] += 1;  // record 9, TIPO 1 inside the period
+  ReportLog(log, {block}, false, true);
+  return {risks, "", StandardRiskDateMessages()};
+}
+
+// Only the whole text "5" counts as the OUTROS deductible: a two-character
+// TIPO_FRANQ holds "5 ".
+TCase DeductibleCodeIsExactText(const TTempDir& dir, TExpectedLog& log) {
+  WriteStandardProgramFolder(dir);
+  std::vector<TDbfFieldSpec> fields = RiskFields();
+  fields[4].length = 2;
+  std::vector<TRuleSpec> rules = StandardRiskRules();
+  RuleOf(rules, "TIPO_FRANQ").tamanho = "2";
+  WriteTabelas(dir.Path("tabelas.dbf"), WithRiskRules(StandardClaimRules(), rules));
+  const std::string risks = dir.Path("riscos.dbf");
+  WriteData(risks, fields, StandardRiskRecords());
+  TFileBlock block = StandardRiskBlock(risks);
+  block.otherDeductible = 0;
+  ReportLog(log, {block}, false, true);
+  return {risks, "", StandardRiskDateMessages()};
+}
+
+// The table list is walked in the locale's collation of the names: with
+// Brazilian settings "riscos" sorts before "SINISTROS", in the C locale
+// (byte order) after it. The claims file is empty, so the first file read
+// decides whether the company line is first written with an empty code.
+TCase TablesInCollationOrder(const TTempDir& dir, TExpectedLog& log) {
+  WriteStandardProgramFolder(dir);
+  std::vector<TRuleSpec> rules = StandardRiskRules();
+  for (TRuleSpec& rule : rules) rule.tabela = "riscos";
+  WriteTabelas(dir.Path("tabelas.dbf"), WithRiskRules(StandardClaimRules(), rules));
+  std::vector<TDomainSpec> domains = StandardDomains();
+  for (TDomainSpec& d : domains)
+    if (d.tabela == "RISCOS") d.tabela = "riscos";
+  WriteAnexos(dir.Path("anexos.dbf"), domains);
+  const std::string risks = dir.Path("riscos.dbf"), claims = dir.Path("sinistros.dbf");
+  WriteData(risks, RiskFields(), StandardRiskRecords());
+  WriteData(claims, ClaimFields(), {});
+  TFileBlock risksBlock = StandardRiskBlock(risks);
+  risksBlock.tableName = "riscos      ";
+  TFileBlock claimsBlock;
+  claimsBlock.risks = false;
+  claimsBlock.path = claims;
+  claimsBlock.tableName = kClaimsTable;
+  if (log.Locale().decimal == ',') {
+    claimsBlock.companyCode = kCompanyCode;
+    claimsBlock.companyName = CompanyName();
+    ReportLog(log, {risksBlock, claimsBlock}, false, true);
+  } else {
+    ReportLog(log, {claimsBlock, risksBlock}, false, true);
+  }
+  return {risks, claims, StandardRiskDateMessages()};
+}
+
 const TNamedScenario kCompletedRuns[] = {
+    {"DeductibleCodeIsExactText", DeductibleCodeIsExactText},
+    {"TablesInCollationOrder", TablesInCollationOrder},
+    {"FifteenDigitsFirst", FifteenDigitsFirst},
+    {"NumericStartOfCover", NumericStartOfCover},
+    {"PositionWithoutRule", PositionWithoutRule},
     {"BothBoxesBlank", BothBoxesBlank},
     {"NoTableOfThisLine", NoTableOfThisLine},
     {"RisksReport", RisksReport},

@@ -65,6 +65,7 @@ class TExpectedLog {
   void Closing();
 
   const std::vector<std::string>& Lines() const { return lines_; }
+  const TAuditLocale& Locale() const { return locale_; }
 
  private:
   void ErrorTable(const TFileBlock& block);

@@ -106,6 +106,7 @@ std::vector<TDataRecord> StandardRiskRecords() {
       {{"00123", "1", "1", "170", "1", "2021010", "1", ""}},                    // eighth a blank
       {{"00123", "1", "1", "170", "1", in5, "1", "A0000013"}},                  // current year + 5
       {{"00123", "1", "1", "170", "1", in6, "1", "A0000014"}},                  // current year + 6
+      {{"00999", "", "", "", "", "20210230", "", ""}, true},  // deleted: never read
   };
 }
 
@@ -138,6 +139,7 @@ TFileBlock StandardRiskBlock(const std::string& path) {
 // Fields: COD_SEG TIPO CLASSE COBERTURA D_AVISO INDENIZ.
 std::vector<TDataRecord> StandardClaimRecords() {
   return {
+      {{"99999", "", "", "", "20210230", ""}, true},  // deleted: the first visible record is next
       {{"00123", "1", "1", "170", "20210105", "100.10"}},
       {{"00123", "2", "3", "930", "20210601", "200"}},
       {{"00123", "2", "1", "180", "20211231", "300"}},  // CLASSE 1 not allowed with TIPO 2

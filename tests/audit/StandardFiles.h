@@ -33,13 +33,13 @@ std::vector<TReferenceSpec> StandardReference();
 // DadosQdl.DBF in the program folder `dir`.
 void WriteStandardProgramFolder(const TTempDir& dir);
 
-// 14 risks records and their report; the dates of the two records whose
+// 14 risks records (and a deleted one after them) and their report; the dates of the two records whose
 // INICIO_VIG is no calendar date, in file order.
 std::vector<TDataRecord> StandardRiskRecords();
 TFileBlock StandardRiskBlock(const std::string& path);
 std::vector<std::string> StandardRiskDateMessages();
 
-// 5 claims records and their report against the table `tableName`.
+// 5 claims records (after a deleted one) and their report against the table `tableName`.
 std::vector<TDataRecord> StandardClaimRecords();
 TFileBlock StandardClaimBlock(const std::string& path, const std::string& tableName = kClaimsTable);
 
