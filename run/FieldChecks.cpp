@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "platform/Value.h"
 #include "run/Text.h"
@@ -53,6 +54,10 @@ int YearOf(TDateTime now) {
 // The domain of a position as valor1 + valor2 texts. Search keys are always
 // 8 + 2 characters and compare with the stored texts byte for byte, so only
 // rows stored with full widths can match, as in a lookup in mtAnexos.
+bool KeyBefore(const TDomainKey& a, const TDomainKey& b) {
+  return std::memcmp(a.data(), b.data(), a.size()) < 0;
+}
+
 TDomainValues DomainValuesOf(TRuleCatalogue& catalogue, int32_t table, int32_t position) {
   TDomainValues values;
   auto& domains = catalogue.mtAnexos;
@@ -66,7 +71,7 @@ TDomainValues DomainValuesOf(TRuleCatalogue& catalogue, int32_t table, int32_t p
       values.push_back(key);
     }
   }
-  std::sort(values.begin(), values.end());
+  std::sort(values.begin(), values.end(), KeyBefore);
   return values;
 }
 
@@ -104,6 +109,7 @@ TFieldChecks::TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t t
     TField& field = data.Fields(p - 1);
     positions_.push_back({p, &field, rule, FlagIs(rule->nulo, 0), FlagIs(rule->zerosesq, 1),
                           FlagIs(rule->data, 1) && FlagIs(rule->zeros, 1), FlagIs(rule->dominio, 1),
+                          FlagIs(rule->tipo, 1),
                           std::string(field.Size(), '0'), Trim(rule->depende), nullptr,
                           DomainValuesOf(catalogue, tableNumber, p)});
   }
@@ -127,7 +133,7 @@ void TFieldChecks::CheckPosition(TPosition& p) {
 // once trimmed.
 bool TFieldChecks::IsMissing(const TPosition& p) {
   if (p.field->IsNull()) return true;
-  return FlagIs(p.rule->tipo, 1) && TrimView(TextOfValue(*p.field, scratch_)).empty();
+  return p.textRule && TrimView(TextOfValue(*p.field, scratch_)).empty();
 }
 
 // The search key is valor1 (8 characters) + valor2 (2 characters), each
@@ -141,7 +147,7 @@ bool TFieldChecks::HasDomainValue(TPosition& p) {
     if (!p.dependsField) p.dependsField = &data_.FieldByName(p.depends);
     KeyPart(TrimView(TextOfValue(*p.dependsField, scratch_)), kDomainDependsWidth, second);
   }
-  if (FlagIs(p.rule->tipo, 1)) {
+  if (p.textRule) {
     KeyPart(TrimView(TextOfValue(*p.field, scratch_)), kDomainValueWidth, key.data());
   } else {
     char digits[16];
@@ -150,7 +156,7 @@ bool TFieldChecks::HasDomainValue(TPosition& p) {
     KeyPart(std::string_view(digits, static_cast<size_t>(end - digits)), kDomainValueWidth,
             key.data());
   }
-  return std::binary_search(p.domainValues.begin(), p.domainValues.end(), key);
+  return std::binary_search(p.domainValues.begin(), p.domainValues.end(), key, KeyBefore);
 }
 
 void TFieldChecks::Fail(const TPosition& p, TFailureKind kind) {

@@ -53,6 +53,7 @@ class TFieldChecks {
     TField* field;
     TRuleRow* rule;
     bool missing, length, date, domain;
+    bool textRule;        // tipo = 1: the value is checked as text
     std::string zeros;    // the field's width of "0" characters
     std::string depends;  // depende, trimmed
     TField* dependsField;   // found at its first use
