@@ -35,7 +35,8 @@ constexpr const char* kFooter =
     "bytes, CR LF after every line; the file is replaced only when the whole log\n"
     "was written. Each invalid-date message is a line \"Data Inv\xe1lida : \" + value\n"
     "on standard error. A run that ends with an error writes the lines logged so\n"
-    "far, then the error message as the last line of standard error, and exits\n"
+    "far to standard output (an --output file is neither written nor replaced),\n"
+    "then the error message as the last line of standard error, and exits\n"
     "with status 1; a completed run exits 0; bad usage exits 2. --progress shows\n"
     "the progress positions (0..100) on standard error. Numbers and dates follow\n"
     "the locale of the environment (LC_ALL=pt_BR.UTF-8 gives the Brazilian ones).";
@@ -146,7 +147,10 @@ int Run(const TOptions& options) {
   } catch (const Exception& e) {
     error = ErrorBoxText(e.Message());
   }
-  WriteLog(host.Log(), options.output);
+  // The report file is written only for a completed run; the lines of a run
+  // that ended by an error go to standard output, so nothing is lost and no
+  // partial report is left behind (nor an earlier one replaced).
+  WriteLog(host.Log(), error ? std::string() : options.output);
   if (!error) return 0;
   std::cerr << Cp1252ToUtf8(*error) << "\n";
   return 1;
