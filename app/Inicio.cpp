@@ -40,7 +40,7 @@ QString FromCp1252(const std::string& text) { return QString::fromStdString(Cp12
 
 // Paths are handed to the run in the file system's own encoding, exactly as
 // typed, so the name the user sees is the file that is opened.
-std::string PathOf(const QLineEdit& box) { return QFile::encodeName(box.text()).toStdString(); }
+std::string PathOf(const QLineEdit& box) { return TextOfOsPath(box.text().toStdString()); }
 
 QFont PixelFont(const QString& family, int pixels, QFont::StyleHint hint) {
   QFont font(family);
@@ -54,6 +54,12 @@ QFont PixelFont(const QString& family, int pixels, QFont::StyleHint hint) {
 void InstallFontSubstitutes() {
   QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Arimo", "Nimbus Sans", "Arial"});
   QFont::insertSubstitutions("Courier New", {"Liberation Mono", "Cousine", "Nimbus Mono PS"});
+}
+
+void Place(QWidget* control, const char* name, QRect geometry, const char* hint) {
+  control->setObjectName(name);
+  control->setGeometry(geometry);
+  if (hint) control->setToolTip(hint);
 }
 
 }  // namespace
@@ -98,66 +104,75 @@ TfrmInicio::TfrmInicio(QWidget* parent) : QWidget(parent) {
 TfrmInicio::~TfrmInicio() = default;
 
 void TfrmInicio::CreateControls() {
-  auto place = [this](QWidget* w, const char* name, QRect geometry, const char* hint) {
-    w->setObjectName(name);
-    w->setGeometry(geometry);
-    if (hint) w->setToolTip(hint);
+  CreateFileBoxes();
+  CreateProgressBar();
+  CreateCommandButtons();
+  CreateLog();
+  CreateDialogs();
+}
+
+void TfrmInicio::CreateFileBoxes() {
+  // Labels size themselves to their text, so a wider stand-in font never
+  // cuts them.
+  auto label = [this](const char* name, QRect geometry, const char* text) {
+    auto* l = new QLabel(text, this);
+    Place(l, name, geometry, nullptr);
+    l->resize(std::max(geometry.width(), l->sizeHint().width()), geometry.height());
+    return l;
   };
-  auto picker = [&](const char* name, QRect geometry, const char* hint) {
+  auto box = [this](const char* name, QRect geometry, const char* hint) {
+    auto* edit = new QLineEdit(this);
+    Place(edit, name, geometry, hint);
+    return edit;
+  };
+  auto picker = [this](const char* name, QRect geometry, const char* hint) {
     auto* button = new QToolButton(this);
-    place(button, name, geometry, hint);
+    Place(button, name, geometry, hint);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setIcon(RedTickPicture());
     return button;
   };
-  auto command = [&](const char* name, QRect geometry, const char* text, const char* hint,
-                     const QIcon& picture, TAnchored::Anchors anchors) {
-    auto* button = new QPushButton(text, this);
-    place(button, name, geometry, hint);
-    button->setIcon(picture);
-    button->setAutoDefault(true);  // Enter on a focused button presses it
-    anchored_.push_back({button, geometry, anchors});
-    return button;
-  };
-
-  // Labels size themselves to their text, so a wider stand-in font never
-  // cuts them.
-  auto label = [&](const char* name, QRect geometry, const char* text) {
-    auto* l = new QLabel(text, this);
-    place(l, name, geometry, nullptr);
-    l->resize(std::max(geometry.width(), l->sizeHint().width()), geometry.height());
-    return l;
-  };
   Label3 = label("Label3", {4, 4, 86, 13}, "Arquivo de Riscos");
-  edArqRisco = new QLineEdit(this);
-  place(edArqRisco, "edArqRisco", {4, 19, 445, 21}, "Local e nome do arquivo de riscos");
+  edArqRisco = box("edArqRisco", {4, 19, 445, 21}, "Local e nome do arquivo de riscos");
   SpeedButton4 = picker("SpeedButton4", {455, 19, 22, 22}, "Defina o arquivo de riscos");
   Label4 = label("Label4", {4, 47, 93, 13}, "Arquivo de Sinistros");
-  edArqSinistro = new QLineEdit(this);
-  place(edArqSinistro, "edArqSinistro", {4, 62, 445, 21}, "Local e nome do arquivo de sinistros");
+  edArqSinistro = box("edArqSinistro", {4, 62, 445, 21}, "Local e nome do arquivo de sinistros");
   SpeedButton3 = picker("SpeedButton3", {455, 62, 22, 22}, "Defina o arquivo de sinistros");
+}
 
+void TfrmInicio::CreateProgressBar() {
   ProgressBar = new QProgressBar(this);
-  place(ProgressBar, "ProgressBar", {494, 4, 13, 88}, nullptr);
+  Place(ProgressBar, "ProgressBar", {494, 4, 13, 88}, nullptr);
   ProgressBar->setOrientation(Qt::Vertical);
   ProgressBar->setRange(0, 100);
   ProgressBar->setValue(0);
   ProgressBar->setTextVisible(false);
   ProgressBar->setFocusPolicy(Qt::NoFocus);
+}
 
-  const auto right = TAnchored::TopRight;
+void TfrmInicio::CreateCommandButtons() {
+  auto command = [this](const char* name, QRect geometry, const char* text, const char* hint,
+                        const QIcon& picture) {
+    auto* button = new QPushButton(text, this);
+    Place(button, name, geometry, hint);
+    button->setIcon(picture);
+    button->setAutoDefault(true);  // Enter on a focused button presses it
+    anchored_.push_back({button, geometry, TAnchored::TopRight});
+    return button;
+  };
   btnOk = command("btnOk", {526, 4, 90, 25}, "&Criticar", "Critica os arquivos selecionados",
-                  GreenTickPicture(), right);
+                  GreenTickPicture());
   btnOk->setDefault(true);
-  btnAjuda = command("btnAjuda", {622, 4, 25, 25}, "", "Ajuda", QuestionPicture(), right);
+  btnAjuda = command("btnAjuda", {622, 4, 25, 25}, "", "Ajuda", QuestionPicture());
   btnExporta = command("btnExporta", {526, 35, 121, 25}, "Exporta Resultado", "Exporta para TXT",
-                       GlobePicture(), right);
-  btnFechar = command("btnFechar", {526, 67, 121, 25}, "&Fechar", "Sai do programa", ClosePicture(),
-                      right);
+                       GlobePicture());
+  btnFechar = command("btnFechar", {526, 67, 121, 25}, "&Fechar", "Sai do programa", ClosePicture());
+}
 
+void TfrmInicio::CreateLog() {
   edLog = new QPlainTextEdit(this);
-  place(edLog, "edLog", {4, 99, 642, 380}, "Resultado do teste");
+  Place(edLog, "edLog", {4, 99, 642, 380}, "Resultado do teste");
   anchored_.push_back({edLog, edLog->geometry(), TAnchored::All});
   edLog->setReadOnly(true);
   edLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -169,7 +184,11 @@ void TfrmInicio::CreateControls() {
   QFont fixed = PixelFont("Courier New", 11, QFont::TypeWriter);
   fixed.setFixedPitch(true);
   edLog->setFont(fixed);
+}
 
+// Openfile keeps the platform's defaults: no title, no filter, no initial
+// folder; the chosen name need not exist.
+void TfrmInicio::CreateDialogs() {
   Openfile = new QFileDialog(this);
   Openfile->setObjectName("Openfile");
   Openfile->setFileMode(QFileDialog::AnyFile);
@@ -212,23 +231,23 @@ void TfrmInicio::SetProgress(int position) {
   logView_->Show();
 }
 
-void TfrmInicio::ShowMessage(const std::string& text) {
-  logView_->Show();  // the log up to the message is on screen behind it
-  QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, FromCp1252(text), QMessageBox::Ok);
-  box.setWindowModality(Qt::ApplicationModal);  // no parent: centred on the screen
-  ExecuteMessageBox(box);
-}
+void TfrmInicio::ShowMessage(const std::string& text) { ShowBox(QMessageBox::NoIcon, text); }
 
 void TfrmInicio::ShowError(const std::string& message) {
-  logView_->Show();
-  QMessageBox box(QMessageBox::Critical, kApplicationTitle, FromCp1252(ErrorBoxText(message)),
-                  QMessageBox::Ok);
+  ShowBox(QMessageBox::Critical, ErrorBoxText(message));
+}
+
+// Both boxes have no parent, so Qt centres them on the screen, and block
+// every other window until closed.
+void TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text) {
+  logView_->Show();  // the log up to this moment is on screen behind the box
+  QMessageBox box(icon, kApplicationTitle, FromCp1252(text), QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
   ExecuteMessageBox(box);
 }
 
 std::string TfrmInicio::ProgramFolder() {
-  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/";
+  return TextOfOsPath(QCoreApplication::applicationDirPath().toStdString()) + "/";
 }
 
 TDateTime TfrmInicio::Now() {

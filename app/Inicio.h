@@ -17,6 +17,7 @@
 //
 // The modal dialogs and boxes and the desktop opener pass through three
 // virtual functions, so a test can answer them without showing anything.
+#include <QMessageBox>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -30,7 +31,6 @@
 class QFileDialog;
 class QLabel;
 class QLineEdit;
-class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -83,13 +83,19 @@ class TfrmInicio : public QWidget, public THost {
   struct TAnchored;
 
   void CreateControls();
+  void CreateFileBoxes();
+  void CreateProgressBar();
+  void CreateCommandButtons();
+  void CreateLog();
+  void CreateDialogs();
   void SetTabOrder();
   void ConnectCommands();
   // Shows a shared file dialog starting from the name chosen last with it;
   // the chosen name, or nothing when the user cancelled.
   std::optional<QString> ChooseFile(QFileDialog& dialog, QString& lastName);
   void PickFile(QLineEdit* box);
-  void ShowError(const std::string& message);
+  void ShowError(const std::string& message);  // the error box, with the full-stop rule
+  void ShowBox(QMessageBox::Icon icon, const std::string& text);
   template <typename Command>
   void Guarded(Command&& command);
 

@@ -1,6 +1,6 @@
 // kvr: the window program. Sets the application title and the user's
-// regional settings, shows the main window and runs the message loop until
-// the window is closed.
+// regional settings, shows the main window (the keyboard in its first edit
+// box) and runs the message loop until the window is closed.
 #include <QApplication>
 
 #include "app/Inicio.h"
@@ -15,5 +15,6 @@ int main(int argc, char** argv) {
 
   kvr::TfrmInicio frmInicio;
   frmInicio.show();
+  frmInicio.activateWindow();  // a program just started takes the keyboard
   return QApplication::exec();
 }

@@ -60,17 +60,20 @@ TCodePage::TCodePage(const std::string& name, bool showControls) : name_(name) {
       slot = {{static_cast<char>(0xE0 | cp >> 12), static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
                static_cast<char>(0x80 | (cp & 0x3F))}, 3};
     }
+    plain_[b] = cp < 0x80 && cp == static_cast<char32_t>(b);
   }
 }
 
 void TCodePage::AppendUtf8(std::string_view bytes, std::string& out) const {
-  for (unsigned char b : bytes) {
-    const TUtf8& slot = table_[b];
-    if (slot.length == 1)
-      out += slot.bytes[0];
-    else
-      out.append(slot.bytes, slot.length);
+  size_t plain = 0;  // bytes that stand for themselves are copied in runs
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (plain_[static_cast<unsigned char>(bytes[i])]) continue;
+    const TUtf8& slot = table_[static_cast<unsigned char>(bytes[i])];
+    out.append(bytes.data() + plain, i - plain);
+    out.append(slot.bytes, slot.length);
+    plain = i + 1;
   }
+  out.append(bytes.data() + plain, bytes.size() - plain);
 }
 
 std::string TCodePage::ToUtf8(std::string_view bytes) const {

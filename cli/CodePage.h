@@ -32,6 +32,7 @@ class TCodePage {
   };
   std::string name_;
   std::array<TUtf8, 256> table_;
+  std::array<bool, 256> plain_;  // the byte is ASCII and stands for itself
 };
 
 // The number of characters of a UTF-8 text (what a terminal's columns count

@@ -35,8 +35,7 @@ constexpr const char* kFooter =
     "bytes, CR LF after every line; the file is replaced only when the whole log\n"
     "was written. Each invalid-date message is a line \"Data Inv\xe1lida : \" + value\n"
     "on standard error. A run that ends with an error writes the lines logged so\n"
-    "far to standard output (an --output file is neither written nor replaced),\n"
-    "then the error message as the last line of standard error, and exits\n"
+    "far, then the error message as the last line of standard error, and exits\n"
     "with status 1; a completed run exits 0; bad usage exits 2. --progress shows\n"
     "the progress positions (0..100) on standard error. Numbers and dates follow\n"
     "the locale of the environment (LC_ALL=pt_BR.UTF-8 gives the Brazilian ones).";
@@ -46,7 +45,7 @@ std::string ExecutableFolder() {
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n <= 0) return "./";
   const std::string path(buffer, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
+  return TextOfOsPath(path.substr(0, path.rfind('/') + 1));
 }
 
 std::string WithTrailingSeparator(std::string folder) {
@@ -138,19 +137,16 @@ struct TOptions {
 
 int Run(const TOptions& options) {
   const std::string folder =
-      options.programDir.empty() ? ExecutableFolder() : WithTrailingSeparator(options.programDir);
+      options.programDir.empty() ? ExecutableFolder() : WithTrailingSeparator(TextOfOsPath(options.programDir));
   TConsoleHost host(folder, options.progress);
   TCriticismRun run(host);
   std::optional<std::string> error;
   try {
-    run.Execute(options.risks, options.claims);
+    run.Execute(TextOfOsPath(options.risks), TextOfOsPath(options.claims));
   } catch (const Exception& e) {
     error = ErrorBoxText(e.Message());
   }
-  // The report file is written only for a completed run; the lines of a run
-  // that ended by an error go to standard output, so nothing is lost and no
-  // partial report is left behind (nor an earlier one replaced).
-  WriteLog(host.Log(), error ? std::string() : options.output);
+  WriteLog(host.Log(), options.output);
   if (!error) return 0;
   std::cerr << Cp1252ToUtf8(*error) << "\n";
   return 1;

@@ -10,6 +10,7 @@
 // another) to UTF-8. Deleted records are hidden unless --all. The file is
 // opened read-only and exclusively, and streamed: memory does not grow with
 // the number of records.
+#include <charconv>
 #include <cstdio>
 #include <memory>
 
@@ -18,6 +19,7 @@
 
 #include "cli/CodePage.h"
 #include "cli/Command.h"
+#include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "table/DBFDataSet.h"
 
@@ -62,20 +64,88 @@ const char* VersionName(xBaseVersion version) {
 
 bool RightAligned(TFieldType kind) { return kind == ftInteger || kind == ftLargeint || kind == ftFloat; }
 
-// Columns are two blanks apart; the text is padded to the column's width.
-void AppendCell(std::string& out, std::string_view utf8, size_t width, bool right) {
-  const size_t used = Utf8Width(utf8);
-  const size_t pad = used < width ? width - used : 0;
-  out += "  ";
+// Columns are two blanks apart; the text, `chars` characters long, is padded
+// to the column's width. (A single-byte code page gives one character per
+// byte of the file's text.)
+void AppendCell(std::string& out, std::string_view utf8, size_t chars, size_t width, bool right) {
+  const size_t pad = chars < width ? width - chars : 0;
+  out.append(2, ' ');
   if (right) out.append(pad, ' ');
   out += utf8;
   if (!right) out.append(pad, ' ');
 }
 
+void AppendCell(std::string& out, std::string_view utf8, size_t width, bool right) {
+  AppendCell(out, utf8, Utf8Width(utf8), width, right);
+}
+
+// A record number right-aligned in width columns.
+void AppendNumber(std::string& out, uint32_t number, size_t width) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  const size_t length = static_cast<size_t>(end - digits);
+  if (length < width) out.append(width - length, ' ');
+  out.append(digits, length);
+}
+
+// The UTF-8 as-text value per distinct field bytes, for the kinds whose text
+// costs a conversion (numbers, dates, logicals): data files repeat such
+// values a lot, and the text depends on the bytes alone. Direct-mapped with
+// a fixed number of slots, so memory stays flat; a column whose values
+// rarely repeat stops using it after a trial.
+class TTextCache {
+ public:
+  struct TText {
+    std::string utf8;
+    size_t chars = 0;
+  };
+
+  const TText& TextOf(const TField& field, const uint8_t* image, const TCodePage& page) {
+    const std::string_view bytes(reinterpret_cast<const char*>(image) + field.Def().Offset,
+                                 static_cast<size_t>(field.Def().len));
+    if (!enabled_) return Convert(field, image, page, scratch_);
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    TSlot& slot = slots_[hash & (kSlots - 1)];
+    if (slot.used && slot.key == bytes) {
+      ++hits_;
+      return slot.text;
+    }
+    if (++misses_ == kTrial && hits_ < kTrial / 4) enabled_ = false;  // a fifth of lookups hit
+    slot.key.assign(bytes);
+    slot.used = true;
+    return Convert(field, image, page, slot.text);
+  }
+
+ private:
+  static constexpr size_t kSlots = 4096;
+  static constexpr int kTrial = 4096;
+  struct TSlot {
+    std::string key;
+    TText text;
+    bool used = false;
+  };
+
+  static const TText& Convert(const TField& field, const uint8_t* image, const TCodePage& page,
+                              TText& into) {
+    const std::string text = field.AsStringOf(image);
+    into.utf8.clear();
+    page.AppendUtf8(text, into.utf8);
+    into.chars = text.size();
+    return into;
+  }
+
+  std::vector<TSlot> slots_ = std::vector<TSlot>(kSlots);
+  TText scratch_;
+  bool enabled_ = true;
+  int hits_ = 0, misses_ = 0;
+};
+
 struct TColumn {
   TField* field;
   size_t width;
   bool right;
+  TTextCache cache;
 };
 
 // A column is as wide as its name and as the widest text its field gives.
@@ -88,7 +158,7 @@ std::vector<TColumn> ColumnsOf(TSmartDBF& table, const TCodePage& page) {
                                     static_cast<size_t>(field.Def().len));
     if (field.DataType() == ftDate) width = std::max(width, dateWidth);
     if (field.DataType() == ftBoolean) width = std::max<size_t>(width, 5);
-    columns.push_back({&field, width, RightAligned(field.DataType())});
+    columns.push_back({&field, width, RightAligned(field.DataType()), {}});
   }
   return columns;
 }
@@ -113,23 +183,29 @@ void WriteStructure(TSmartDBF& table, const TCodePage& page, const TDumpOptions&
 
 void WriteRecordsText(TSmartDBF& table, const TCodePage& page, const TDumpOptions& options,
                       TOutput& output) {
-  const std::vector<TColumn> columns = ColumnsOf(table, page);
+  std::vector<TColumn> columns = ColumnsOf(table, page);
   const size_t recnoWidth = std::max<size_t>(5, std::to_string(table.RecordCount()).size());
   std::string& out = output.Buffer();
   out += fmt::format("{:>{}}", "RecNo", recnoWidth);
   if (options.all) out += "  Del";
   for (const TColumn& c : columns) AppendCell(out, page.ToUtf8(c.field->FieldName()), c.width, c.right);
   out += "\n";
-  std::string cell;
   for (; !table.Eof(); table.Next()) {
-    fmt::format_to(std::back_inserter(out), "{:>{}}", table.RecNo(), recnoWidth);
-    if (options.all) out += table.CurrentRecordImage()[0] == '*' ? "  *  " : "     ";
-    for (const TColumn& c : columns) {
-      cell.clear();
-      page.AppendUtf8(c.field->AsString(), cell);
-      AppendCell(out, cell, c.width, c.right);
+    const uint8_t* image = table.CurrentRecordImage();
+    AppendNumber(out, table.RecNo(), recnoWidth);
+    if (options.all) out.append(image[0] == '*' ? "  *  " : "     ", 5);
+    for (TColumn& c : columns) {
+      if (c.field->DataType() == ftString) {  // left-aligned, converted in place
+        const std::string_view text = c.field->CharText(image);
+        out.append(2, ' ');
+        page.AppendUtf8(text, out);
+        if (text.size() < c.width) out.append(c.width - text.size(), ' ');
+      } else {
+        const TTextCache::TText& text = c.cache.TextOf(*c.field, image, page);
+        AppendCell(out, text.utf8, text.chars, c.width, c.right);
+      }
     }
-    out += "\n";
+    out += '\n';
     output.MaybeFlush();
   }
 }
@@ -194,7 +270,7 @@ void WriteJson(TSmartDBF& table, const TCodePage& page, TOutput& output) {
 int RunDump(const TDumpOptions& options) {
   const TCodePage page(options.encoding, /*showControls=*/!options.json);
   TSmartDBF table("tbDados");
-  table.DBFFileName = options.file;
+  table.DBFFileName = TextOfOsPath(options.file);
   table.AccessMode.SetAccessMode(16);  // read-only, exclusive
   table.SetDeleted = !options.all;
   table.Open();

@@ -27,10 +27,10 @@ struct TIndexOptions {
   bool unique = false, descending = false;
 };
 
-// Builds the index into the file at path. The DBF path is used as the file
-// system has it; the expressions are texts of the program (Windows-1252).
-void BuildIndex(const TIndexOptions& o, TDBFNTX& table, const std::string& path) {
-  table.DBFFileName = o.dbf;
+// Builds the index into the file at osPath. Inside the system paths and
+// expressions are texts (Windows-1252), converted from the arguments here.
+void BuildIndex(const TIndexOptions& o, TDBFNTX& table, const std::string& osPath) {
+  table.DBFFileName = TextOfOsPath(o.dbf);
   table.AccessMode.SetAccessMode(kShareExclusive);
   table.Open();
   auto& index = static_cast<TNTXIndex&>(table.Indexes().AddNamedIndex(FileNameStem(o.output)));
@@ -38,20 +38,24 @@ void BuildIndex(const TIndexOptions& o, TDBFNTX& table, const std::string& path)
   index.SetForExpresion(Utf8ToCp1252(o.forCondition));
   index.SetUnique(o.unique);
   index.SetDesc(o.descending);
-  index.SetNTXFileName(path);
+  index.SetNTXFileName(TextOfOsPath(osPath));
   index.CreateIndex(false, kPresortBlockSize);
   table.Indexes().Delete(0);  // closes the file
   table.DBFIndexDefs().Delete(0);
   table.Close();
 }
 
-// A temporary file beside path, with the permissions a file created the
-// ordinary way gets. Its name keeps path's stem (up to the first full stop),
+[[noreturn]] void CreateError(const std::string& osPath) {
+  throw Exception("TNTXIndex.CreateIndex: Create error \"" + TextOfOsPath(osPath) + "\"");
+}
+
+// A temporary file beside osPath, with the permissions a file created the
+// ordinary way gets. Its name keeps the stem (up to the first full stop),
 // which names the index.
-std::string TemporaryBeside(const std::string& path) {
-  std::string temporary = path + ".XXXXXX";
+std::string TemporaryBeside(const std::string& osPath) {
+  std::string temporary = osPath + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) throw Exception("TNTXIndex.CreateIndex: Create error \"" + path + "\"");
+  if (fd < 0) CreateError(osPath);
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
@@ -65,8 +69,7 @@ int Run(const TIndexOptions& o) {
   try {
     temporary = TemporaryBeside(o.output);
     BuildIndex(o, table, temporary);
-    if (std::rename(temporary.c_str(), o.output.c_str()) != 0)
-      throw Exception("TNTXIndex.CreateIndex: Create error \"" + o.output + "\"");
+    if (std::rename(temporary.c_str(), o.output.c_str()) != 0) CreateError(o.output);
     return 0;
   } catch (const Exception& e) {
     try {

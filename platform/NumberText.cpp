@@ -23,6 +23,28 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Accumulates digits of one base into magnitude; false at a character that
+// is no digit of the base or when the value would pass 64 bits. The limit
+// test compares with the precomputed quotient and remainder of the largest
+// magnitude, so no digit costs a division.
+template <unsigned Base, typename DigitOf>
+bool AccumulateDigits(std::string_view digits, DigitOf digitOf, uint64_t& magnitude) {
+  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+  constexpr uint64_t kLimit = kMax / Base;
+  constexpr unsigned kLastDigit = static_cast<unsigned>(kMax % Base);
+  magnitude = 0;
+  for (const char c : digits) {
+    const int d = digitOf(c);
+    if (d < 0) return false;
+    const unsigned digit = static_cast<unsigned>(d);
+    if (magnitude >= kLimit && (magnitude > kLimit || digit > kLastDigit)) return false;
+    magnitude = magnitude * Base + digit;
+  }
+  return true;
+}
+
+int DecimalDigit(char c) { return IsDigit(c) ? c - '0' : -1; }
+
 // Reads the integer text into its sign and magnitude; false when the text
 // breaks the rules or the magnitude exceeds 64 bits.
 bool ParseInteger(std::string_view text, bool& negative, uint64_t& magnitude) {
@@ -30,24 +52,18 @@ bool ParseInteger(std::string_view text, bool& negative, uint64_t& magnitude) {
   while (i < text.size() && text[i] == ' ') ++i;
   negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  unsigned base = 10;
+  bool hex = false;
   if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-    base = 16;
+    hex = true;
     ++i;
   } else if (text.substr(i, 2) == "0x") {
-    base = 16;
+    hex = true;
     i += 2;
   }
   if (i == text.size()) return false;
-  magnitude = 0;
-  for (; i < text.size(); ++i) {
-    const int d = base == 16 ? HexDigit(text[i]) : (IsDigit(text[i]) ? text[i] - '0' : -1);
-    if (d < 0) return false;
-    if (magnitude > (std::numeric_limits<uint64_t>::max() - static_cast<unsigned>(d)) / base)
-      return false;
-    magnitude = magnitude * base + static_cast<unsigned>(d);
-  }
-  return true;
+  const std::string_view digits = text.substr(i);
+  return hex ? AccumulateDigits<16>(digits, HexDigit, magnitude)
+             : AccumulateDigits<10>(digits, DecimalDigit, magnitude);
 }
 
 template <typename Int>

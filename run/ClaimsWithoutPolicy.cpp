@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "run/ReportFormat.h"
 #include "table/DBFNTX.h"
@@ -68,7 +69,7 @@ void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
   });
   step([&] { risks.Close(); });
   step([&] { claims.Close(); });
-  if (created) std::remove(indexPath.c_str());  // a failed deletion is ignored
+  if (created) std::remove(OsPathOf(indexPath).c_str());  // a failed deletion is ignored
   if (failure) std::rethrow_exception(failure);
 }
 

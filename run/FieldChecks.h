@@ -24,9 +24,17 @@ bool hasFullLength(std::string_view text, int32_t size);
 // with a year from 1900 to the current year + 5. A readable year, month and
 // day that form no calendar date show the modal message "Data Inválida : "
 // followed by the text.
-bool isValidDate(const std::string& text, THost& host);
+bool isValidDate(std::string_view text, THost& host);
 // The same with the current year given.
-bool isValidDate(const std::string& text, int currentYear, THost& host);
+bool isValidDate(std::string_view text, int currentYear, THost& host);
+
+// The valor1 + valor2 texts of a position's domain, looked up by a view of
+// the key being checked.
+struct TDomainKeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+};
+using TDomainValues = std::unordered_set<std::string, TDomainKeyHash, std::equal_to<>>;
 
 class TFieldChecks {
  public:
@@ -50,11 +58,11 @@ class TFieldChecks {
     std::string zeros;    // the field's width of "0" characters
     std::string depends;  // depende, trimmed
     TField* dependsField;   // found at its first use
-    std::unordered_set<std::string> domainValues;  // valor1 + valor2 of the position
+    TDomainValues domainValues;  // valor1 + valor2 of the position
   };
 
   void CheckPosition(TPosition& p);
-  bool IsMissing(const TPosition& p) const;
+  bool IsMissing(const TPosition& p);
   bool HasDomainValue(TPosition& p);
   void Fail(const TPosition& p, TFailureKind kind);
 
@@ -64,7 +72,7 @@ class TFieldChecks {
   TFailedRecord record_;
   std::vector<TPosition> positions_;
   int currentYear_;
-  std::string first_, second_;  // domain key parts, reused
+  std::string scratch_;  // the text of a non-character value, reused
 };
 
 }  // namespace kvr

@@ -2,30 +2,35 @@
 # Shows the window as a user sees it: starts the built kvr under Xvfb, types
 # the example risks and claims files' paths into the two boxes, presses Enter
 # to run the criticism (answering any invalid-date message with Enter), saves
-# a picture of the window and closes it with Alt+F.
-#   bash scripts/screenshot.sh [OUTPUT.png]   (default docs/kvr-window.png)
+# a picture of the window, scrolls the log to its first line (Ctrl+Home in
+# it) for a second picture, and closes the window with Alt+F.
+#   bash scripts/screenshot.sh [OUTPUT.png]   (default docs/kvr-window.png;
+#   the second picture gets "-top" before the extension)
 set -euo pipefail
 source "$(dirname "$0")/deps.sh"
 
 if [ "${1:-}" != "--inside-x" ]; then
   kvr_install_deps
-  kvr_build "$KVR_ROOT/build" -DKVR_BUILD_BENCH=OFF
+  kvr_build "$KVR_ROOT/build"
   out=$(realpath -m "${1:-$KVR_ROOT/docs/kvr-window.png}")
   mkdir -p "$(dirname "$out")"
   exec xvfb-run -a -s "-screen 0 1100x700x24" bash "$0" --inside-x "$out"
 fi
 
 out=$2
-risks=$KVR_ROOT/examples/data/riscos.dbf
-claims=$KVR_ROOT/examples/data/sinistros.dbf
+# Typed as a user in the project folder would type them.
+cd "$KVR_ROOT"
+risks=examples/data/riscos.dbf
+claims=examples/data/sinistros.dbf
 
-"$KVR_ROOT/build/bin/kvr" &
+# A Brazilian user's regional settings, as for the example run of kvr-cli.
+LC_ALL=${LC_ALL:-pt_BR.UTF-8} "$KVR_ROOT/build/bin/kvr" &
 kvr_pid=$!
 trap 'kill "$kvr_pid" 2>/dev/null || true' EXIT
 
+# The window starts with the keyboard in edArqRisco.
 window=$(xdotool search --sync --onlyvisible --name '^VORAN - ' | head -1)
-xdotool windowfocus --sync "$window"
-xdotool mousemove --window "$window" 200 30 click 1   # into edArqRisco
+sleep 0.5
 xdotool type --delay 2 "$risks"
 xdotool key Tab
 xdotool type --delay 2 "$claims"
@@ -35,10 +40,12 @@ xdotool key Return
 # up and the program has used no processor time for a second.
 cpu_time() { awk '{ print $14 + $15 }' "/proc/$kvr_pid/stat"; }
 idle=0
+answered=0
 while ((idle < 4)); do
   sleep 0.25
   if box=$(xdotool search --onlyvisible --name '^VERURIVIZORU KVR$' 2>/dev/null | head -1) && [ -n "$box" ]; then
-    xdotool windowfocus --sync "$box" key Return
+    xdotool key Return
+    answered=$((answered + 1))
     idle=0
     continue
   fi
@@ -47,8 +54,12 @@ while ((idle < 4)); do
   last=$now
 done
 
+echo "Run over; $answered message box(es) answered; window: $(xdotool getwindowname "$window")"
 import -window "$window" "$out"
-xdotool windowfocus --sync "$window" key alt+f
+xdotool mousemove --window "$window" 300 300 click 1 key ctrl+Home   # into edLog
+sleep 0.5
+import -window "$window" "${out%.png}-top.png"
+xdotool key alt+f
 wait "$kvr_pid"
 trap - EXIT
-echo "Saved $out"
+echo "Saved $out and ${out%.png}-top.png"

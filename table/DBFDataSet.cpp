@@ -54,13 +54,15 @@ struct TSmartDBF::State {
   std::vector<TDBFFieldDef> defs;
   std::vector<TField> fields;
   std::optional<TDBFRecordBuffer> buffer;
-  uint8_t* current = nullptr;  // copy of the current record
+  uint8_t* current = nullptr;  // the current record, kept over a refill
   uint8_t* work = nullptr;     // one record for look-ups by number
+  // The record work holds, 0 when unknown. Kept only when the open denies
+  // other writers, so the bytes cannot change behind the table's back.
+  uint32_t workRecNo = 0;
+  bool writersDenied = false;
   uint32_t currentRecNo = 0;
-  bool hasRecord = false;
   bool bof = true;
   bool eof = true;
-  const uint8_t* imageOverride = nullptr;
 };
 
 TSmartDBF::TSmartDBF(std::string componentName)
@@ -84,7 +86,7 @@ int TSmartDBF::FieldCount() const { return static_cast<int>(s_->fields.size()); 
 int TSmartDBF::HeaderLength() const { return s_->header.headerLength; }
 int TSmartDBF::RecordLength() const { return s_->header.recordLength; }
 TProxyStream& TSmartDBF::Stream() { return s_->stream; }
-uint32_t TSmartDBF::RecNo() const { return s_->hasRecord ? s_->currentRecNo : 0; }
+uint32_t TSmartDBF::RecNo() const { return image_ ? s_->currentRecNo : 0; }
 
 void TSmartDBF::Open() {
   if (s_->active) return;
@@ -109,6 +111,7 @@ void TSmartDBF::OpenFile() {
   if (OEM) throw Exception("TSmartDBF.InternalOpen: OEM conversion is not supported");
   s.stream.FileName = DBFFileName;
   s.stream.AccessMode = AccessMode.AccessMode();
+  s.writersDenied = AccessMode.ShareExclusive || AccessMode.ShareDenyWrite;
   s.stream.StorageType = TProxyStreamType::pstFile;
   if (!s.stream.Open()) throw Exception("TSmartDBF.InternalOpen: Open error " + quoted);
 
@@ -196,10 +199,10 @@ void TSmartDBF::Close() {
   s.buffer.reset();
   TDBFMemMgr::Instance().FreeAll(this);
   s.current = s.work = nullptr;
+  s.workRecNo = 0;
   s.stream.Close();
-  s.hasRecord = false;
+  image_ = imageOverride_ = nullptr;
   s.bof = s.eof = true;
-  s.imageOverride = nullptr;
 }
 
 void TSmartDBF::RequireActive() const {
@@ -210,26 +213,33 @@ bool TSmartDBF::Accepted(const uint8_t* record) const {
   return !SetDeleted || record[0] != kDeletedMark;
 }
 
-// Raw steps forward until a record the cursor shows, which becomes current
-// (a copy, so refills cannot touch it). False at the end: the current record
-// stays as it was.
+// The current record moves to the table's own copy before the buffer it
+// lies in is filled again.
+void TSmartDBF::KeepCurrent() {
+  if (!image_ || image_ == s_->current) return;
+  std::memcpy(s_->current, image_, s_->header.recordLength);
+  image_ = s_->current;
+}
+
+// Raw steps forward until a record the cursor shows, which becomes current.
+// False at the end: the current record stays as it was.
 bool TSmartDBF::FetchVisible() {
-  State& s = *s_;
-  while (s.buffer->Next()) {
-    if (!Accepted(s.buffer->Current())) continue;
-    std::memcpy(s.current, s.buffer->Current(), s.header.recordLength);
-    s.currentRecNo = s.buffer->CurrentRecNo();
-    s.hasRecord = true;
-    return true;
+  TDBFRecordBuffer& buffer = *s_->buffer;
+  for (;;) {
+    if (buffer.RefillDue()) KeepCurrent();
+    if (!buffer.Next()) return false;
+    if (Accepted(buffer.Current())) break;
   }
-  return false;
+  image_ = buffer.Current();
+  s_->currentRecNo = buffer.CurrentRecNo();
+  return true;
 }
 
 void TSmartDBF::First() {
   RequireActive();
   State& s = *s_;
+  image_ = nullptr;
   s.buffer->First();
-  s.hasRecord = false;
   s.bof = true;
   s.eof = !FetchVisible();
 }
@@ -253,13 +263,6 @@ uint32_t TSmartDBF::RecordCount() const {
   return static_cast<uint32_t>(std::min(count, kMaxRecords));
 }
 
-const uint8_t* TSmartDBF::CurrentRecordImage() const {
-  if (s_->imageOverride) return s_->imageOverride;
-  return s_->active && s_->hasRecord ? s_->current : nullptr;
-}
-
-void TSmartDBF::SetRecordImageOverride(const uint8_t* image) { s_->imageOverride = image; }
-
 bool TSmartDBF::ReadRecord(uint32_t recNo, uint8_t* image) {
   RequireActive();
   const int length = s_->header.recordLength;
@@ -272,16 +275,25 @@ bool TSmartDBF::ReadRecord(uint32_t recNo, uint8_t* image) {
   return got == length;
 }
 
+// A look-up by number usually asks for the record the acceptance test of
+// an index search has just read: that one is not read again.
 bool TSmartDBF::RecordAccepted(uint32_t recNo) {
-  return ReadRecord(recNo, s_->work) && Accepted(s_->work);
+  State& s = *s_;
+  if (recNo == 0 || recNo != s.workRecNo) {
+    s.workRecNo = 0;
+    if (!ReadRecord(recNo, s.work)) return false;
+    if (s.writersDenied) s.workRecNo = recNo;
+  }
+  return Accepted(s.work);
 }
 
 void TSmartDBF::GoToRecord(uint32_t recNo) {
   State& s = *s_;
-  if (!RecordAccepted(recNo) || !s.buffer->LoadAt(recNo)) throw Exception(name_ + ": Record not found");
-  std::memcpy(s.current, s.buffer->Current(), s.header.recordLength);
+  if (!RecordAccepted(recNo)) throw Exception(name_ + ": Record not found");
+  KeepCurrent();
+  s.buffer->Hold(recNo, s.work);
+  image_ = s.buffer->Current();
   s.currentRecNo = recNo;
-  s.hasRecord = true;
   s.bof = s.eof = false;
 }
 

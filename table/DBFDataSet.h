@@ -98,6 +98,10 @@ class TField {
   double AsFloat() const;
   int32_t AsInteger() const;
   bool IsNull() const;
+  // A character field's text as AsString gives it, without a copy: a view
+  // of the current record's bytes, valid until the cursor moves or the
+  // table closes. "" with no record and for every other kind.
+  std::string_view TextView() const;
 
   // The same readers on a given record image (record length bytes, the
   // deletion flag at byte 0), or on no record when image is null.
@@ -106,9 +110,12 @@ class TField {
   double AsFloatOf(const uint8_t* image) const;
   int32_t AsIntegerOf(const uint8_t* image) const;
   bool IsNullOf(const uint8_t* image) const;
+  // A character field's text in a record image without a copy (what
+  // AsStringOf gives); valid while the image is. Only for ftString fields,
+  // and only with an image.
+  std::string_view CharText(const uint8_t* image) const;
 
  private:
-  std::string_view CharText(const uint8_t* image) const;
   [[noreturn]] void AccessError(const char* typeName) const;
 
   TSmartDBF* table_;
@@ -178,8 +185,8 @@ class TSmartDBF {
   TProxyStream& Stream();
   // The record image field reads use: the override when one is set (the
   // build buffer of an index build), else the current record, else null.
-  const uint8_t* CurrentRecordImage() const;
-  void SetRecordImageOverride(const uint8_t* image);  // nullptr clears
+  const uint8_t* CurrentRecordImage() const { return imageOverride_ ? imageOverride_ : image_; }
+  void SetRecordImageOverride(const uint8_t* image) { imageOverride_ = image; }  // nullptr clears
   // Reads record recNo (1-based) into image (RecordLength bytes); false when
   // it does not exist. Does not move the cursor.
   bool ReadRecord(uint32_t recNo, uint8_t* image);
@@ -204,11 +211,16 @@ class TSmartDBF {
   void ReadFieldDefs();
   void MakeFields();
   bool FetchVisible();
+  void KeepCurrent();
   bool Accepted(const uint8_t* record) const;
   void RequireActive() const;
   uint64_t RecordCountOf(int64_t fileSize) const;
   std::string name_;
   std::unique_ptr<State> s_;
+  // The current record's bytes: a slot of the read-ahead buffer, or the
+  // table's own copy of it once a refill is due; null without a record.
+  const uint8_t* image_ = nullptr;
+  const uint8_t* imageOverride_ = nullptr;
 };
 
 }  // namespace kvr

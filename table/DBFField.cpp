@@ -16,10 +16,59 @@ std::string_view BytesOf(const uint8_t* image, const TDBFFieldDef& def) {
   return {reinterpret_cast<const char*>(image) + def.Offset, static_cast<size_t>(def.len)};
 }
 
-bool AllBlanks(std::string_view bytes) { return bytes.find_first_not_of(' ') == std::string_view::npos; }
+// Plain loops: fields are short, and string_view's searches call memchr per
+// byte here.
+bool AllBlanks(std::string_view bytes) {
+  for (char c : bytes)
+    if (c != ' ') return false;
+  return true;
+}
 
+std::string_view TrimBlanks(std::string_view text) {
+  size_t first = 0, end = text.size();
+  while (first < end && text[first] == ' ') ++first;
+  while (end > first && text[end - 1] == ' ') --end;
+  return text.substr(first, end - first);
+}
+
+// Powers of ten that doubles hold exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Reads [-]digits[.digits] of at most 15 digits: the digits and the power of
+// ten are both exact doubles, so the one division rounds correctly (the
+// result from_chars would give). False for any other text.
+bool ShortDecimal(std::string_view text, double& value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  uint64_t mantissa = 0;
+  int digits = 0, fraction = 0;
+  bool point = false;
+  for (size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9' && digits < 15) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      ++digits;
+      fraction += point;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  value = static_cast<double>(mantissa) / kExactPowersOfTen[fraction];
+  if (negative) value = -value;
+  return true;
+}
+
+// The usual form of a number in a DBF file (blanks, an optional '-', up to
+// 15 digits with at most one '.') is read directly; every other form (a '+',
+// an exponent, more digits, a malformed text) is left to the full rule.
 bool FloatValue(std::string_view bytes, double& value) {
-  return !AllBlanks(bytes) && TryStrToFloat(bytes, '.', value);
+  const std::string_view text = TrimBlanks(bytes);
+  if (text.empty()) return false;  // all blanks: no value
+  return ShortDecimal(text, value) || TryStrToFloat(bytes, '.', value);
 }
 
 // Each byte counts as its code minus '0', digit or not; the components must
@@ -70,6 +119,10 @@ TField::TField(TSmartDBF& table, const TDBFFieldDef& def, int index)
     : table_(&table), def_(&def), index_(index) {}
 
 std::string TField::AsString() const { return AsStringOf(table_->CurrentRecordImage()); }
+std::string_view TField::TextView() const {
+  const uint8_t* image = table_->CurrentRecordImage();
+  return image && def_->DataType == ftString ? CharText(image) : std::string_view();
+}
 TValue TField::AsVariant() const { return AsVariantOf(table_->CurrentRecordImage()); }
 double TField::AsFloat() const { return AsFloatOf(table_->CurrentRecordImage()); }
 int32_t TField::AsInteger() const { return AsIntegerOf(table_->CurrentRecordImage()); }
@@ -83,7 +136,9 @@ void TField::AccessError(const char* typeName) const {
 // kept unless the table trims them).
 std::string_view TField::CharText(const uint8_t* image) const {
   std::string_view text = BytesOf(image, *def_);
-  text = text.substr(0, text.find('\0'));
+  size_t end = 0;
+  while (end < text.size() && text[end] != '\0') ++end;
+  text = text.substr(0, end);
   if (table_->TrimCType) text = text.substr(0, text.find_last_not_of(' ') + 1);
   return text;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/DateTime.h"
 #include "table/DBFDataSet.h"
+#include "table/ExprLexer.h"
 #include "table/ExprVariant.h"
 
 namespace kvr {
@@ -14,12 +15,6 @@ namespace kvr {
 namespace {
 
 constexpr char kPad = ' ';
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
 
 std::string Pads(int count) { return std::string(size_t(std::max(count, 0)), kPad); }
 
@@ -287,16 +282,16 @@ void TDBFExprParser::ForEachField(const TDBFExprNode* node, const Visit& visit) 
 
 std::string TDBFExprParser::KeyFieldList() const {
   std::string list;
-  ForEachField(root_, [&](const TDBFExprNode& f) { list += Upper(f.name) + ";"; });
+  ForEachField(root_, [&](const TDBFExprNode& f) { list += UpperAscii(f.name) + ";"; });
   return list;
 }
 
 int TDBFExprParser::CountKeyFields(std::string_view fieldList) const {
-  const std::string upper = Upper(std::string(fieldList));
+  const std::string upper = UpperAscii(std::string(fieldList));
   int count = 0;
   bool counting = true;
   ForEachField(root_, [&](const TDBFExprNode& f) {
-    counting = counting && upper.find(Upper(f.name)) != std::string::npos;
+    counting = counting && upper.find(UpperAscii(f.name)) != std::string::npos;
     count += counting ? 1 : 0;
   });
   return count;

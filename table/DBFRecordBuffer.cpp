@@ -1,6 +1,7 @@
 #include "table/DBFRecordBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "platform/Exception.h"
@@ -31,11 +32,7 @@ void TDBFRecordBuffer::First() {
   position_ = -1;
 }
 
-bool TDBFRecordBuffer::Next() {
-  if (position_ + 1 < count_) {
-    ++position_;
-    return true;
-  }
+bool TDBFRecordBuffer::Refill() {
   const uint64_t following = static_cast<uint64_t>(first_) + count_;
   const int got = following > kLastRecNo ? 0 : Fill(static_cast<uint32_t>(following));
   if (got == 0) {
@@ -48,18 +45,11 @@ bool TDBFRecordBuffer::Next() {
   return true;
 }
 
-bool TDBFRecordBuffer::LoadAt(uint32_t recNo) {
-  if (recNo == 0) return false;
-  const int got = Fill(recNo);
-  if (got == 0) {
-    count_ = 0;  // the block's bytes may be torn now
-    position_ = -1;
-    return false;
-  }
+void TDBFRecordBuffer::Hold(uint32_t recNo, const uint8_t* image) {
+  std::memcpy(block_, image, static_cast<size_t>(recordLength_));
   first_ = recNo;
-  count_ = got;
+  count_ = 1;
   position_ = 0;
-  return true;
 }
 
 }  // namespace kvr

@@ -30,9 +30,17 @@ class TDBFRecordBuffer {
   // Loads records from 1 and positions before the first.
   void First();
   // Advances; false (position just past the last) when no record follows.
-  bool Next();
-  // Loads records from recNo and positions on it; false when it does not exist.
-  bool LoadAt(uint32_t recNo);
+  bool Next() {
+    if (position_ + 1 >= count_) return Refill();
+    ++position_;
+    return true;
+  }
+  // Whether the next Next() reads the file again (the block's bytes change).
+  bool RefillDue() const { return position_ + 1 >= count_; }
+  // Holds the one record image given (recordLength bytes, read by the
+  // caller) as record recNo and positions on it; the next Next() reads on
+  // from the record after it.
+  void Hold(uint32_t recNo, const uint8_t* image);
 
   const uint8_t* Current() const { return block_ + static_cast<int64_t>(position_) * recordLength_; }
   uint32_t CurrentRecNo() const { return first_ + static_cast<uint32_t>(position_); }
@@ -41,6 +49,7 @@ class TDBFRecordBuffer {
   // Reads up to capacity whole records starting at record recNo into the
   // block; returns how many came (0 leaves the old contents' count alone).
   int Fill(uint32_t recNo);
+  bool Refill();
 
   TProxyStream& stream_;
   uint8_t* block_;

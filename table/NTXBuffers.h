@@ -12,7 +12,10 @@
 // last changed page. Every read and write is checked for its byte count; a
 // short one raises kvr::Exception naming the file.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -42,7 +45,8 @@ class TNTXBuffers;
 class TNTXPageRef {
  public:
   TNTXPageRef() = default;
-  TNTXPageRef(TNTXBuffer* block, uint8_t* data) : block_(block), data_(data) {}
+  TNTXPageRef(TNTXBuffers* cache, TNTXBuffer* block, uint8_t* data)
+      : cache_(cache), block_(block), data_(data) {}
   TNTXPageRef(TNTXPageRef&& other) noexcept { *this = std::move(other); }
   TNTXPageRef& operator=(TNTXPageRef&& other) noexcept;
   ~TNTXPageRef() { Release(); }
@@ -52,6 +56,7 @@ class TNTXPageRef {
   void Release();
 
  private:
+  TNTXBuffers* cache_ = nullptr;
   TNTXBuffer* block_ = nullptr;
   uint8_t* data_ = nullptr;
 };
@@ -73,16 +78,22 @@ class TNTXBuffers {
   TNTXPageRef GetNTXBuffer(uint32_t pageOffset, bool read);
 
   void WriteBackAll();
-  // Drops every block without writing it.
-  void Clear() { blocks_.clear(); }
+  // Drops every block without writing it, and forgets the file's size
+  // (the next miss asks the file again).
+  void Clear() {
+    blocks_.clear();
+    reusable_.clear();
+    fileEnd_ = -1;
+  }
   size_t BlockCount() const { return blocks_.size(); }
 
  private:
+  friend class TNTXPageRef;
+  void Unlock(TNTXBuffer& block);
+
   uint32_t BlockBytes() const { return uint32_t(pagesPerBuffer_) * 1024u; }
-  TNTXBuffer* Find(uint32_t blockOffset) const;
-  std::unique_ptr<TNTXBuffer> TakeBlockForReuse();
-  std::unique_ptr<TNTXBuffer> NewBlock() const;
-  void Insert(std::unique_ptr<TNTXBuffer> block);
+  TNTXBuffer* TakeBlockForReuse();
+  TNTXBuffer* NewBlock(uint32_t blockOffset);
   void Load(TNTXBuffer& block, uint32_t pageOffset, bool read);
   void WriteBack(TNTXBuffer& block);
   [[noreturn]] void Fail(const char* operation, const char* what) const;
@@ -92,7 +103,13 @@ class TNTXBuffers {
   TLimitBuffersType type_ = TLimitBuffersType::lbtUnlimited;
   int limitBuffers_ = 0;
   int pagesPerBuffer_ = 4;
-  std::vector<std::unique_ptr<TNTXBuffer>> blocks_;  // sorted by offset
+  std::map<uint32_t, std::unique_ptr<TNTXBuffer>> blocks_;  // by offset
+  // The unlocked blocks by (use count, offset): the first is the one a miss
+  // reuses.
+  std::set<std::pair<uint32_t, uint32_t>> reusable_;
+  // The file's size as the cache knows it: asked once, then grown by the
+  // cache's own writes. Pages past it exist only in the cache.
+  int64_t fileEnd_ = -1;
 };
 
 }  // namespace kvr

@@ -14,7 +14,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <csignal>
@@ -22,55 +24,10 @@
 #include <map>
 #include <optional>
 
-#include "app/Inicio.h"
-#include "platform/QtLocale.h"
+#include "tests/app/TestWindow.h"
 
 namespace kvr {
 namespace {
-
-// The window with its modal seams answered by the test.
-class TTestWindow : public TfrmInicio {
- public:
-  struct TBox {
-    QMessageBox::Icon icon;
-    QString title, text;
-    QMessageBox::StandardButtons buttons;
-    bool parentless;
-    Qt::WindowModality modality;
-  };
-
-  std::deque<std::optional<QString>> answers;  // per dialog opening: a name, or cancel
-  QStringList dialogStartNames;                // the name each opening starts from
-  std::vector<TBox> boxes;
-  std::vector<QUrl> opened;
-  bool openSucceeds = true;
-  int unexpectedDialogs = 0;
-
-  template <typename T>
-  T* Control(const char* name) {
-    return findChild<T*>(name);
-  }
-
- protected:
-  std::optional<QString> ExecuteDialog(QFileDialog&, const QString& startName) override {
-    dialogStartNames << startName;
-    if (answers.empty()) {
-      ++unexpectedDialogs;
-      return std::nullopt;
-    }
-    const auto answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  void ExecuteMessageBox(QMessageBox& box) override {
-    boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons(),
-                     box.parentWidget() == nullptr, box.windowModality()});
-  }
-  bool OpenUrl(const QUrl& url) override {
-    opened.push_back(url);
-    return openSucceeds;
-  }
-};
 
 QString TextOf(QWidget* w) {
   if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
@@ -121,14 +78,30 @@ QRect Anchored(const QString& name, QRect designed, int dx, int dy) {
   return designed;
 }
 
+// The window with its seams as the program has them: the real dialogs and
+// boxes, answered by a callback once they are up.
+class TRealSeamsWindow : public TfrmInicio {
+ public:
+  using TfrmInicio::ExecuteDialog;
+};
+
+// Calls `answer` with the modal widget as soon as the event loop runs with
+// one up.
+template <typename T>
+void WhenModal(std::function<void(T*)> answer) {
+  QTimer::singleShot(0, [answer] {
+    T* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+    QVERIFY(modal);
+    answer(modal);
+  });
+}
+
 }  // namespace
 
 class InicioTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { SetFormatSettings(SystemFormatSettings()); }
-
   void ControlsHaveTheirNamesKindsTextsHintsAndPlaces() {
     TTestWindow w;
     QCOMPARE(w.windowTitle(), QString("VORAN - Velmora do Seguro Verurivizoru - 2022"));
@@ -276,10 +249,44 @@ class InicioTest : public QObject {
     QCOMPARE(box.modality, Qt::ApplicationModal);
   }
 
+  void RealMessageBoxIsCentredOnTheScreenWithOneOk() {
+    TRealSeamsWindow w;
+    QRect box, screen;
+    int buttons = 0;
+    WhenModal<QMessageBox>([&](QMessageBox* m) {
+      box = m->frameGeometry();
+      screen = m->screen()->availableGeometry();
+      buttons = static_cast<int>(m->buttons().size());
+      m->button(QMessageBox::Ok)->click();
+    });
+    w.ShowMessage("Data inv\xe1lida : 20210230");
+    QCOMPARE(buttons, 1);
+    QVERIFY2((box.center() - screen.center()).manhattanLength() <= 2, "not centred");
+  }
+
+  void RealFileDialogStartsFromTheLastNameAndReturnsTheChoice() {
+    TRealSeamsWindow w;
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath("riscos.dbf");  // need not exist
+    QString startFolder, startName;
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+      startFolder = d->directory().absolutePath();
+      startName = d->selectedFiles().value(0);
+      static_cast<QDialog*>(d)->accept();  // as the Open button does
+    });
+    auto* dialog = w.findChild<QFileDialog*>("Openfile");
+    QCOMPARE(w.ExecuteDialog(*dialog, chosen), std::optional<QString>(chosen));
+    QCOMPARE(startFolder, dir.path());
+    QCOMPARE(startName, chosen);
+    WhenModal<QFileDialog>([](QFileDialog* d) { d->reject(); });
+    QCOMPARE(w.ExecuteDialog(*dialog, chosen), std::optional<QString>());
+  }
+
   void EnterInAnEditBoxAltCAndTheButtonStartTheRun() {
     TTestWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::focusWidget(), w.Control<QWidget>("edArqRisco"));  // the keyboard starts there
     auto* memo = w.Control<QPlainTextEdit>("edLog");
     auto started = [&] {
       const bool ran = w.Log().Count() > 0;
@@ -502,5 +509,5 @@ class InicioTest : public QObject {
 
 }  // namespace kvr
 
-QTEST_MAIN(kvr::InicioTest)
+KVR_QTEST_REGISTER(InicioTest)
 #include "InicioTest.moc"

@@ -73,29 +73,42 @@ TEST_F(CliBadInputTest, DumpGivesTheErrorAndNoOutput) {
   }
 }
 
-TEST_F(CliBadInputTest, IndexAndCriticarLeaveNoOutputFileAndKeepAnOldOne) {
-  const std::string output = dir_.Path("sa\xc3\xad" "da.txt");
+TEST_F(CliBadInputTest, IndexLeavesNoOutputFileAndKeepsAnOldOne) {
+  const std::string output = dir_.Path("\xc3\xadndice.ntx");
   for (const TInput& input : HostileInputs()) {
-    const std::vector<std::vector<std::string>> commands = {
-        {"index", "--key", "apolice", "--output", output, input.path},
-        {"criticar", "--program-dir", dir_.Dir(), "--output", output, input.path, claims_},
-    };
-    for (const std::vector<std::string>& command : commands) {
-      SCOPED_TRACE(input.what + " / " + command[0]);
-      fs::remove(output);
-      TCliResult r = RunCli(command);
-      EXPECT_EQ(r.status, 1);
-      EXPECT_NE(r.err.find(input.error), std::string::npos) << r.err;
-      EXPECT_FALSE(fs::exists(output));
-      Write(fs::path(output).filename(), "antigo\r\n");
-      r = RunCli(command);
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(ReadFile(output), "antigo\r\n");
-    }
+    const std::vector<std::string> command = {"index", "--key", "apolice", "--output", output,
+                                              input.path};
+    fs::remove(output);
+    TCliResult r = RunCli(command);
+    EXPECT_EQ(r.status, 1) << input.what;
+    EXPECT_NE(r.err.find(input.error), std::string::npos) << input.what << ": " << r.err;
+    EXPECT_FALSE(fs::exists(output)) << input.what;
+    Write(fs::path(output).filename(), "antigo");
+    r = RunCli(command);
+    EXPECT_EQ(r.status, 1) << input.what;
+    EXPECT_EQ(ReadFile(output), "antigo") << input.what;
   }
-  // Nothing but the output named was written beside the inputs.
-  for (const auto& entry : fs::directory_iterator(dir_.Dir()))
-    EXPECT_EQ(entry.path().extension() == ".ntx", false) << entry.path();
+}
+
+// A run that ends by an error exports the lines logged so far, as the
+// window's export of that log would: the whole file or none, replacing an
+// old one, and no temporary file or index left beside it.
+TEST_F(CliBadInputTest, CriticarExportsTheLinesSoFarAndLeavesNothingElse) {
+  const std::string output = dir_.Path("sa\xc3\xad" "da.txt");
+  Write(fs::path(output).filename(), "antigo\r\n");
+  const std::vector<TInput> inputs = HostileInputs();
+  const auto files = std::distance(fs::directory_iterator(dir_.Dir()), fs::directory_iterator());
+  for (const TInput& input : inputs) {
+    const TCliResult r = RunCli({"criticar", "--program-dir", dir_.Dir(), "--output", output,
+                                 input.path, claims_});
+    EXPECT_EQ(r.status, 1) << input.what;
+    EXPECT_NE(r.err.find(input.error), std::string::npos) << input.what << ": " << r.err;
+    const std::string log = ReadFile(output);
+    EXPECT_EQ(log.rfind("In\xed" "cio do processamento: ", 0), 0u) << input.what;
+    EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n") << input.what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Dir()), fs::directory_iterator()), files)
+        << input.what;
+  }
 }
 
 TEST_F(CliBadInputTest, IndexBuildFailingMidwayKeepsTheOldOutputAndLeavesNoFile) {

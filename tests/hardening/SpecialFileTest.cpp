@@ -64,17 +64,21 @@ TEST_F(SpecialFileTest, UnreadableFileGivesTheOpenError) {
 }
 
 TEST_F(SpecialFileTest, PathsWithBlanksAndNonAsciiLettersOpenAndAreQuotedExactly) {
-  const std::string names[] = {
-      "arquivo de riscos.dbf",
-      " ap\xf3lice  .dbf",                // Windows-1252 bytes in the name
-      "sinistros \xc3\xa7\xc3\xa3o.dbf",  // UTF-8 bytes in the name
+  // A path is a Windows-1252 text; the file system holds its UTF-8 name.
+  const struct {
+    std::string text, osName;
+  } names[] = {
+      {"arquivo de riscos.dbf", "arquivo de riscos.dbf"},
+      {" ap\xf3lice  .dbf", " ap\xc3\xb3lice  .dbf"},
+      {"sinistros \xe7\xe3o.dbf", "sinistros \xc3\xa7\xc3\xa3o.dbf"},
   };
-  for (const std::string& name : names) {
-    const TTableOutcome outcome = ReadTable(WriteDbf(name));
-    EXPECT_EQ(outcome.error, "") << name;
-    EXPECT_EQ(outcome.texts, std::vector<std::string>{"abcde"}) << name;
-    const std::string missing = dir_.Path("n\xe3o " + name);
-    EXPECT_EQ(OpenError(missing), OpenErrorText(missing)) << name;
+  for (const auto& name : names) {
+    WriteDbf(name.osName);
+    const TTableOutcome outcome = ReadTable(dir_.Path(name.text));
+    EXPECT_EQ(outcome.error, "") << name.text;
+    EXPECT_EQ(outcome.texts, std::vector<std::string>{"abcde"}) << name.text;
+    const std::string missing = dir_.Path("n\xe3o " + name.text);
+    EXPECT_EQ(OpenError(missing), OpenErrorText(missing)) << name.text;
   }
 }
 

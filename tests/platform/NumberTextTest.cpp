@@ -89,6 +89,38 @@ TEST(TryStrToInt64, SixtyFourBitRange) {
   EXPECT_FALSE(TryStrToInt64("abc", v));
 }
 
+// Magnitudes at and past 64 bits must fail, never wrap round to a small
+// value; leading zeros do not count towards the limit.
+TEST(TryStrToInt64, MagnitudeLimitInEveryBase) {
+  const struct {
+    const char* text;
+    bool ok;
+    int64_t value;
+  } cases[] = {
+      {"18446744073709551615", false, 0},   // the largest magnitude, above int64
+      {"18446744073709551617", false, 0},   // would wrap to 1
+      {"36893488147419103233", false, 0},   // would wrap to 1 after one more digit
+      {"-18446744073709551615", false, 0},  // would negate to 1
+      {"$FFFFFFFFFFFFFFFF", false, 0},
+      {"$10000000000000001", false, 0},     // 17 hex digits, would wrap to 1
+      {"0x7FFFFFFFFFFFFFFF", true, std::numeric_limits<int64_t>::max()},
+      {"-$8000000000000000", true, std::numeric_limits<int64_t>::min()},
+      {"0000000000000000000000009223372036854775807", true, std::numeric_limits<int64_t>::max()},
+      {"$000000000000000000000001", true, 1},
+      {"1844674407370955161", true, 1844674407370955161LL},  // the limit quotient itself
+  };
+  for (const auto& c : cases) {
+    int64_t v = -999;
+    EXPECT_EQ(TryStrToInt64(c.text, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+  int32_t small = -999;
+  EXPECT_FALSE(TryStrToInt("4294967297", small));  // the low 32 bits would be 1
+  EXPECT_FALSE(TryStrToInt("18446744073709551617", small));
+}
+
 TEST(TryStrToFloat, DecimalPointNumberText) {
   const struct {
     const char* text;

@@ -13,13 +13,13 @@ namespace {
 
 using FieldTest = TTableTest;
 
-std::string Message(const std::function<void()>& action) {
+// A reader's result as text, or "error: " and the message it raised.
+std::string Reading(const std::function<std::string()>& read) {
   try {
-    action();
+    return read();
   } catch (const Exception& e) {
-    return e.Message();
+    return "error: " + e.Message();
   }
-  return "(no error)";
 }
 
 TEST_F(FieldTest, DescriptorsBecomeKindsSizesAndOffsets) {
@@ -89,10 +89,13 @@ TEST_F(FieldTest, NamesAreTrimmedUpperCasedAndFoundIgnoringCase) {
 
 TEST_F(FieldTest, LookupErrors) {
   auto table = Open(TDbfBuilder().Field("A", 'C', 1).Field("B", 'C', 1).Bytes());
-  EXPECT_EQ(Message([&] { table->Fields(2); }), "List index out of bounds (2)");
-  EXPECT_EQ(Message([&] { table->Fields(-1); }), "List index out of bounds (-1)");
-  EXPECT_EQ(Message([&] { table->FieldByName("COD_SEG"); }), "tbDados: Field 'COD_SEG' not found");
-  EXPECT_EQ(Message([&] { table->FieldValues("A;X"); }), "tbDados: Field 'A;X' not found");
+  auto name = [&](auto lookup) { return Reading([&] { return lookup().FieldName(); }); };
+  EXPECT_EQ(name([&]() -> TField& { return table->Fields(2); }), "error: List index out of bounds (2)");
+  EXPECT_EQ(name([&]() -> TField& { return table->Fields(-1); }), "error: List index out of bounds (-1)");
+  EXPECT_EQ(name([&]() -> TField& { return table->FieldByName("COD_SEG"); }),
+            "error: tbDados: Field 'COD_SEG' not found");
+  EXPECT_EQ(Reading([&] { return Describe(table->FieldValues("A;X")); }),
+            "error: tbDados: Field 'A;X' not found");
 }
 
 TEST_F(FieldTest, FieldValuesByNameAndByList) {
@@ -115,17 +118,10 @@ struct ValueCase {
   std::string text, variant, asFloat, asInteger;  // readers' results or errors
 };
 
-std::string Reading(const std::function<std::string()>& read) {
-  try {
-    return read();
-  } catch (const Exception& e) {
-    return "error: " + e.Message();
-  }
-}
-
 void ExpectReaders(TField& field, const ValueCase& c) {
   EXPECT_EQ(field.IsNull(), c.isNull) << c.what;
   EXPECT_EQ(field.AsString(), c.text) << c.what;
+  EXPECT_EQ(field.TextView(), field.DataType() == ftString ? c.text : "") << c.what;
   EXPECT_EQ(Describe(field.AsVariant()), c.variant) << c.what;
   EXPECT_EQ(Reading([&] { return FloatToStr(field.AsFloat(), '.'); }), c.asFloat) << c.what;
   EXPECT_EQ(Reading([&] { return std::to_string(field.AsInteger()); }), c.asInteger) << c.what;
@@ -204,6 +200,7 @@ TEST_F(FieldTest, TrimCTypeDropsTrailingBlanks) {
   table->TrimCType = true;
   table->Open();
   EXPECT_EQ(table->Fields(0).AsString(), " ab");
+  EXPECT_EQ(table->Fields(0).TextView(), " ab");
 }
 
 TEST_F(FieldTest, TextsFollowTheUsersSeparatorAndDateFormat) {

@@ -1,0 +1,165 @@
+// Criticar from the window against `kvr-cli criticar` on the same files: the
+// log, the invalid-date messages and a run-ending error must be the same.
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QTextBlock>
+#include <QtTest>
+
+#include "platform/Cp1252.h"
+#include "tests/app/TestWindow.h"
+#include "tests/run/RunFixture.h"
+
+namespace kvr {
+
+namespace {
+
+using test::ClaimRecord;
+using test::RiskRecord;
+
+// A file of CR LF-ended lines, as the export and --output write them; a
+// last line without CR LF is kept as "<unterminated>" so it fails a match.
+TResultLog ReadLog(const QString& path) {
+  TResultLog log;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return log;
+  QByteArray bytes = file.readAll();
+  while (!bytes.isEmpty()) {
+    const qsizetype end = bytes.indexOf("\r\n");
+    if (end < 0) {
+      log.Add("<unterminated>" + bytes.toStdString());
+      break;
+    }
+    log.Add(bytes.left(end).toStdString());
+    bytes.remove(0, end + 2);
+  }
+  return log;
+}
+
+struct TCliRun {
+  int exitCode = -1;
+  TResultLog log;  // the --output file, line by line
+  QStringList stderrLines;
+};
+
+TCliRun RunCli(const std::string& folder, const std::string& risks, const std::string& claims,
+               const QString& output) {
+  QProcess cli;
+  cli.start(KVR_CLI, {"criticar", "--program-dir", QString::fromStdString(folder), "--output", output,
+                      QString::fromStdString(risks), QString::fromStdString(claims)});
+  TCliRun run;
+  if (!cli.waitForFinished(60000)) return run;
+  run.exitCode = cli.exitCode();
+  run.stderrLines = QString::fromUtf8(cli.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+  run.log = ReadLog(output);
+  return run;
+}
+
+QStringList Shown(const TResultLog& log) {
+  QStringList lines;
+  for (const auto& line : log.Lines()) lines << QString::fromStdString(Cp1252ToUtf8(line));
+  return lines;
+}
+
+QStringList Blocks(QPlainTextEdit* memo) {
+  QStringList lines;
+  for (QTextBlock b = memo->document()->firstBlock(); b.isValid(); b = b.next()) lines << b.text();
+  return lines;
+}
+
+// A catalogue whose risks rules check INICIO_VIG as a date, a reference row,
+// and data files with an invalid date and a claim without policy.
+class TRunFiles {
+ public:
+  TRunFiles() {
+    std::vector<test::TRuleSpec> rules = test::StandardRules();
+    for (auto& rule : rules)
+      if (rule.campo == "INICIO_VIG") rule.data = "1", rule.zeros = "1";
+    folder.WriteCatalogue(rules);
+    folder.WriteReference({{.codSeg = "00001", .empresa = "SEGURADORA EXEMPLO S.A.", .prResid = "160.25",
+                            .prCond = "0", .prEmp = "0", .sinResi = "80", .sinCond = "0", .sinEmp = "0"}});
+    risks = folder.WriteData("riscos.dbf", test::RiskFields(),
+                             {RiskRecord("00001", "A1", "1", "1", "3", "180", "20210101", "150.25"),
+                              RiskRecord("00001", "A2", "1", "1", "1", "180", "20210230", "10")});
+    claims = folder.WriteData("sinistros.dbf", test::ClaimFields(),
+                              {ClaimRecord("00001", "A1", "1", "1", "3", "180", "20210505", "80"),
+                               ClaimRecord("00001", "Z9", "1", "1", "3", "180", "20210505", "1")});
+  }
+  test::TRunFolder folder;
+  std::string risks, claims;
+};
+
+}  // namespace
+
+class CriticarTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // On the tests' small catalogue and on the example data (catalogue in the
+  // program folder, invalid dates, claims without policy): the window's log,
+  // its export and its message boxes are those of kvr-cli.
+  void WindowLogExportAndMessagesAreThoseOfTheBatchRun() {
+    TRunFiles files;
+    const QString examples = KVR_EXAMPLES_DIR;
+    const struct {
+      std::string folder;  // empty: the program folder
+      std::string risks, claims;
+    } cases[] = {
+        {files.folder.Folder(), files.risks, files.claims},
+        {"", (examples + "/riscos.dbf").toStdString(), (examples + "/sinistros.dbf").toStdString()},
+    };
+    for (const auto& c : cases) {
+      TTestWindow w;
+      w.programFolder = c.folder;
+      w.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(c.risks));
+      w.Control<QLineEdit>("edArqSinistro")->setText(QString::fromStdString(c.claims));
+      w.btnOkClick();
+      const QString exported = QString::fromStdString(files.folder.Path("export.txt"));
+      w.answers = {exported};
+      w.btnExportaClick();
+
+      const TCliRun cli = RunCli(w.ProgramFolder(), c.risks, c.claims,
+                                 QString::fromStdString(files.folder.Path("cli.txt")));
+      QCOMPARE(cli.exitCode, 0);
+      QVERIFY(w.Log().Count() > 20);
+      QCOMPARE(test::MaskedLog(w.Log()), test::MaskedLog(cli.log));
+      QCOMPARE(test::MaskedLog(ReadLog(exported)), test::MaskedLog(cli.log));
+      QStringList boxes;
+      for (const auto& box : w.boxes) {
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        boxes << box.text;
+      }
+      QCOMPARE(boxes, cli.stderrLines);
+      QVERIFY(!boxes.isEmpty());
+      QTRY_COMPARE(Blocks(w.Control<QPlainTextEdit>("edLog")), Shown(w.Log()));
+      QCOMPARE(w.Control<QProgressBar>("ProgressBar")->value(), 0);
+    }
+  }
+
+  void RunEndingErrorIsShownInTheErrorBox() {
+    TRunFiles files;
+    const std::string missing = files.folder.Path("nao-existe.dbf");
+    TTestWindow w;
+    w.programFolder = files.folder.Folder();
+    w.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(missing));
+    w.btnOkClick();
+
+    const TCliRun cli = RunCli(files.folder.Folder(), missing, "", QString::fromStdString(files.folder.Path("e.txt")));
+    QCOMPARE(cli.exitCode, 1);
+    QCOMPARE(w.boxes.size(), std::size_t{1});
+    QCOMPARE(w.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(w.boxes[0].title, QString("VERURIVIZORU KVR"));
+    QCOMPARE(w.boxes[0].text, QString::fromStdString(Cp1252ToUtf8(ErrorBoxText(Utf8ToCp1252(
+                                  cli.stderrLines.value(cli.stderrLines.size() - 1).toStdString())))));
+    QCOMPARE(w.Log().Count(), std::size_t{3});  // the opening lines stay
+    QVERIFY(w.isEnabled());
+  }
+};
+
+}  // namespace kvr
+
+KVR_QTEST_REGISTER(CriticarTest)
+#include "CriticarTest.moc"

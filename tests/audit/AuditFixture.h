@@ -1,0 +1,103 @@
+#pragma once
+// Fixtures of the audit: a catalogue (tabelas.dbf, anexos.dbf), a reference
+// totals file (DadosQdl.DBF) and data files written into a program folder,
+// and the case runner that runs kvr-cli criticar on them and compares the
+// exported log, the exit status and standard error with what is expected.
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/audit/ExpectedLog.h"
+#include "tests/support/DbfLayout.h"
+#include "tests/support/TempDir.h"
+
+namespace kvr::test {
+
+// One row of tabelas.dbf; every value is the text written into the DBF
+// field ("" leaves it blank, so the flag has no value).
+struct TRuleSpec {
+  std::string ramo = "VERURIVIZORU";
+  std::string tabela, campo, depende;
+  std::string tipo, tamanho, dominio, nulo, data, zeros, ordem, zerosesq;
+  bool deleted = false;
+};
+
+// One row of anexos.dbf.
+struct TDomainSpec {
+  std::string tabela, campo, valor1, valor2;
+  std::string ramo = "VERURIVIZORU";
+};
+
+// One row of DadosQdl.DBF; amounts as the DBF texts.
+struct TReferenceSpec {
+  std::string codSeg, empresa;
+  std::string prResid, prCond, prEmp, sinResi, sinCond, sinEmp;
+  std::string inivig, fimvig;
+  bool deleted = false;
+};
+
+// Rules with all checks off for the fields of a data file, in their order:
+// kind and size as the structure check expects them.
+std::vector<TRuleSpec> RulesFor(const std::string& tabela, const std::vector<TDbfFieldSpec>& fields);
+// The rule of `campo` (trimmed name) in `rules`; raises when there is none.
+TRuleSpec& RuleOf(std::vector<TRuleSpec>& rules, const std::string& campo);
+
+// The standard field lists of a risks and a claims file.
+std::vector<TDbfFieldSpec> RiskFields();
+std::vector<TDbfFieldSpec> ClaimFields();
+
+struct TDataRecord {
+  std::vector<std::string> values;
+  bool deleted = false;
+};
+
+// Writers of the program folder's files and of data files.
+void WriteTabelas(const std::string& path, const std::vector<TRuleSpec>& rules,
+                  uint16_t tabelaWidth = 12);
+void WriteAnexos(const std::string& path, const std::vector<TDomainSpec>& domains);
+// Without `withFimvig` the file lacks the FIMVIG column.
+void WriteReference(const std::string& path, const std::vector<TReferenceSpec>& rows,
+                    uint16_t codSegWidth = 5, bool withFimvig = true);
+void WriteData(const std::string& path, const std::vector<TDbfFieldSpec>& fields,
+               const std::vector<TDataRecord>& records);
+
+// What a case expects besides the log.
+struct TCase {
+  // A run that completes, showing the invalid-date messages of `dateMessages`.
+  TCase(std::string risksBox, std::string claimsBox, std::vector<std::string> dates = {})
+      : risks(std::move(risksBox)), claims(std::move(claimsBox)), dateMessages(std::move(dates)) {}
+  // A run that ends with the error box's text `error`.
+  static TCase Failure(std::string risksBox, std::string claimsBox, std::string error,
+                       std::vector<std::string> dates = {}) {
+    TCase c(std::move(risksBox), std::move(claimsBox), std::move(dates));
+    c.exitStatus = 1;
+    c.errorLine = std::move(error);
+    return c;
+  }
+
+  std::string risks, claims;              // the two boxes, as typed
+  std::vector<std::string> dateMessages;  // values of the invalid-date messages, in order
+  int exitStatus = 0;
+  std::string errorLine;  // the error box's text (Windows-1252), for exitStatus 1
+};
+
+// Builds a case's files in `dir` and writes the log it must produce.
+using TScenario = std::function<TCase(const TTempDir& dir, TExpectedLog& log)>;
+
+struct TNamedScenario {
+  const char* name;
+  TScenario build;
+};
+
+// Names for test output.
+inline void PrintTo(const TNamedScenario& s, std::ostream* os) { *os << s.name; }
+inline void PrintTo(const TAuditLocale& l, std::ostream* os) { *os << l.name; }
+
+// Runs `scenario` under `locale` and checks log, status and standard error.
+void CheckScenario(const TScenario& scenario, const TAuditLocale& locale);
+
+inline const TAuditLocale kBrazil{"pt_BR.UTF-8", ',', '.'};
+inline const TAuditLocale kCLocale{"C", '.', ','};
+
+}  // namespace kvr::test
