@@ -1,5 +1,9 @@
 #include "run/FieldChecks.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
 #include "platform/Value.h"
 #include "run/Text.h"
 #include "run/ValueRules.h"
@@ -14,9 +18,9 @@ int32_t IntegerOf(const TOptInt& column) {
   return column ? *column : TValue::Null().ToInt32();
 }
 
-std::string_view Part(const std::string& text, size_t from, size_t length) {
+std::string_view Part(std::string_view text, size_t from, size_t length) {
   if (from >= text.size()) return {};
-  return std::string_view(text).substr(from, length);
+  return text.substr(from, length);
 }
 
 // A date part by the integer text rules; parts of decimal digits only (the
@@ -32,13 +36,13 @@ bool ReadDatePart(std::string_view part, int32_t& value) {
   return true;
 }
 
-// The domain key part into `out`: the text padded with blanks to the width,
-// upper-cased.
-void KeyPart(std::string_view text, size_t width, std::string& out) {
-  out.assign(text);
-  if (out.size() < width) out.append(width - out.size(), ' ');
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+// The domain key part into out[0 .. width): the text cut or padded with
+// blanks to the width, upper-cased.
+void KeyPart(std::string_view text, size_t width, char* out) {
+  for (size_t i = 0; i < width; ++i) {
+    const char c = i < text.size() ? text[i] : ' ';
+    out[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
 }
 
 int YearOf(TDateTime now) {
@@ -50,16 +54,24 @@ int YearOf(TDateTime now) {
 // The domain of a position as valor1 + valor2 texts. Search keys are always
 // 8 + 2 characters and compare with the stored texts byte for byte, so only
 // rows stored with full widths can match, as in a lookup in mtAnexos.
-std::unordered_set<std::string> DomainValuesOf(TRuleCatalogue& catalogue, int32_t table,
-                                               int32_t position) {
-  std::unordered_set<std::string> values;
+bool KeyBefore(const TDomainKey& a, const TDomainKey& b) {
+  return std::memcmp(a.data(), b.data(), a.size()) < 0;
+}
+
+TDomainValues DomainValuesOf(TRuleCatalogue& catalogue, int32_t table, int32_t position) {
+  TDomainValues values;
   auto& domains = catalogue.mtAnexos;
   for (domains.First(); !domains.Eof(); domains.Next()) {
     const TDomainRow& row = domains.Current();
     if (FlagIs(row.tabela, table) && FlagIs(row.campo, position) &&
-        row.valor1.size() == kDomainValueWidth && row.valor2.size() == kDomainDependsWidth)
-      values.insert(row.valor1 + row.valor2);
+        row.valor1.size() == kDomainValueWidth && row.valor2.size() == kDomainDependsWidth) {
+      TDomainKey key;
+      std::copy(row.valor2.begin(), row.valor2.end(),
+                std::copy(row.valor1.begin(), row.valor1.end(), key.begin()));
+      values.push_back(key);
+    }
   }
+  std::sort(values.begin(), values.end(), KeyBefore);
   return values;
 }
 
@@ -69,11 +81,11 @@ bool hasFullLength(std::string_view text, int32_t size) {
   return static_cast<int64_t>(TrimView(text).size()) == size;
 }
 
-bool isValidDate(const std::string& text, THost& host) {
+bool isValidDate(std::string_view text, THost& host) {
   return isValidDate(text, YearOf(host.Now()), host);
 }
 
-bool isValidDate(const std::string& text, int currentYear, THost& host) {
+bool isValidDate(std::string_view text, int currentYear, THost& host) {
   int32_t year, month, day;
   if (!ReadDatePart(Part(text, 0, 4), year) || !ReadDatePart(Part(text, 4, 2), month) ||
       !ReadDatePart(Part(text, 6, 2), day))
@@ -81,7 +93,7 @@ bool isValidDate(const std::string& text, int currentYear, THost& host) {
   if (year < 1900 || year > currentYear + 5) return false;
   TDateTime date;
   if (!TryEncodeDate(year, month, day, date)) {
-    host.ShowMessage("Data Inv\xe1lida : " + text);
+    host.ShowMessage("Data Inv\xe1lida : " + std::string(text));
     return false;
   }
   return true;
@@ -97,6 +109,7 @@ TFieldChecks::TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t t
     TField& field = data.Fields(p - 1);
     positions_.push_back({p, &field, rule, FlagIs(rule->nulo, 0), FlagIs(rule->zerosesq, 1),
                           FlagIs(rule->data, 1) && FlagIs(rule->zeros, 1), FlagIs(rule->dominio, 1),
+                          FlagIs(rule->tipo, 1),
                           std::string(field.Size(), '0'), Trim(rule->depende), nullptr,
                           DomainValuesOf(catalogue, tableNumber, p)});
   }
@@ -108,34 +121,42 @@ void TFieldChecks::checkRecordFields() {
 
 void TFieldChecks::CheckPosition(TPosition& p) {
   if (p.missing && IsMissing(p)) Fail(p, TFailureKind::MissingValue);
-  if (p.length && !hasFullLength(TextOfValue(*p.field), IntegerOf(p.rule->tamanho)))
+  if (p.length && !hasFullLength(TextOfValue(*p.field, scratch_), IntegerOf(p.rule->tamanho)))
     Fail(p, TFailureKind::Length);
-  if (p.date && !ValueEqualsText(*p.field, p.zeros) && !isValidDate(TextOfValue(*p.field), currentYear_, host_))
+  if (p.date && !ValueEqualsText(*p.field, p.zeros) &&
+      !isValidDate(TextOfValue(*p.field, scratch_), currentYear_, host_))
     Fail(p, TFailureKind::Date);
   if (p.domain && !HasDomainValue(p)) Fail(p, TFailureKind::Domain);
 }
 
 // A non-character field of blanks, or (rule of kind 1) a text that is empty
 // once trimmed.
-bool TFieldChecks::IsMissing(const TPosition& p) const {
+bool TFieldChecks::IsMissing(const TPosition& p) {
   if (p.field->IsNull()) return true;
-  return FlagIs(p.rule->tipo, 1) && TrimView(TextOfValue(*p.field)).empty();
+  return p.textRule && TrimView(TextOfValue(*p.field, scratch_)).empty();
 }
 
+// The search key is valor1 (8 characters) + valor2 (2 characters), each
+// part upper-cased and cut or padded with blanks to its width.
 bool TFieldChecks::HasDomainValue(TPosition& p) {
+  TDomainKey key;
+  char* const second = key.data() + kDomainValueWidth;
   if (p.depends.empty()) {
-    second_.assign(kDomainDependsWidth, ' ');
+    KeyPart({}, kDomainDependsWidth, second);
   } else {
     if (!p.dependsField) p.dependsField = &data_.FieldByName(p.depends);
-    KeyPart(TrimView(TextOfValue(*p.dependsField)), kDomainDependsWidth, second_);
+    KeyPart(TrimView(TextOfValue(*p.dependsField, scratch_)), kDomainDependsWidth, second);
   }
-  if (FlagIs(p.rule->tipo, 1))
-    KeyPart(TrimView(TextOfValue(*p.field)), kDomainValueWidth, first_);
-  else
-    KeyPart(std::to_string(p.field->AsVariant().ToInt32()), kDomainValueWidth, first_);
-  first_.resize(kDomainValueWidth);
-  second_.resize(kDomainDependsWidth);
-  return p.domainValues.contains(first_ + second_);
+  if (p.textRule) {
+    KeyPart(TrimView(TextOfValue(*p.field, scratch_)), kDomainValueWidth, key.data());
+  } else {
+    char digits[16];
+    const int32_t value = p.field->AsVariant().ToInt32();
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    KeyPart(std::string_view(digits, static_cast<size_t>(end - digits)), kDomainValueWidth,
+            key.data());
+  }
+  return std::binary_search(p.domainValues.begin(), p.domainValues.end(), key, KeyBefore);
 }
 
 void TFieldChecks::Fail(const TPosition& p, TFailureKind kind) {

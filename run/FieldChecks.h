@@ -4,10 +4,10 @@
 // flags are set: missing value (nulo = 0), full length (zerosesq = 1), date
 // (data = 1 and zeros = 1) and domain (dominio = 1). Every failure goes to the
 // failure sink.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/Host.h"
@@ -24,9 +24,15 @@ bool hasFullLength(std::string_view text, int32_t size);
 // with a year from 1900 to the current year + 5. A readable year, month and
 // day that form no calendar date show the modal message "Data Inválida : "
 // followed by the text.
-bool isValidDate(const std::string& text, THost& host);
+bool isValidDate(std::string_view text, THost& host);
 // The same with the current year given.
-bool isValidDate(const std::string& text, int currentYear, THost& host);
+bool isValidDate(std::string_view text, int currentYear, THost& host);
+
+// The valor1 + valor2 keys of a position's domain, each of exactly
+// kDomainValueWidth + kDomainDependsWidth bytes, sorted for a binary search
+// (domains are small: a few dozen keys).
+using TDomainKey = std::array<char, kDomainValueWidth + kDomainDependsWidth>;
+using TDomainValues = std::vector<TDomainKey>;
 
 class TFieldChecks {
  public:
@@ -47,14 +53,15 @@ class TFieldChecks {
     TField* field;
     TRuleRow* rule;
     bool missing, length, date, domain;
+    bool textRule;        // tipo = 1: the value is checked as text
     std::string zeros;    // the field's width of "0" characters
     std::string depends;  // depende, trimmed
     TField* dependsField;   // found at its first use
-    std::unordered_set<std::string> domainValues;  // valor1 + valor2 of the position
+    TDomainValues domainValues;  // valor1 + valor2 of the position
   };
 
   void CheckPosition(TPosition& p);
-  bool IsMissing(const TPosition& p) const;
+  bool IsMissing(const TPosition& p);
   bool HasDomainValue(TPosition& p);
   void Fail(const TPosition& p, TFailureKind kind);
 
@@ -64,7 +71,7 @@ class TFieldChecks {
   TFailedRecord record_;
   std::vector<TPosition> positions_;
   int currentYear_;
-  std::string first_, second_;  // domain key parts, reused
+  std::string scratch_;  // the text of a non-character value, reused
 };
 
 }  // namespace kvr

@@ -15,6 +15,10 @@ inline bool IsCharacterField(const TField& field) { return field.DataType() == f
 // field its value converted to text (a field without value raises the
 // conversion error).
 std::string TextOfValue(const TField& field);
+// The same text without a copy where the record holds it: a character
+// field's view of the current record (valid until the cursor moves); any
+// other field's text is made in scratch, which the view then shows.
+std::string_view TextOfValue(const TField& field, std::string& scratch);
 
 // The value compared with a text: a character field byte for byte, case and
 // trailing blanks significant; any other field against the text read as a

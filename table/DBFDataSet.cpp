@@ -56,6 +56,10 @@ struct TSmartDBF::State {
   std::optional<TDBFRecordBuffer> buffer;
   uint8_t* current = nullptr;  // the current record, kept over a refill
   uint8_t* work = nullptr;     // one record for look-ups by number
+  // The record work holds, 0 when unknown. Kept only when the open denies
+  // other writers, so the bytes cannot change behind the table's back.
+  uint32_t workRecNo = 0;
+  bool writersDenied = false;
   uint32_t currentRecNo = 0;
   bool bof = true;
   bool eof = true;
@@ -107,6 +111,7 @@ void TSmartDBF::OpenFile() {
   if (OEM) throw Exception("TSmartDBF.InternalOpen: OEM conversion is not supported");
   s.stream.FileName = DBFFileName;
   s.stream.AccessMode = AccessMode.AccessMode();
+  s.writersDenied = AccessMode.ShareExclusive || AccessMode.ShareDenyWrite;
   s.stream.StorageType = TProxyStreamType::pstFile;
   if (!s.stream.Open()) throw Exception("TSmartDBF.InternalOpen: Open error " + quoted);
 
@@ -194,6 +199,7 @@ void TSmartDBF::Close() {
   s.buffer.reset();
   TDBFMemMgr::Instance().FreeAll(this);
   s.current = s.work = nullptr;
+  s.workRecNo = 0;
   s.stream.Close();
   image_ = imageOverride_ = nullptr;
   s.bof = s.eof = true;
@@ -269,15 +275,23 @@ bool TSmartDBF::ReadRecord(uint32_t recNo, uint8_t* image) {
   return got == length;
 }
 
+// A look-up by number usually asks for the record the acceptance test of
+// an index search has just read: that one is not read again.
 bool TSmartDBF::RecordAccepted(uint32_t recNo) {
-  return ReadRecord(recNo, s_->work) && Accepted(s_->work);
+  State& s = *s_;
+  if (recNo == 0 || recNo != s.workRecNo) {
+    s.workRecNo = 0;
+    if (!ReadRecord(recNo, s.work)) return false;
+    if (s.writersDenied) s.workRecNo = recNo;
+  }
+  return Accepted(s.work);
 }
 
 void TSmartDBF::GoToRecord(uint32_t recNo) {
   State& s = *s_;
   if (!RecordAccepted(recNo)) throw Exception(name_ + ": Record not found");
   KeepCurrent();
-  if (!s.buffer->LoadAt(recNo)) throw Exception(name_ + ": Record not found");
+  s.buffer->Hold(recNo, s.work);
   image_ = s.buffer->Current();
   s.currentRecNo = recNo;
   s.bof = s.eof = false;

@@ -98,6 +98,10 @@ class TField {
   double AsFloat() const;
   int32_t AsInteger() const;
   bool IsNull() const;
+  // A character field's text as AsString gives it, without a copy: a view
+  // of the current record's bytes, valid until the cursor moves or the
+  // table closes. "" with no record and for every other kind.
+  std::string_view TextView() const;
 
   // The same readers on a given record image (record length bytes, the
   // deletion flag at byte 0), or on no record when image is null.

@@ -7,6 +7,7 @@
 
 #include "platform/DateTime.h"
 #include "table/DBFDataSet.h"
+#include "table/ExprLexer.h"
 #include "table/ExprVariant.h"
 
 namespace kvr {
@@ -14,12 +15,6 @@ namespace kvr {
 namespace {
 
 constexpr char kPad = ' ';
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
 
 std::string Pads(int count) { return std::string(size_t(std::max(count, 0)), kPad); }
 
@@ -130,7 +125,7 @@ TValue TDBFExprParser::NormalizeIndexField(TDBFExprNode& node, TValue value) con
     return value;
   }
   if (text && !PartialMode && value.IsString() && value.StringRef().size() < size_t(node.width))
-    return TValue::FromString(value.StringRef() + Pads(node.width - int(value.StringRef().size())));
+    return TValue::FromString(std::string(value.StringRef()) + Pads(node.width - int(value.StringRef().size())));
   return value;
 }
 
@@ -186,8 +181,11 @@ TValue TDBFExprParser::Sum(TDBFExprNode& node) {
     blank(a, b, l);
     blank(b, a, r);
   }
+  if (a.IsString() && b.IsString())
+    CheckTextLength(int64_t(a.StringRef().size()) + int64_t(b.StringRef().size()), "+");
   TValue sum = a + b;
   if (IndexMode && sum.IsString()) {
+    CheckTextLength(int64_t(l.width) + r.width, "+");
     node.width = l.width + r.width;
   } else if (IndexMode && sum.IsNumeric()) {
     node.digits = node.width = 1 + std::max(l.digits, r.digits);
@@ -241,7 +239,7 @@ std::string TDBFExprParser::KeyText(const TValue& v) const {
     case TVarType::Boolean: return v.ToBool() ? "T" : "F";
     case TVarType::Date: return DateKey(v.ToDate(), root_->dataType);
     case TVarType::Null: return Pads(root_->width);
-    case TVarType::String: return v.StringRef();
+    case TVarType::String: return std::string(v.StringRef());
   }
   return std::string();
 }
@@ -284,16 +282,16 @@ void TDBFExprParser::ForEachField(const TDBFExprNode* node, const Visit& visit) 
 
 std::string TDBFExprParser::KeyFieldList() const {
   std::string list;
-  ForEachField(root_, [&](const TDBFExprNode& f) { list += Upper(f.name) + ";"; });
+  ForEachField(root_, [&](const TDBFExprNode& f) { list += UpperAscii(f.name) + ";"; });
   return list;
 }
 
 int TDBFExprParser::CountKeyFields(std::string_view fieldList) const {
-  const std::string upper = Upper(std::string(fieldList));
+  const std::string upper = UpperAscii(std::string(fieldList));
   int count = 0;
   bool counting = true;
   ForEachField(root_, [&](const TDBFExprNode& f) {
-    counting = counting && upper.find(Upper(f.name)) != std::string::npos;
+    counting = counting && upper.find(UpperAscii(f.name)) != std::string::npos;
     count += counting ? 1 : 0;
   });
   return count;

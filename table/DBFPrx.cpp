@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,6 +121,7 @@ bool TProxyStream::Create(bool noFollow) {
 void TProxyStream::Close() {
   if (handle_ >= 0) ::close(handle_);  // releases the flock
   handle_ = -1;
+  position_ = 0;
 }
 
 int64_t TProxyStream::Read(void* buffer, int64_t count) {
@@ -127,12 +129,13 @@ int64_t TProxyStream::Read(void* buffer, int64_t count) {
   auto* out = static_cast<char*>(buffer);
   int64_t done = 0;
   while (done < count) {
-    const ssize_t n = ::read(handle_, out + done, static_cast<size_t>(count - done));
+    const ssize_t n = ::pread(handle_, out + done, static_cast<size_t>(count - done), position_ + done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
     if (n == 0) break;  // end of file
     done += n;
   }
+  position_ += done;
   return done;
 }
 
@@ -141,20 +144,24 @@ int64_t TProxyStream::Write(const void* buffer, int64_t count) {
   const auto* in = static_cast<const char*>(buffer);
   int64_t done = 0;
   while (done < count) {
-    const ssize_t n = ::write(handle_, in + done, static_cast<size_t>(count - done));
+    const ssize_t n = ::pwrite(handle_, in + done, static_cast<size_t>(count - done), position_ + done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return -1;
     done += n;
   }
+  position_ += done;
   return done;
 }
 
 int64_t TProxyStream::Seek(int64_t offset, TSeekOrigin origin) {
   if (!IsOpen()) return -1;
-  const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
-                     : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                        : SEEK_END;
-  return ::lseek(handle_, offset, whence);
+  int64_t base = 0;
+  if (origin == TSeekOrigin::soCurrent) base = position_;
+  if (origin == TSeekOrigin::soEnd && (base = Size()) < 0) return -1;
+  // Before the start of the file, or past the largest offset.
+  if (offset < -base || offset > std::numeric_limits<int64_t>::max() - base) return -1;
+  position_ = base + offset;
+  return position_;
 }
 
 int64_t TProxyStream::Size() {

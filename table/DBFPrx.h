@@ -3,7 +3,10 @@
 // seek, write and truncate over one disk file. Reads return the number of
 // bytes actually read (fewer at the end of the file, 0 past it, -1 on an I/O
 // error); writes the number written (all of them) or -1. Both retry
-// interrupted and partial transfers. Callers check the count.
+// interrupted and partial transfers. Callers check the count. The stream
+// keeps its own position: Seek only moves it (no system call for an offset
+// from the beginning), and each read or write is one positioned transfer
+// (pread / pwrite) from it, which then advances it.
 // Exclusive sharing is an flock(LOCK_EX | LOCK_NB) taken at open, "others may
 // read" (ShareDenyWrite) a shared flock: a second open of a held file, by
 // this or another process, fails at once. Only regular files open; a
@@ -63,6 +66,7 @@ class TProxyStream {
 
  private:
   int handle_ = -1;
+  int64_t position_ = 0;  // where the next read or write starts
 };
 
 }  // namespace kvr

@@ -1,6 +1,7 @@
 #include "table/DBFRecordBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "platform/Exception.h"
@@ -44,18 +45,11 @@ bool TDBFRecordBuffer::Refill() {
   return true;
 }
 
-bool TDBFRecordBuffer::LoadAt(uint32_t recNo) {
-  if (recNo == 0) return false;
-  const int got = Fill(recNo);
-  if (got == 0) {
-    count_ = 0;  // the block's bytes may be torn now
-    position_ = -1;
-    return false;
-  }
+void TDBFRecordBuffer::Hold(uint32_t recNo, const uint8_t* image) {
+  std::memcpy(block_, image, static_cast<size_t>(recordLength_));
   first_ = recNo;
-  count_ = got;
+  count_ = 1;
   position_ = 0;
-  return true;
 }
 
 }  // namespace kvr

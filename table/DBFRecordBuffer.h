@@ -37,8 +37,10 @@ class TDBFRecordBuffer {
   }
   // Whether the next Next() reads the file again (the block's bytes change).
   bool RefillDue() const { return position_ + 1 >= count_; }
-  // Loads records from recNo and positions on it; false when it does not exist.
-  bool LoadAt(uint32_t recNo);
+  // Holds the one record image given (recordLength bytes, read by the
+  // caller) as record recNo and positions on it; the next Next() reads on
+  // from the record after it.
+  void Hold(uint32_t recNo, const uint8_t* image);
 
   const uint8_t* Current() const { return block_ + static_cast<int64_t>(position_) * recordLength_; }
   uint32_t CurrentRecNo() const { return first_ + static_cast<uint32_t>(position_); }

@@ -24,12 +24,6 @@ bool IsLargeObjectType(int t) {
   return t == ftBytes || t == ftVarBytes || (t >= ftBlob && t <= ftTypedBinary);
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-
 [[noreturn]] void TypeMismatch() { throw Exception("Type mismatch in expression"); }
 
 TExprScope CombineScopes(TExprScope a, TExprScope b) {
@@ -57,7 +51,7 @@ class TCompiler {
   const TToken& Current() const { return tokens_[pos_]; }
   bool At(TTokenKind kind) const { return Current().kind == kind; }
   bool AtWord(const char* upperWord) const {
-    return At(TTokenKind::Word) && Upper(Current().text) == upperWord;
+    return At(TTokenKind::Word) && UpperAscii(Current().text) == upperWord;
   }
   void Advance() {
     if (!At(TTokenKind::End)) ++pos_;
@@ -236,7 +230,7 @@ class TCompiler {
   }
 
   TDBFExprNode* WordPrimary() {
-    const std::string word = Current().text, upper = Upper(word);
+    const std::string word = Current().text, upper = UpperAscii(word);
     Advance();
     if (At(TTokenKind::LParen) && (options_ & eoExtendedSyntax))
       if (const TExprFunction* f = FindFunction(upper)) return FunctionCall(word, *f);
@@ -275,7 +269,7 @@ class TCompiler {
   }
 
   TDBFExprNode* FieldReference(const std::string& name) {
-    TField& field = table_.FieldByName(Upper(name));
+    TField& field = table_.FieldByName(UpperAscii(name));
     TDBFExprNode* n = store_.NewNode(TExprNodeKind::Field);
     n->name = field.FieldName();
     n->fieldIndex = field.Index();

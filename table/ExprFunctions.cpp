@@ -75,6 +75,7 @@ TValue StrFunction(TDBFExprNode& n, const TArgs& a, const TExprContext& ctx) {
   const TDBFExprNode& arg = *n.args[0];
   const int length = a.size() > 1 ? Int(a[1]) : arg.digits;
   const int decimals = std::max(a.size() > 2 ? Int(a[2]) : arg.decimals, 0);
+  CheckTextLength(std::max(length, decimals), "STR");
   SetSize(n, length, length);
   if (a[0].IsNull()) return Str(ctx.partial ? "" : std::string(size_t(std::max(arg.digits, 0)), kPad));
   const std::string s = fmt::format("{:.{}f}", a[0].ToDouble(), decimals);
@@ -100,6 +101,7 @@ TValue ValFunction(TDBFExprNode& n, const TArgs& a, const TExprContext&) {
 
 TValue StrZeroFunction(TDBFExprNode& n, const TArgs& a, const TExprContext&) {
   const int length = a.size() > 1 ? Int(a[1]) : 10;
+  CheckTextLength(length, "STRZERO");
   SetSize(n, length, length);
   std::string s = std::to_string(int64_t(std::trunc(a[0].ToDouble())));
   if (s.size() < size_t(std::max(length, 0))) s.insert(0, size_t(length) - s.size(), '0');
@@ -108,18 +110,21 @@ TValue StrZeroFunction(TDBFExprNode& n, const TArgs& a, const TExprContext&) {
 
 TValue SpaceFunction(TDBFExprNode& n, const TArgs& a, const TExprContext&) {
   const int count = std::max(Int(a[0]), 0);
+  CheckTextLength(count, "SPACE");
   SetSize(n, count, count);
   return Str(std::string(size_t(count), kPad));
 }
 
 TValue LeftFunction(TDBFExprNode& n, const TArgs& a, const TExprContext&) {
   const int count = std::max(Int(a[1]), 0);
+  CheckTextLength(count, "LEFT");
   SetSize(n, count, count);
   return Str(Text(a[0]).substr(0, size_t(count)));
 }
 
 TValue RightFunction(TDBFExprNode& n, const TArgs& a, const TExprContext&) {
   const int count = std::max(Int(a[1]), 0);
+  CheckTextLength(count, "RIGHT");
   const std::string s = Text(a[0]);
   SetSize(n, count, count);
   return Str(s.size() <= size_t(count) ? s : s.substr(s.size() - size_t(count)));
@@ -140,6 +145,7 @@ TValue StuffFunction(TDBFExprNode& n, const TArgs& a, const TExprContext&) {
   const int count = Int(a[2]);
   if (count > 0 && at < s.size()) s.erase(at, size_t(count));
   const std::string insertion = a.size() > 3 ? Text(a[3]) : std::string();
+  CheckTextLength(int64_t(s.size()) + int64_t(insertion.size()), "STUFF");
   if (!insertion.empty()) s.insert(std::min(at, s.size()), insertion);
   n.digits = int(s.size());
   return Str(std::move(s));
@@ -159,6 +165,8 @@ TValue StrTranFunction(TDBFExprNode& n, const TArgs& a, const TExprContext&) {
        pos = hit + search.size()) {
     ++occurrence;
     const bool replace = occurrence >= start && (count <= 0 || replaced < count);
+    CheckTextLength(int64_t(out.size() + hit - pos + (replace ? replacement : search).size()),
+                    "STRTRAN");
     out += s.substr(pos, hit - pos);
     out += replace ? replacement : search;
     replaced += replace ? 1 : 0;
@@ -276,6 +284,12 @@ void CheckArgumentCount(const TExprFunction& f, size_t count) {
     throw Exception(
         fmt::format("TDBFExprParser.Execute: Incorrect number of arguments in {} call.",
                     std::string_view(f.name) == "SUBSTRING" ? "SUBSTR" : f.name));
+}
+
+void CheckTextLength(int64_t length, std::string_view where) {
+  if (length > kMaxExprText)
+    throw Exception(fmt::format("TDBFExprParser.Execute: Text longer than {} characters in {}.",
+                                kMaxExprText, where));
 }
 
 }  // namespace kvr

@@ -2,6 +2,7 @@
 // The functions of the expression language: name, argument counts, result
 // type and evaluation. Evaluation receives the argument values and sets the
 // node's width, digits and decimals for the key text.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -31,5 +32,13 @@ const TExprFunction* FindFunction(std::string_view name);
 // Raises "TDBFExprParser.Execute: Incorrect number of arguments in NAME call."
 // when count lies outside the function's range.
 void CheckArgumentCount(const TExprFunction& function, size_t count);
+
+// The longest text an expression may make: the widest character field. A
+// longer result or width (a SPACE, STR or STRZERO length, a LEFT or RIGHT
+// count, text grown by STRTRAN, STUFF or "+") raises
+// "TDBFExprParser.Execute: Text longer than 65535 characters in NAME." before
+// any memory is taken for it.
+inline constexpr int64_t kMaxExprText = 65535;
+void CheckTextLength(int64_t length, std::string_view where);
 
 }  // namespace kvr

@@ -19,12 +19,6 @@ bool IsWordChar(unsigned char c) {
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-
 [[noreturn]] void InvalidCharacter(char c) {
   throw Exception(fmt::format("Invalid filter expression character: '{}'", c));
 }
@@ -114,7 +108,7 @@ class TLexer {
 
   TToken WordToken() {
     std::string word = WordText();
-    const std::string upper = Upper(word);
+    const std::string upper = UpperAscii(word);
     if (upper == "LIKE") return {TTokenKind::Like, word};
     if (upper == "IN") return {TTokenKind::In, word};
     if (upper == "IS") return IsPredicate();
@@ -131,12 +125,12 @@ class TLexer {
 
   std::string NextWordUpper() {
     SkipBlanks();
-    return IsWordStart(Peek()) ? Upper(WordText()) : std::string();
+    return IsWordStart(Peek()) ? UpperAscii(WordText()) : std::string();
   }
 
   TToken DottedWord() {
     const std::string word = WordText();
-    const std::string upper = Upper(word);
+    const std::string upper = UpperAscii(word);
     for (const char* w : {"T", "F", "AND", "OR", "XOR", "NOT"})
       if (upper == fmt::format(".{}.", w))
         return {TTokenKind::Word, upper == ".T." ? "TRUE" : upper == ".F." ? "FALSE" : std::string(w)};
@@ -186,6 +180,12 @@ class TLexer {
 }  // namespace
 
 std::vector<TToken> Tokenize(std::string_view expression) { return TLexer(expression).Run(); }
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
 
 std::string QuoteToken(const TToken& token) {
   return token.kind == TTokenKind::End ? "nothing" : fmt::format("'{}'", token.text);

@@ -14,6 +14,7 @@ namespace kvr {
 TNTXPageRef& TNTXPageRef::operator=(TNTXPageRef&& other) noexcept {
   if (this != &other) {
     Release();
+    cache_ = other.cache_;
     block_ = other.block_;
     data_ = other.data_;
     other.block_ = nullptr;
@@ -28,7 +29,7 @@ void TNTXPageRef::MarkChanged() {
 }
 
 void TNTXPageRef::Release() {
-  if (block_ && block_->lockCount > 0) --block_->lockCount;
+  if (block_) cache_->Unlock(*block_);
   block_ = nullptr;
   data_ = nullptr;
 }
@@ -50,91 +51,97 @@ void TNTXBuffers::SetLimits(TLimitIndexPages& limits, uint32_t recordCount, int 
   limitBuffers_ = limits.LimitBuffers;
 }
 
-TNTXBuffer* TNTXBuffers::Find(uint32_t blockOffset) const {
-  auto it = std::lower_bound(blocks_.begin(), blocks_.end(), blockOffset,
-                             [](const auto& b, uint32_t off) { return b->offset < off; });
-  return it != blocks_.end() && (*it)->offset == blockOffset ? it->get() : nullptr;
-}
-
 TNTXPageRef TNTXBuffers::GetNTXBuffer(uint32_t pageOffset, bool read) {
   const uint32_t blockOffset = pageOffset - pageOffset % BlockBytes();
-  TNTXBuffer* block = Find(blockOffset);
-  if (block) {
-    ++block->lockCount;
+  TNTXBuffer* block;
+  if (auto hit = blocks_.find(blockOffset); hit != blocks_.end()) {
+    block = hit->second.get();
+    if (block->lockCount++ == 0) reusable_.erase({block->useCount, block->offset});
     ++block->useCount;
   } else {
     const bool limited = type_ != TLimitBuffersType::lbtUnlimited;
-    auto taken = limited && int(blocks_.size()) >= limitBuffers_ ? TakeBlockForReuse() : NewBlock();
-    taken->offset = blockOffset;
-    block = taken.get();
-    Insert(std::move(taken));
-    Load(*block, pageOffset, read);
+    block = limited && int(blocks_.size()) >= limitBuffers_ ? TakeBlockForReuse() : NewBlock(blockOffset);
+    if (block->offset != blockOffset) {
+      auto node = blocks_.extract(block->offset);
+      node.key() = block->offset = blockOffset;
+      blocks_.insert(std::move(node));
+    }
+    Take(*block);
   }
-  return TNTXPageRef(block, block->data.data() + (pageOffset - blockOffset));
+  TNTXPageRef ref(this, block, block->data.data() + (pageOffset - blockOffset));
+  LoadPage(*block, (pageOffset - blockOffset) / kNTXPageSize, read);  // a failure unlocks
+  return ref;
 }
 
-std::unique_ptr<TNTXBuffer> TNTXBuffers::TakeBlockForReuse() {
-  auto chosen = blocks_.end();
-  for (auto it = blocks_.begin(); it != blocks_.end(); ++it)
-    if ((*it)->lockCount == 0 && (chosen == blocks_.end() || (*it)->useCount < (*chosen)->useCount))
-      chosen = it;
-  if (chosen == blocks_.end())
+void TNTXBuffers::Unlock(TNTXBuffer& block) {
+  if (block.lockCount > 0 && --block.lockCount == 0) reusable_.insert({block.useCount, block.offset});
+}
+
+// The unlocked block with the lowest use count, its changed pages written.
+TNTXBuffer* TNTXBuffers::TakeBlockForReuse() {
+  if (reusable_.empty())
     throw Exception(
         "TNTXBuffers.GetNTXBuffer: There is no enough free NTX page buffers! Increase "
         "LimitPages property.");
-  WriteBack(**chosen);
-  auto block = std::move(*chosen);
-  blocks_.erase(chosen);
+  TNTXBuffer* block = blocks_.at(reusable_.begin()->second).get();
+  WriteBack(*block);
+  reusable_.erase(reusable_.begin());
   ++block->useCount;
   block->lockCount = 1;
   return block;
 }
 
-std::unique_ptr<TNTXBuffer> TNTXBuffers::NewBlock() const {
+TNTXBuffer* TNTXBuffers::NewBlock(uint32_t blockOffset) {
   auto block = std::make_unique<TNTXBuffer>();
+  block->offset = blockOffset;
   block->useCount = 1;
   block->lockCount = 1;
   block->changed.assign(size_t(pagesPerBuffer_), false);
+  block->loaded.assign(size_t(pagesPerBuffer_), false);
   block->data.resize(BlockBytes());
-  return block;
+  return blocks_.emplace(blockOffset, std::move(block)).first->second.get();
 }
 
-void TNTXBuffers::Insert(std::unique_ptr<TNTXBuffer> block) {
-  auto at = std::lower_bound(blocks_.begin(), blocks_.end(), block->offset,
-                             [](const auto& b, uint32_t off) { return b->offset < off; });
-  blocks_.insert(at, std::move(block));
-}
-
-// Reads the block's pages that exist in the file; the rest (pages being
-// appended) start as zeros.
-void TNTXBuffers::Load(TNTXBuffer& block, uint32_t pageOffset, bool read) {
+// A block taken for new pages holds none of them yet.
+void TNTXBuffers::Take(TNTXBuffer& block) {
   std::fill(block.changed.begin(), block.changed.end(), false);
-  std::fill(block.data.begin(), block.data.end(), uint8_t(0));
-  const int64_t size = stream_.Size();
-  if (size < 0) Fail("GetNTXBuffer", "Read error");
-  const int64_t present = std::clamp<int64_t>(size - block.offset, 0, BlockBytes());
-  if (read && int64_t(pageOffset - block.offset) + kNTXPageSize > present)
-    Fail("GetNTXBuffer", "Page beyond the end of");
-  if (present == 0) return;
-  if (stream_.Seek(block.offset, TSeekOrigin::soBeginning) != int64_t(block.offset) ||
-      stream_.Read(block.data.data(), present) != present)
+  std::fill(block.loaded.begin(), block.loaded.end(), false);
+}
+
+// Reads a page of the block when it is not held yet: the part of it that
+// exists in the file, the rest (a page being appended) zeros. A page wanted
+// for reading must exist whole.
+void TNTXBuffers::LoadPage(TNTXBuffer& block, size_t page, bool read) {
+  if (block.loaded[page]) return;
+  if (fileEnd_ < 0 && (fileEnd_ = stream_.Size()) < 0) Fail("GetNTXBuffer", "Read error in");
+  const int64_t at = int64_t(block.offset) + int64_t(page) * kNTXPageSize;
+  const int64_t present = std::clamp<int64_t>(fileEnd_ - at, 0, kNTXPageSize);
+  if (read && present < kNTXPageSize) Fail("GetNTXBuffer", "Page beyond the end of");
+  uint8_t* data = block.data.data() + page * kNTXPageSize;
+  std::fill(data + present, data + kNTXPageSize, uint8_t(0));
+  if (present > 0 && (stream_.Seek(at, TSeekOrigin::soBeginning) != at ||
+                      stream_.Read(data, present) != present))
     Fail("GetNTXBuffer", "Read error in");
+  block.loaded[page] = true;
 }
 
 void TNTXBuffers::WriteBack(TNTXBuffer& block) {
   const auto first = std::find(block.changed.begin(), block.changed.end(), true);
   if (first == block.changed.end()) return;
   const auto last = std::find(block.changed.rbegin(), block.changed.rend(), true).base();
+  for (auto page = first; page != last; ++page)
+    LoadPage(block, size_t(page - block.changed.begin()), false);  // a gap between changed pages
   const int64_t from = int64_t(first - block.changed.begin()) * kNTXPageSize;
   const int64_t bytes = int64_t(last - first) * kNTXPageSize;
   if (stream_.Seek(block.offset + from, TSeekOrigin::soBeginning) != block.offset + from ||
       stream_.Write(block.data.data() + from, bytes) != bytes)
     Fail("Flash", "Write error in");
+  fileEnd_ = std::max(fileEnd_, block.offset + from + bytes);
   std::fill(block.changed.begin(), block.changed.end(), false);
 }
 
 void TNTXBuffers::WriteBackAll() {
-  for (const auto& b : blocks_) WriteBack(*b);
+  for (const auto& [offset, block] : blocks_) WriteBack(*block);
 }
 
 void TNTXBuffers::Fail(const char* operation, const char* what) const {

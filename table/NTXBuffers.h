@@ -11,8 +11,16 @@
 // Changed pages of a block are written as one piece, from its first to its
 // last changed page. Every read and write is checked for its byte count; a
 // short one raises kvr::Exception naming the file.
+// A block's pages are read from the file one by one, when first asked for
+// (a look-up wants one page of a block, seldom its neighbours); a page
+// inside the range a write-back covers is read first if it has not been.
+// What a page holds is the same as if the whole block had been read when it
+// was taken: the cache is the only writer of its blocks' pages.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -33,6 +41,7 @@ struct TNTXBuffer {
   int lockCount = 0;
   uint32_t useCount = 0;
   std::vector<bool> changed;  // per page
+  std::vector<bool> loaded;   // per page: its bytes are valid
   std::vector<uint8_t> data;  // PagesPerBuffer * 1024 bytes
 };
 
@@ -42,7 +51,8 @@ class TNTXBuffers;
 class TNTXPageRef {
  public:
   TNTXPageRef() = default;
-  TNTXPageRef(TNTXBuffer* block, uint8_t* data) : block_(block), data_(data) {}
+  TNTXPageRef(TNTXBuffers* cache, TNTXBuffer* block, uint8_t* data)
+      : cache_(cache), block_(block), data_(data) {}
   TNTXPageRef(TNTXPageRef&& other) noexcept { *this = std::move(other); }
   TNTXPageRef& operator=(TNTXPageRef&& other) noexcept;
   ~TNTXPageRef() { Release(); }
@@ -52,6 +62,7 @@ class TNTXPageRef {
   void Release();
 
  private:
+  TNTXBuffers* cache_ = nullptr;
   TNTXBuffer* block_ = nullptr;
   uint8_t* data_ = nullptr;
 };
@@ -73,17 +84,24 @@ class TNTXBuffers {
   TNTXPageRef GetNTXBuffer(uint32_t pageOffset, bool read);
 
   void WriteBackAll();
-  // Drops every block without writing it.
-  void Clear() { blocks_.clear(); }
+  // Drops every block without writing it, and forgets the file's size
+  // (the next miss asks the file again).
+  void Clear() {
+    blocks_.clear();
+    reusable_.clear();
+    fileEnd_ = -1;
+  }
   size_t BlockCount() const { return blocks_.size(); }
 
  private:
+  friend class TNTXPageRef;
+  void Unlock(TNTXBuffer& block);
+
   uint32_t BlockBytes() const { return uint32_t(pagesPerBuffer_) * 1024u; }
-  TNTXBuffer* Find(uint32_t blockOffset) const;
-  std::unique_ptr<TNTXBuffer> TakeBlockForReuse();
-  std::unique_ptr<TNTXBuffer> NewBlock() const;
-  void Insert(std::unique_ptr<TNTXBuffer> block);
-  void Load(TNTXBuffer& block, uint32_t pageOffset, bool read);
+  TNTXBuffer* TakeBlockForReuse();
+  TNTXBuffer* NewBlock(uint32_t blockOffset);
+  void Take(TNTXBuffer& block);
+  void LoadPage(TNTXBuffer& block, size_t page, bool read);
   void WriteBack(TNTXBuffer& block);
   [[noreturn]] void Fail(const char* operation, const char* what) const;
 
@@ -92,7 +110,13 @@ class TNTXBuffers {
   TLimitBuffersType type_ = TLimitBuffersType::lbtUnlimited;
   int limitBuffers_ = 0;
   int pagesPerBuffer_ = 4;
-  std::vector<std::unique_ptr<TNTXBuffer>> blocks_;  // sorted by offset
+  std::map<uint32_t, std::unique_ptr<TNTXBuffer>> blocks_;  // by offset
+  // The unlocked blocks by (use count, offset): the first is the one a miss
+  // reuses.
+  std::set<std::pair<uint32_t, uint32_t>> reusable_;
+  // The file's size as the cache knows it: asked once, then grown by the
+  // cache's own writes. Pages past it exist only in the cache.
+  int64_t fileEnd_ = -1;
 };
 
 }  // namespace kvr

@@ -11,5 +11,14 @@ namespace kvr::fuzz {
 
 // dbf: the bytes as a DBF file, opened and walked as the run reads tables.
 void DbfInput(const uint8_t* data, size_t size);
+// expr: a mode byte, then an expression parsed and evaluated on a small table
+// (ExprInput.cpp).
+void ExprInput(const uint8_t* data, size_t size);
+// ntx: the bytes as a risks file, indexed on its character fields as the
+// claims check does, then looked up (NtxInput.cpp).
+void NtxInput(const uint8_t* data, size_t size);
+// run: the bytes as the risks file of a whole run against the example
+// catalogue; checks that nothing is left open or behind (RunInput.cpp).
+void RunInput(const uint8_t* data, size_t size);
 
 }  // namespace kvr::fuzz

@@ -24,6 +24,9 @@ struct TTarget {
 
 const TTarget kTargets[] = {
     {"dbf", fuzz::DbfInput},
+    {"expr", fuzz::ExprInput},
+    {"ntx", fuzz::NtxInput},
+    {"run", fuzz::RunInput},
 };
 
 std::vector<fs::path> InputsOf(const std::string& target) {

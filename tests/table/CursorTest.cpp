@@ -144,6 +144,9 @@ TEST_F(CursorTest, RecordsByNumberForTheIndexEngine) {
 
   table->GoToRecord(3);
   EXPECT_EQ(table->Fields(0).AsString(), "r3");
+  EXPECT_TRUE(table->RecordAccepted(1));  // the jump takes the record asked for, not the last read
+  table->GoToRecord(3);
+  EXPECT_EQ(table->Fields(0).AsString(), "r3");
   EXPECT_THROW(table->GoToRecord(2), Exception);
   EXPECT_THROW(table->GoToRecord(9), Exception);
   table->GoToRecord(1);

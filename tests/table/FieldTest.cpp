@@ -121,6 +121,7 @@ struct ValueCase {
 void ExpectReaders(TField& field, const ValueCase& c) {
   EXPECT_EQ(field.IsNull(), c.isNull) << c.what;
   EXPECT_EQ(field.AsString(), c.text) << c.what;
+  EXPECT_EQ(field.TextView(), field.DataType() == ftString ? c.text : "") << c.what;
   EXPECT_EQ(Describe(field.AsVariant()), c.variant) << c.what;
   EXPECT_EQ(Reading([&] { return FloatToStr(field.AsFloat(), '.'); }), c.asFloat) << c.what;
   EXPECT_EQ(Reading([&] { return std::to_string(field.AsInteger()); }), c.asInteger) << c.what;
@@ -137,6 +138,16 @@ TEST_F(FieldTest, ReadersFollowTheValueRulesOfEachKind) {
        "error: '' is not a valid integer value"},
       {"C cut at NUL", 'C', 5, 0, std::string("ab\0cd", 5), false, "ab", "Str:ab",
        "error: 'ab' is not a valid floating point value", "error: 'ab' is not a valid integer value"},
+      {"C NUL past eight bytes", 'C', 20, 0, std::string("abcdefgh\0ijklmnopqrs", 20), false,
+       "abcdefgh", "Str:abcdefgh", "error: 'abcdefgh' is not a valid floating point value",
+       "error: 'abcdefgh' is not a valid integer value"},
+      {"C NUL past sixteen bytes", 'C', 20, 0, std::string("0123456789abcdef\0\0yz", 20), false,
+       "0123456789abcdef", "Str:0123456789abcdef",
+       "error: '0123456789abcdef' is not a valid floating point value",
+       "error: '0123456789abcdef' is not a valid integer value"},
+      {"C no NUL in twenty bytes", 'C', 20, 0, "0123456789abcdefghij", false, "0123456789abcdefghij",
+       "Str:0123456789abcdefghij", "error: '0123456789abcdefghij' is not a valid floating point value",
+       "error: '0123456789abcdefghij' is not a valid integer value"},
       {"C number", 'C', 5, 0, "  1.5", false, "  1.5", "Str:  1.5", "1.5",
        "error: '  1.5' is not a valid integer value"},
       {"C integer", 'C', 4, 0, "  42", false, "  42", "Str:  42", "42", "42"},
@@ -149,6 +160,17 @@ TEST_F(FieldTest, ReadersFollowTheValueRulesOfEachKind) {
       {"N hex", 'N', 5, 0, "  $ff", false, "255", "Int:255", "255", "255"},
       {"N nine digits", 'N', 9, 0, std::string("123456789"), false, "123456789",
        "Int:123456789", "123456789", "123456789"},
+      {"N plus sign", 'N', 5, 0, "  +12", false, "12", "Int:12", "12", "12"},
+      {"N negative zero", 'N', 4, 0, "  -0", false, "0", "Int:0", "0", "0"},
+      {"N blank after the sign", 'N', 4, 0, " - 1", false, "", "Null", "0", "0"},
+      {"N blank inside", 'N', 4, 0, " 1 2", false, "", "Null", "0", "0"},
+      {"N(18) eighteen digits", 'N', 18, 0, "999999999999999999", false, "999999999999999999",
+       "Int64:999999999999999999", "1E18", "-1486618625"},
+      {"N(20) lowest Int64", 'N', 20, 0, "-9223372036854775808", false, "-9223372036854775808",
+       "Int64:-9223372036854775808", "-9.22337203685478E18", "0"},
+      {"N(20) beyond Int64", 'N', 20, 0, " 9223372036854775808", false, "", "Int64:0", "0", "0"},
+      {"N(20) hex", 'N', 20, 0, "              0x7fff", false, "32767", "Int64:32767", "32767",
+       "32767"},
       {"N NULs", 'N', 4, 0, nul, false, "", "Null", "0", "0"},
       {"N(11) text", 'N', 11, 0, "abc        ", false, "", "Int64:0", "0", "0"},
       {"N(11) blank", 'N', 11, 0, "           ", true, "", "Null", "0", "0"},
@@ -199,6 +221,7 @@ TEST_F(FieldTest, TrimCTypeDropsTrailingBlanks) {
   table->TrimCType = true;
   table->Open();
   EXPECT_EQ(table->Fields(0).AsString(), " ab");
+  EXPECT_EQ(table->Fields(0).TextView(), " ab");
 }
 
 TEST_F(FieldTest, TextsFollowTheUsersSeparatorAndDateFormat) {

@@ -107,6 +107,33 @@ TEST_F(ProxyStreamTest, ReadsReportTheBytesTransferred) {
   EXPECT_EQ(stream.Seek(0, TSeekOrigin::soBeginning), -1);
 }
 
+// Reads and writes start where the last seek or transfer left the stream;
+// a refused seek leaves the position alone.
+TEST_F(ProxyStreamTest, TransfersMoveTheStreamsOwnPosition) {
+  const std::string path = dir_.Path("p.ntx");
+  TProxyStream stream;
+  stream.FileName = path;
+  ASSERT_TRUE(stream.Create());
+  char buffer[8] = {};
+  EXPECT_EQ(stream.Write("abcdef", 6), 6);
+  EXPECT_EQ(stream.Seek(0, TSeekOrigin::soCurrent), 6);
+  EXPECT_EQ(stream.Seek(2, TSeekOrigin::soBeginning), 2);
+  EXPECT_EQ(stream.Write("XY", 2), 2);
+  EXPECT_EQ(stream.Read(buffer, 2), 2);
+  EXPECT_EQ(std::string(buffer, 2), "ef");
+  EXPECT_EQ(stream.Seek(-1, TSeekOrigin::soBeginning), -1);
+  EXPECT_EQ(stream.Seek(-7, TSeekOrigin::soCurrent), -1);
+  EXPECT_EQ(stream.Seek(-7, TSeekOrigin::soEnd), -1);
+  EXPECT_EQ(stream.Seek(0, TSeekOrigin::soCurrent), 6);
+  EXPECT_EQ(stream.Seek(10, TSeekOrigin::soBeginning), 10);  // past the end: nothing to read
+  EXPECT_EQ(stream.Read(buffer, 1), 0);
+  stream.Close();
+  EXPECT_EQ(Slurp(path), "abXYef");
+  ASSERT_TRUE(OpenOn(stream, path));  // a new open starts at the beginning
+  EXPECT_EQ(stream.Read(buffer, 3), 3);
+  EXPECT_EQ(std::string(buffer, 3), "abX");
+}
+
 TEST_F(ProxyStreamTest, CreateTruncatesWritesAndTruncatesAgain) {
   const std::string path = MakeFile("i.ntx", "old contents");
   TProxyStream stream;

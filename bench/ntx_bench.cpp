@@ -1,0 +1,122 @@
+// The claims check's index path on generated files of 1,000,000 risks and
+// 1,000,000 claims: the NTX build over the risks file plus one SeekKey per
+// claim, beside an in-memory baseline (std::sort of the same keys and a
+// binary search per claim), once with the risks in policy order and once
+// shuffled. Claims come in random order; one in ten has no policy.
+//
+//   build/bin/ntx_bench [--benchmark_filter=...]
+// The build's memory is its batch (65536 bytes), its page cache (auto limit:
+// 15 blocks of 4 pages for this size) and one 4096-byte record block,
+// whatever the number of records.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/Locale.h"
+#include "table/DBFNTX.h"
+#include "tests/support/DbfWriter.h"
+#include "tests/support/TempDir.h"
+
+namespace kvr {
+namespace {
+
+constexpr uint32_t kRecords = 1'000'000;
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct TBenchData {
+  test::TTempDir dir;
+  std::vector<std::string> riskKeys;   // policy order
+  std::vector<std::string> claimKeys;  // random order
+};
+
+std::string RiskKey(uint32_t i) { return fmt::format("{:<20}{:<6}", fmt::format("{:012}", i / 3), i % 3); }
+
+void WriteRisks(const std::string& path, const std::vector<uint32_t>& order) {
+  test::TDbfWriter w(path, {{"TIPO", 'N', 1}, {"APOLICE", 'C', 20}, {"ITEM", 'C', 6},
+                            {"PREMIO", 'N', 12, 2}, {"UF", 'C', 2}});
+  for (const uint32_t i : order) {
+    const std::string key = RiskKey(i);
+    w.Append({"1", std::string_view(key).substr(0, 20), std::string_view(key).substr(20), "150.25", "SP"});
+  }
+  w.Close();
+}
+
+const TBenchData& Data() {
+  static const TBenchData* data = [] {
+    auto* d = new TBenchData;
+    std::vector<uint32_t> order(kRecords);
+    for (uint32_t i = 0; i < kRecords; ++i) order[i] = i;
+    WriteRisks(d->dir.Path("ordered.dbf"), order);
+    std::mt19937 rng(42);
+    std::shuffle(order.begin(), order.end(), rng);
+    WriteRisks(d->dir.Path("shuffled.dbf"), order);
+    for (uint32_t i = 0; i < kRecords; ++i) d->riskKeys.push_back(RiskKey(i));
+    for (uint32_t i = 0; i < kRecords; ++i)
+      d->claimKeys.push_back(rng() % 10 == 0 ? RiskKey(kRecords + rng() % kRecords)
+                                             : d->riskKeys[rng() % kRecords]);
+    return d;
+  }();
+  return *data;
+}
+
+void NtxBuildAndSeek(benchmark::State& state, const char* risksFile) {
+  const TBenchData& d = Data();
+  int64_t found = 0;
+  for (auto _ : state) {
+    TDBFNTX risks("tbRiscos");
+    risks.DBFFileName = d.dir.Path(risksFile);
+    risks.AccessMode.SetAccessMode(16);
+    risks.SetDeleted = true;
+    risks.Open();
+    auto& index = static_cast<TNTXIndex&>(risks.Indexes().AddNamedIndex("apolice"));
+    index.SetKeyExpresion("apolice+item");
+    index.SetNTXFileName(d.dir.Path("apolice.ntx"));
+    const auto start = Clock::now();
+    index.SetCreateNow(true);
+    const auto built = Clock::now();
+    state.counters["cache_blocks"] = index.LimitPages.LimitBuffers;
+    found = 0;
+    for (const std::string& claim : d.claimKeys) found += risks.SeekKey({TValue::FromString(claim)});
+    state.counters["build_ms"] = Ms(built - start);
+    state.counters["seek_ms"] = Ms(Clock::now() - built);
+    risks.Indexes().Delete(0);
+    risks.DBFIndexDefs().Delete(0);
+    risks.Close();
+    std::filesystem::remove(d.dir.Path("apolice.ntx"));
+  }
+  state.counters["found"] = double(found);
+}
+
+void Baseline(benchmark::State& state) {
+  const TBenchData& d = Data();
+  int64_t found = 0;
+  for (auto _ : state) {
+    std::vector<std::string> keys = d.riskKeys;
+    std::sort(keys.begin(), keys.end());
+    found = 0;
+    for (const std::string& claim : d.claimKeys) found += std::binary_search(keys.begin(), keys.end(), claim);
+  }
+  state.counters["found"] = double(found);
+}
+
+BENCHMARK(Baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(NtxBuildAndSeek, ordered, "ordered.dbf")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(NtxBuildAndSeek, shuffled, "shuffled.dbf")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace kvr
+
+int main(int argc, char** argv) {
+  kvr::SetFormatSettings(kvr::TFormatSettings::C());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

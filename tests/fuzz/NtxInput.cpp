@@ -1,0 +1,87 @@
+// Target ntx: DBF bytes -> the claims check's index build on the file (its
+// first two character fields joined by "+", or the first alone), then
+// lookups. The index must find every live record it indexed: a record whose
+// own key is not found is a finding (the process aborts), as are the usual
+// crashes and sanitizer reports.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/Exception.h"
+#include "table/DBFNTX.h"
+#include "tests/fuzz/FuzzFile.h"
+#include "tests/fuzz/FuzzInputs.h"
+
+namespace kvr::fuzz {
+
+namespace {
+
+constexpr size_t kCheckedRecords = 64;
+
+// The names of the key fields: up to two character fields, leaving out
+// names that hold ";", the separator of the lookup's field lists (the run's
+// key fields are APOLICE and ITEM).
+std::vector<std::string> KeyFields(TDBFNTX& table) {
+  std::vector<std::string> names;
+  for (int i = 0; i < table.FieldCount() && names.size() < 2; ++i) {
+    const std::string& name = table.Fields(i).FieldName();
+    if (table.Fields(i).DataType() == ftString && name.find(';') == std::string::npos)
+      names.push_back(name);
+  }
+  return names;
+}
+
+// Seeks the key values of the first live records; each must be found. The
+// first field's text is padded to its width as the index stores it (a text
+// cut at a NUL byte would otherwise run into the second field's place).
+void SeekOwnKeys(TDBFNTX& table, const std::vector<std::string>& fields) {
+  std::vector<std::vector<TValue>> wanted;
+  for (table.First(); !table.Eof() && wanted.size() < kCheckedRecords; table.Next()) {
+    TField& first = table.FieldByName(fields[0]);
+    std::string key = first.AsString();
+    key.resize(static_cast<size_t>(first.Def().len), ' ');
+    if (fields.size() > 1) key += table.FieldByName(fields[1]).AsString();
+    wanted.push_back({TValue::FromString(key)});
+  }
+  for (const std::vector<TValue>& key : wanted)
+    if (!table.SeekKey(key)) std::abort();  // an indexed live record not found
+}
+
+void BuildAndSeek(TDBFNTX& table, const std::string& indexPath) {
+  table.Open();
+  const std::vector<std::string> fields = KeyFields(table);
+  if (fields.empty()) return;
+  auto& index = static_cast<TNTXIndex&>(table.Indexes().AddNamedIndex("apolice"));
+  // In brackets: a field may be named like a keyword (TRUE, NULL).
+  const std::string first = "[" + fields[0] + "]";
+  index.SetKeyExpresion(fields.size() > 1 ? first + "+[" + fields[1] + "]" : first);
+  index.SetNTXFileName(indexPath);
+  index.SetCreateNow(true);
+  SeekOwnKeys(table, fields);
+  for (const char* text : {"", " ", "0", "\xff\xff\xff\xff", "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ"}) {
+    (void)table.SeekKey({TValue::FromString(text)});
+    (void)table.SeekKey({TValue::FromString(text)}, true);
+  }
+  (void)table.SeekKey({TValue::Null()});
+}
+
+}  // namespace
+
+void NtxInput(const uint8_t* data, size_t size) {
+  const std::string path = WriteFuzzFile("riscos.dbf", data, size);
+  const std::string indexPath = FuzzFolder() + "apolice.ntx";
+  {
+    TDBFNTX table("tbRiscos");
+    table.DBFFileName = path;
+    table.AccessMode.SetAccessMode(16);
+    table.SetDeleted = true;
+    try {
+      BuildAndSeek(table, indexPath);
+    } catch (const Exception&) {
+    }
+  }
+  std::remove(indexPath.c_str());
+}
+
+}  // namespace kvr::fuzz
