@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "tests/audit/ScenarioTest.h"
 #include "tests/audit/StandardFiles.h"
+#include "tests/audit_ntx/FileSizeLimit.h"
 
 namespace kvr::test {
 namespace {
@@ -444,7 +446,29 @@ TCase RisksFileNamedLikeTheIndex(const TTempDir& dir, TExpectedLog& log) {
   return c;
 }
 
+// The disk takes no more of the index than 40000 bytes: the run ends with
+// the write error naming the file instead of listing claims from a broken
+// index, and the half-written file is removed.
+TCase IndexWriteFails(const TTempDir& dir, TExpectedLog& log) {
+  const std::vector<TDbfFieldSpec> claimFields = PolicyClaimFields();
+  WriteProgramFolder(dir, PolicyRiskFields(), claimFields);
+  const std::string riskPath = dir.Path("riscos.dbf"), claimPath = dir.Path("sinistros.dbf");
+  std::vector<TDataRecord> risks;
+  for (int i = 0; i < 4000; ++i) risks.push_back(Risk("P" + std::to_string(i * 7919 % 4000), "1"));
+  WriteData(riskPath, PolicyRiskFields(), risks);
+  WriteData(claimPath, claimFields, ClaimRecords({{"1", "1", "P009", "", "1", "100", "SP"}}));
+  log.Opening();
+  log.FileBlock(QuietBlock(true, riskPath, 4000, PolicyRiskFields()));
+  log.FileBlock(QuietBlock(false, claimPath, 1, claimFields));
+  TCase c = TCase::Failure(riskPath, claimPath,
+                           "TNTXBuffers.Flash: Write error in \"" + dir.Path("apolice.ntx") + "\"");
+  // The limit holds for the run and is lifted when the case is done.
+  c.afterRun = [limit = std::make_shared<TFileSizeLimit>(40000), noIndex = NoIndexLeft(dir)] { noIndex(); };
+  return c;
+}
+
 const std::vector<TNamedScenario> kFailedRuns = {
+    {"IndexWriteFails", IndexWriteFails},
     {"RisksFileNamedLikeTheIndex", RisksFileNamedLikeTheIndex},
     {"SameFileInBothBoxes", SameFileInBothBoxes},
     {"IndexNameIsSymbolicLink", IndexNameIsSymbolicLink},

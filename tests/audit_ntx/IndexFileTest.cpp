@@ -14,6 +14,7 @@
 
 #include "tests/audit/AuditFixture.h"
 #include "tests/audit/CliRun.h"
+#include "tests/audit_ntx/FileSizeLimit.h"
 #include "tests/audit_ntx/NtxOracles.h"
 
 namespace kvr::test {
@@ -382,6 +383,24 @@ INSTANTIATE_TEST_SUITE_P(
                       TRefusal{"ForExpressionOf256Characters", {{"A", 'C', 20}, {"B", 'C', 6}},
                                "A+B", "B = 'x'" + std::string(256 - 7, ' ')}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A write that the disk cannot take (here: past a file-size limit) is an
+// error naming the file, and the half-written index is not left behind.
+TEST(IndexFileLimits, ShortWriteIsAnErrorAndLeavesNoFile) {
+  TTempDir dir;
+  const std::string dbf = dir.Path("dados.dbf"), ntx = dir.Path("dados.ntx");
+  const TIndexCase c = PolicyCase("Big", PolicyRecords(6000, 6000, false));
+  WriteData(dbf, c.fields, c.records);
+  TCliResult run;
+  {
+    TFileSizeLimit limit(40000);
+    run = RunCli(IndexArguments(c, dbf, ntx), "C", dir.Dir());
+  }
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.err.find(ntx), std::string::npos) << run.err;
+  struct stat st;
+  EXPECT_NE(stat(ntx.c_str(), &st), 0) << "no index file may be left";
+}
 
 }  // namespace
 }  // namespace kvr::test
