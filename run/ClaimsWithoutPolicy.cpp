@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -81,9 +82,16 @@ void ListMissing(const TClaimsWithoutPolicyInput& input, TResultLog& log, TDBFNT
   int32_t missing = 0;
   log.Add(ruleLine());
   log.Add(Header());
+  // The two fields are looked up at the first claim, as the first claim's
+  // reading would; the one search value is reused for every claim.
+  TField* apolice = nullptr;
+  TField* item = nullptr;
+  std::vector<TValue> search(1);
   for (; !claims.Eof(); claims.Next()) {
-    const TValue policyItem = claims.FieldByName("apolice").AsVariant() + claims.FieldByName("item").AsVariant();
-    if (risks.SeekKey({policyItem})) continue;
+    if (!apolice) apolice = &claims.FieldByName("apolice");
+    if (!item) item = &claims.FieldByName("item");
+    search[0] = apolice->AsVariant() + item->AsVariant();
+    if (risks.SeekKey(search)) continue;
     ++missing;
     log.Add(ClaimLine(claims));
   }

@@ -1,6 +1,8 @@
 #include "run/FieldChecks.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "platform/Value.h"
 #include "run/Text.h"
@@ -52,15 +54,24 @@ int YearOf(TDateTime now) {
 // The domain of a position as valor1 + valor2 texts. Search keys are always
 // 8 + 2 characters and compare with the stored texts byte for byte, so only
 // rows stored with full widths can match, as in a lookup in mtAnexos.
+bool KeyBefore(const TDomainKey& a, const TDomainKey& b) {
+  return std::memcmp(a.data(), b.data(), a.size()) < 0;
+}
+
 TDomainValues DomainValuesOf(TRuleCatalogue& catalogue, int32_t table, int32_t position) {
   TDomainValues values;
   auto& domains = catalogue.mtAnexos;
   for (domains.First(); !domains.Eof(); domains.Next()) {
     const TDomainRow& row = domains.Current();
     if (FlagIs(row.tabela, table) && FlagIs(row.campo, position) &&
-        row.valor1.size() == kDomainValueWidth && row.valor2.size() == kDomainDependsWidth)
-      values.insert(row.valor1 + row.valor2);
+        row.valor1.size() == kDomainValueWidth && row.valor2.size() == kDomainDependsWidth) {
+      TDomainKey key;
+      std::copy(row.valor2.begin(), row.valor2.end(),
+                std::copy(row.valor1.begin(), row.valor1.end(), key.begin()));
+      values.push_back(key);
+    }
   }
+  std::sort(values.begin(), values.end(), KeyBefore);
   return values;
 }
 
@@ -98,6 +109,7 @@ TFieldChecks::TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t t
     TField& field = data.Fields(p - 1);
     positions_.push_back({p, &field, rule, FlagIs(rule->nulo, 0), FlagIs(rule->zerosesq, 1),
                           FlagIs(rule->data, 1) && FlagIs(rule->zeros, 1), FlagIs(rule->dominio, 1),
+                          FlagIs(rule->tipo, 1),
                           std::string(field.Size(), '0'), Trim(rule->depende), nullptr,
                           DomainValuesOf(catalogue, tableNumber, p)});
   }
@@ -121,29 +133,30 @@ void TFieldChecks::CheckPosition(TPosition& p) {
 // once trimmed.
 bool TFieldChecks::IsMissing(const TPosition& p) {
   if (p.field->IsNull()) return true;
-  return FlagIs(p.rule->tipo, 1) && TrimView(TextOfValue(*p.field, scratch_)).empty();
+  return p.textRule && TrimView(TextOfValue(*p.field, scratch_)).empty();
 }
 
 // The search key is valor1 (8 characters) + valor2 (2 characters), each
 // part upper-cased and cut or padded with blanks to its width.
 bool TFieldChecks::HasDomainValue(TPosition& p) {
-  char key[kDomainValueWidth + kDomainDependsWidth];
-  char* const second = key + kDomainValueWidth;
+  TDomainKey key;
+  char* const second = key.data() + kDomainValueWidth;
   if (p.depends.empty()) {
     KeyPart({}, kDomainDependsWidth, second);
   } else {
     if (!p.dependsField) p.dependsField = &data_.FieldByName(p.depends);
     KeyPart(TrimView(TextOfValue(*p.dependsField, scratch_)), kDomainDependsWidth, second);
   }
-  if (FlagIs(p.rule->tipo, 1)) {
-    KeyPart(TrimView(TextOfValue(*p.field, scratch_)), kDomainValueWidth, key);
+  if (p.textRule) {
+    KeyPart(TrimView(TextOfValue(*p.field, scratch_)), kDomainValueWidth, key.data());
   } else {
     char digits[16];
     const int32_t value = p.field->AsVariant().ToInt32();
     const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    KeyPart(std::string_view(digits, static_cast<size_t>(end - digits)), kDomainValueWidth, key);
+    KeyPart(std::string_view(digits, static_cast<size_t>(end - digits)), kDomainValueWidth,
+            key.data());
   }
-  return p.domainValues.contains(std::string_view(key, sizeof key));
+  return std::binary_search(p.domainValues.begin(), p.domainValues.end(), key, KeyBefore);
 }
 
 void TFieldChecks::Fail(const TPosition& p, TFailureKind kind) {

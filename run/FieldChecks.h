@@ -4,10 +4,10 @@
 // flags are set: missing value (nulo = 0), full length (zerosesq = 1), date
 // (data = 1 and zeros = 1) and domain (dominio = 1). Every failure goes to the
 // failure sink.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/Host.h"
@@ -28,13 +28,11 @@ bool isValidDate(std::string_view text, THost& host);
 // The same with the current year given.
 bool isValidDate(std::string_view text, int currentYear, THost& host);
 
-// The valor1 + valor2 texts of a position's domain, looked up by a view of
-// the key being checked.
-struct TDomainKeyHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
-};
-using TDomainValues = std::unordered_set<std::string, TDomainKeyHash, std::equal_to<>>;
+// The valor1 + valor2 keys of a position's domain, each of exactly
+// kDomainValueWidth + kDomainDependsWidth bytes, sorted for a binary search
+// (domains are small: a few dozen keys).
+using TDomainKey = std::array<char, kDomainValueWidth + kDomainDependsWidth>;
+using TDomainValues = std::vector<TDomainKey>;
 
 class TFieldChecks {
  public:
@@ -55,6 +53,7 @@ class TFieldChecks {
     TField* field;
     TRuleRow* rule;
     bool missing, length, date, domain;
+    bool textRule;        // tipo = 1: the value is checked as text
     std::string zeros;    // the field's width of "0" characters
     std::string depends;  // depende, trimmed
     TField* dependsField;   // found at its first use

@@ -31,7 +31,18 @@ TField& TRecordStatistics::Field(TField*& cache, const char* name) {
   return *cache;
 }
 
+// TIPO's value, read at its first use in the record (where its field is
+// first looked up) and kept for the record's other uses.
+const TValue& TRecordStatistics::Tipo() {
+  if (!tipoRead_) {
+    tipoValue_ = Field(tipo_, "TIPO").AsVariant();
+    tipoRead_ = true;
+  }
+  return tipoValue_;
+}
+
 void TRecordStatistics::AddRecord() {
+  tipoRead_ = false;
   if (risks_)
     AddRisk();
   else
@@ -42,7 +53,7 @@ void TRecordStatistics::AddRecord() {
 bool TRecordStatistics::InPeriod(TField& date) {
   if (date.IsNull()) return false;
   if (date.DataType() == ftString) {  // the same comparison without a generic value
-    const std::string text = date.AsString();
+    const std::string_view text = date.TextView();
     return text.compare(state_.periodStart) >= 0 && text.compare(state_.periodEnd) <= 0;
   }
   const TValue value = date.AsVariant();
@@ -52,7 +63,7 @@ bool TRecordStatistics::InPeriod(TField& date) {
 
 void TRecordStatistics::AddRisk() {
   if (InPeriod(Field(date_, "INICIO_VIG"))) {
-    const int modality = ModalityOf(Field(tipo_, "TIPO").AsVariant());
+    const int modality = ModalityOf(Tipo());
     double& total = state_.premiumTotals[modality];
     if (modality == 1)
       total += Field(amount_, "PREMIO").AsFloat();
@@ -63,19 +74,19 @@ void TRecordStatistics::AddRisk() {
   if (Field(tipoFranq_, "Tipo_Franq").AsString() == "5") ++state_.otherDeductibleCount;
   const int32_t cobertura = Field(cobertura_, "Cobertura").AsVariant().ToInt32();
   const int32_t classe = Field(classe_, "Classe").AsVariant().ToInt32();
-  const int32_t tipo = Field(tipo_, "TIPO").AsVariant().ToInt32();
+  const int32_t tipo = Tipo().ToInt32();
   state_.criticisms.CountRiskCriticisms(tipo, classe, cobertura);
 }
 
 void TRecordStatistics::AddClaim() {
   if (InPeriod(Field(date_, "D_AVISO"))) {
-    const int modality = ModalityOf(Field(tipo_, "TIPO").AsVariant());
+    const int modality = ModalityOf(Tipo());
     if (modality != 0)
       state_.claimTotals[modality] =
           AddGeneric(state_.claimTotals[modality], Field(amount_, "INDENIZ").AsVariant());
   }
   CountOthers();
-  const int32_t tipo = Field(tipo_, "TIPO").AsVariant().ToInt32();
+  const int32_t tipo = Tipo().ToInt32();
   const int32_t classe = Field(classe_, "Classe").AsVariant().ToInt32();
   const int32_t cobertura = Field(cobertura_, "Cobertura").AsVariant().ToInt32();
   state_.criticisms.CountClaimCriticisms(tipo, classe, cobertura);

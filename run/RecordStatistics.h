@@ -7,6 +7,7 @@
 // engine's "Field '%s' not found" at its first record.
 #include <string>
 
+#include "platform/Value.h"
 #include "run/RunState.h"
 
 namespace kvr {
@@ -23,6 +24,7 @@ class TRecordStatistics {
 
  private:
   TField& Field(TField*& cache, const char* name);
+  const TValue& Tipo();
   bool InPeriod(TField& date);
   void AddRisk();
   void AddClaim();
@@ -37,6 +39,8 @@ class TRecordStatistics {
   TField* classe_ = nullptr;
   TField* cobertura_ = nullptr;
   TField* tipoFranq_ = nullptr;
+  TValue tipoValue_;  // TIPO of the current record, once tipoRead_
+  bool tipoRead_ = false;
 };
 
 }  // namespace kvr

@@ -66,9 +66,11 @@ TNTXPageRef TNTXBuffers::GetNTXBuffer(uint32_t pageOffset, bool read) {
       node.key() = block->offset = blockOffset;
       blocks_.insert(std::move(node));
     }
-    Load(*block, pageOffset, read);
+    Take(*block);
   }
-  return TNTXPageRef(this, block, block->data.data() + (pageOffset - blockOffset));
+  TNTXPageRef ref(this, block, block->data.data() + (pageOffset - blockOffset));
+  LoadPage(*block, (pageOffset - blockOffset) / kNTXPageSize, read);  // a failure unlocks
+  return ref;
 }
 
 void TNTXBuffers::Unlock(TNTXBuffer& block) {
@@ -95,29 +97,40 @@ TNTXBuffer* TNTXBuffers::NewBlock(uint32_t blockOffset) {
   block->useCount = 1;
   block->lockCount = 1;
   block->changed.assign(size_t(pagesPerBuffer_), false);
+  block->loaded.assign(size_t(pagesPerBuffer_), false);
   block->data.resize(BlockBytes());
   return blocks_.emplace(blockOffset, std::move(block)).first->second.get();
 }
 
-// Reads the block's pages that exist in the file; the rest (pages being
-// appended) start as zeros.
-void TNTXBuffers::Load(TNTXBuffer& block, uint32_t pageOffset, bool read) {
+// A block taken for new pages holds none of them yet.
+void TNTXBuffers::Take(TNTXBuffer& block) {
   std::fill(block.changed.begin(), block.changed.end(), false);
-  std::fill(block.data.begin(), block.data.end(), uint8_t(0));
+  std::fill(block.loaded.begin(), block.loaded.end(), false);
+}
+
+// Reads a page of the block when it is not held yet: the part of it that
+// exists in the file, the rest (a page being appended) zeros. A page wanted
+// for reading must exist whole.
+void TNTXBuffers::LoadPage(TNTXBuffer& block, size_t page, bool read) {
+  if (block.loaded[page]) return;
   if (fileEnd_ < 0 && (fileEnd_ = stream_.Size()) < 0) Fail("GetNTXBuffer", "Read error in");
-  const int64_t present = std::clamp<int64_t>(fileEnd_ - block.offset, 0, BlockBytes());
-  if (read && int64_t(pageOffset - block.offset) + kNTXPageSize > present)
-    Fail("GetNTXBuffer", "Page beyond the end of");
-  if (present == 0) return;
-  if (stream_.Seek(block.offset, TSeekOrigin::soBeginning) != int64_t(block.offset) ||
-      stream_.Read(block.data.data(), present) != present)
+  const int64_t at = int64_t(block.offset) + int64_t(page) * kNTXPageSize;
+  const int64_t present = std::clamp<int64_t>(fileEnd_ - at, 0, kNTXPageSize);
+  if (read && present < kNTXPageSize) Fail("GetNTXBuffer", "Page beyond the end of");
+  uint8_t* data = block.data.data() + page * kNTXPageSize;
+  std::fill(data + present, data + kNTXPageSize, uint8_t(0));
+  if (present > 0 && (stream_.Seek(at, TSeekOrigin::soBeginning) != at ||
+                      stream_.Read(data, present) != present))
     Fail("GetNTXBuffer", "Read error in");
+  block.loaded[page] = true;
 }
 
 void TNTXBuffers::WriteBack(TNTXBuffer& block) {
   const auto first = std::find(block.changed.begin(), block.changed.end(), true);
   if (first == block.changed.end()) return;
   const auto last = std::find(block.changed.rbegin(), block.changed.rend(), true).base();
+  for (auto page = first; page != last; ++page)
+    LoadPage(block, size_t(page - block.changed.begin()), false);  // a gap between changed pages
   const int64_t from = int64_t(first - block.changed.begin()) * kNTXPageSize;
   const int64_t bytes = int64_t(last - first) * kNTXPageSize;
   if (stream_.Seek(block.offset + from, TSeekOrigin::soBeginning) != block.offset + from ||

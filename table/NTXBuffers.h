@@ -11,6 +11,11 @@
 // Changed pages of a block are written as one piece, from its first to its
 // last changed page. Every read and write is checked for its byte count; a
 // short one raises kvr::Exception naming the file.
+// A block's pages are read from the file one by one, when first asked for
+// (a look-up wants one page of a block, seldom its neighbours); a page
+// inside the range a write-back covers is read first if it has not been.
+// What a page holds is the same as if the whole block had been read when it
+// was taken: the cache is the only writer of its blocks' pages.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,6 +41,7 @@ struct TNTXBuffer {
   int lockCount = 0;
   uint32_t useCount = 0;
   std::vector<bool> changed;  // per page
+  std::vector<bool> loaded;   // per page: its bytes are valid
   std::vector<uint8_t> data;  // PagesPerBuffer * 1024 bytes
 };
 
@@ -94,7 +100,8 @@ class TNTXBuffers {
   uint32_t BlockBytes() const { return uint32_t(pagesPerBuffer_) * 1024u; }
   TNTXBuffer* TakeBlockForReuse();
   TNTXBuffer* NewBlock(uint32_t blockOffset);
-  void Load(TNTXBuffer& block, uint32_t pageOffset, bool read);
+  void Take(TNTXBuffer& block);
+  void LoadPage(TNTXBuffer& block, size_t page, bool read);
   void WriteBack(TNTXBuffer& block);
   [[noreturn]] void Fail(const char* operation, const char* what) const;
 

@@ -209,18 +209,35 @@ TEST_F(NtxTree, UnchangedBlocksAreReusedWithoutWriting) {
   EXPECT_EQ(ReadFileBytes(path_), before);
 }
 
+// Scattered insertions through a small cache, first in the build and then
+// in update mode over the written file: blocks of several pages are then
+// reused while only some of their pages were read, and written back with
+// unread pages between changed ones.
 TEST_F(NtxTree, InsertionsThroughASmallCacheKeepTheTreeWhole) {
-  Start(26, TLimitIndexPages{TLimitBuffersType::lbtLimited, 6, 1});
-  std::vector<TNtxEntry> expected;
-  for (uint32_t r = 1; r <= 3000; ++r) {
-    const std::string key = fmt::format("{:026}", (r * 7919) % 3001);
-    expected.push_back({key, r});
-    Insert(r, key);
+  const TLimitIndexPages limits[] = {{TLimitBuffersType::lbtLimited, 6, 1},
+                                     {TLimitBuffersType::lbtLimited, 6, 4},
+                                     {TLimitBuffersType::lbtLimited, 8, 2}};
+  for (const TLimitIndexPages& limit : limits) {
+    Start(26, limit);
+    std::vector<TNtxEntry> expected;
+    const auto insert = [&](uint32_t r) {
+      const std::string key = fmt::format("{:026}", (r * 7919) % 4001);
+      expected.push_back({key, r});
+      Insert(r, key);
+    };
+    for (uint32_t r = 1; r <= 3000; ++r) insert(r);
+    Finish();
+    TLimitIndexPages again = limit;
+    file_->Cache().SetLimits(again, 0, 13);
+    file_->EnterUpdateMode();
+    for (uint32_t r = 3001; r <= 4000; ++r) insert(r);
+    file_->LeaveUpdateMode();
+    std::sort(expected.begin(), expected.end(),
+              [](const TNtxEntry& a, const TNtxEntry& b) { return a.key < b.key; });
+    EXPECT_EQ(ReadNtxEntries(path_), expected) << limit.LimitBuffers << " x " << limit.PagesPerBuffer;
+    file_.reset();
+    stream_.Close();
   }
-  Finish();
-  std::sort(expected.begin(), expected.end(),
-            [](const TNtxEntry& a, const TNtxEntry& b) { return a.key < b.key; });
-  EXPECT_EQ(ReadNtxEntries(path_), expected);
 }
 
 TEST_F(NtxTree, AShortWriteNamesTheFile) {
