@@ -33,6 +33,7 @@ class TCodePage {
   std::string name_;
   std::array<TUtf8, 256> table_;
   std::array<bool, 256> plain_;  // the byte is ASCII and stands for itself
+  bool printablePlain_ = false;  // plain_ holds for all of 0x20..0x7E
 };
 
 // The number of characters of a UTF-8 text (what a terminal's columns count

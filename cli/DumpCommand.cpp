@@ -65,17 +65,21 @@ const char* VersionName(xBaseVersion version) {
 bool RightAligned(TFieldType kind) { return kind == ftInteger || kind == ftLargeint || kind == ftFloat; }
 
 // Columns are two blanks apart; the text, `chars` characters long, is padded
-// to the column's width. (A single-byte code page gives one character per
-// byte of the file's text.)
-void AppendCell(std::string& out, std::string_view utf8, size_t chars, size_t width, bool right) {
+// to the column's width.
+void AppendCell(std::string& out, std::string_view text, size_t chars, size_t width, bool right) {
   const size_t pad = chars < width ? width - chars : 0;
   out.append(2, ' ');
   if (right) out.append(pad, ' ');
-  out += utf8;
+  out += text;
   if (!right) out.append(pad, ' ');
 }
 
-void AppendCell(std::string& out, std::string_view utf8, size_t width, bool right) {
+// A text of a single-byte code page: one character per byte.
+void AppendCell(std::string& out, std::string_view text, size_t width, bool right) {
+  AppendCell(out, text, text.size(), width, right);
+}
+
+void AppendUtf8Cell(std::string& out, std::string_view utf8, size_t width, bool right) {
   AppendCell(out, utf8, Utf8Width(utf8), width, right);
 }
 
@@ -88,22 +92,17 @@ void AppendNumber(std::string& out, uint32_t number, size_t width) {
   out.append(digits, length);
 }
 
-// The UTF-8 as-text value per distinct field bytes, for the kinds whose text
-// costs a conversion (numbers, dates, logicals): data files repeat such
-// values a lot, and the text depends on the bytes alone. Direct-mapped with
-// a fixed number of slots, so memory stays flat; a column whose values
-// rarely repeat stops using it after a trial.
+// The as-text value per distinct field bytes, for the kinds whose text costs
+// a conversion (numbers, dates, logicals): data files repeat such values a
+// lot, and the text depends on the bytes alone. Direct-mapped with a fixed
+// number of slots, so memory stays flat; a column whose values rarely repeat
+// stops using it after a trial.
 class TTextCache {
  public:
-  struct TText {
-    std::string utf8;
-    size_t chars = 0;
-  };
-
-  const TText& TextOf(const TField& field, const uint8_t* image, const TCodePage& page) {
+  const std::string& TextOf(const TField& field, const uint8_t* image) {
     const std::string_view bytes(reinterpret_cast<const char*>(image) + field.Def().Offset,
                                  static_cast<size_t>(field.Def().len));
-    if (!enabled_) return Convert(field, image, page, scratch_);
+    if (!enabled_) return scratch_ = field.AsStringOf(image);
     uint32_t hash = 2166136261u;  // FNV-1a
     for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     TSlot& slot = slots_[hash & (kSlots - 1)];
@@ -114,29 +113,19 @@ class TTextCache {
     if (++misses_ == kTrial && hits_ < kTrial / 4) enabled_ = false;  // a fifth of lookups hit
     slot.key.assign(bytes);
     slot.used = true;
-    return Convert(field, image, page, slot.text);
+    return slot.text = field.AsStringOf(image);
   }
 
  private:
   static constexpr size_t kSlots = 4096;
   static constexpr int kTrial = 4096;
   struct TSlot {
-    std::string key;
-    TText text;
+    std::string key, text;
     bool used = false;
   };
 
-  static const TText& Convert(const TField& field, const uint8_t* image, const TCodePage& page,
-                              TText& into) {
-    const std::string text = field.AsStringOf(image);
-    into.utf8.clear();
-    page.AppendUtf8(text, into.utf8);
-    into.chars = text.size();
-    return into;
-  }
-
   std::vector<TSlot> slots_ = std::vector<TSlot>(kSlots);
-  TText scratch_;
+  std::string scratch_;
   bool enabled_ = true;
   int hits_ = 0, misses_ = 0;
 };
@@ -174,7 +163,7 @@ void WriteStructure(TSmartDBF& table, const TCodePage& page, const TDumpOptions&
   for (const TDBFFieldDef& def : table.DBFFieldDefs()) {
     const bool known = def.DataType != ftUnknown;
     out += fmt::format("  {:>3}", known ? std::to_string(position++) : "-");
-    AppendCell(out, page.ToUtf8(def.Name), 10, false);
+    AppendUtf8Cell(out, page.ToUtf8(def.Name), 10, false);
     out += fmt::format("  {:<6}  {:>4}  {:>4}  {:>6}\n", page.ToUtf8(std::string(1, def.field_type)),
                        static_cast<int>(def.DataType), def.Size, def.Offset);
   }
@@ -188,24 +177,22 @@ void WriteRecordsText(TSmartDBF& table, const TCodePage& page, const TDumpOption
   std::string& out = output.Buffer();
   out += fmt::format("{:>{}}", "RecNo", recnoWidth);
   if (options.all) out += "  Del";
-  for (const TColumn& c : columns) AppendCell(out, page.ToUtf8(c.field->FieldName()), c.width, c.right);
+  for (const TColumn& c : columns) AppendUtf8Cell(out, page.ToUtf8(c.field->FieldName()), c.width, c.right);
   out += "\n";
+  // A record's line is laid out in the file's code page (one character per
+  // byte, so widths count bytes), then converted to UTF-8 as a whole.
+  std::string line;
   for (; !table.Eof(); table.Next()) {
     const uint8_t* image = table.CurrentRecordImage();
-    AppendNumber(out, table.RecNo(), recnoWidth);
-    if (options.all) out.append(image[0] == '*' ? "  *  " : "     ", 5);
+    AppendNumber(line, table.RecNo(), recnoWidth);
+    if (options.all) line.append(image[0] == '*' ? "  *  " : "     ", 5);
     for (TColumn& c : columns) {
-      if (c.field->DataType() == ftString) {  // left-aligned, converted in place
-        const std::string_view text = c.field->CharText(image);
-        out.append(2, ' ');
-        page.AppendUtf8(text, out);
-        if (text.size() < c.width) out.append(c.width - text.size(), ' ');
-      } else {
-        const TTextCache::TText& text = c.cache.TextOf(*c.field, image, page);
-        AppendCell(out, text.utf8, text.chars, c.width, c.right);
-      }
+      const bool text = c.field->DataType() == ftString;
+      AppendCell(line, text ? c.field->CharText(image) : c.cache.TextOf(*c.field, image), c.width, c.right);
     }
+    page.AppendUtf8(line, out);
     out += '\n';
+    line.clear();
     output.MaybeFlush();
   }
 }

@@ -1,6 +1,12 @@
 // kvr-cli index: builds an NTX index of a DBF file and keeps it, through the
-// same build the claims check uses.
+// same build the claims check uses. The index is built in a temporary file
+// beside the output and renamed over it only when the build succeeded, so a
+// failed build leaves no file behind and an existing output as it was.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -21,8 +27,9 @@ struct TIndexOptions {
   bool unique = false, descending = false;
 };
 
-// created: whether the output file was created, even by a build that failed.
-void BuildIndex(const TIndexOptions& o, TDBFNTX& table, bool& created) {
+// Builds the index into the file at osPath. Inside the system paths and
+// expressions are texts (Windows-1252), converted from the arguments here.
+void BuildIndex(const TIndexOptions& o, TDBFNTX& table, const std::string& osPath) {
   table.DBFFileName = TextOfOsPath(o.dbf);
   table.AccessMode.SetAccessMode(kShareExclusive);
   table.Open();
@@ -31,26 +38,38 @@ void BuildIndex(const TIndexOptions& o, TDBFNTX& table, bool& created) {
   index.SetForExpresion(Utf8ToCp1252(o.forCondition));
   index.SetUnique(o.unique);
   index.SetDesc(o.descending);
-  index.SetNTXFileName(TextOfOsPath(o.output));
-  try {
-    index.CreateIndex(false, kPresortBlockSize);
-  } catch (const Exception&) {
-    created = index.Created();
-    throw;
-  }
-  created = true;
+  index.SetNTXFileName(TextOfOsPath(osPath));
+  index.CreateIndex(false, kPresortBlockSize);
   table.Indexes().Delete(0);  // closes the file
   table.DBFIndexDefs().Delete(0);
   table.Close();
 }
 
-// A failed build leaves no output behind, but never removes a file it did
-// not create.
+[[noreturn]] void CreateError(const std::string& osPath) {
+  throw Exception("TNTXIndex.CreateIndex: Create error \"" + TextOfOsPath(osPath) + "\"");
+}
+
+// A temporary file beside osPath, with the permissions a file created the
+// ordinary way gets. Its name keeps the stem (up to the first full stop),
+// which names the index.
+std::string TemporaryBeside(const std::string& osPath) {
+  std::string temporary = osPath + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) CreateError(osPath);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  ::close(fd);
+  return temporary;
+}
+
 int Run(const TIndexOptions& o) {
   TDBFNTX table("tbDados");
-  bool created = false;
+  std::string temporary;
   try {
-    BuildIndex(o, table, created);
+    temporary = TemporaryBeside(o.output);
+    BuildIndex(o, table, temporary);
+    if (std::rename(temporary.c_str(), o.output.c_str()) != 0) CreateError(o.output);
     return 0;
   } catch (const Exception& e) {
     try {
@@ -58,7 +77,7 @@ int Run(const TIndexOptions& o) {
     } catch (const Exception&) {
       // The build's own error is the one to report.
     }
-    if (created) std::remove(OsPathOf(o.output).c_str());
+    if (!temporary.empty()) std::remove(temporary.c_str());
     std::cerr << Cp1252ToUtf8(e.Message()) << "\n";
     return 1;
   }

@@ -1,7 +1,7 @@
 #include "platform/DateTime.h"
 
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <vector>
 
 #include "platform/Exception.h"
@@ -15,7 +15,7 @@ constexpr int64_t kMsecPerDay = 86400000;
 
 // Days from 1 January of year 0 (proleptic Gregorian) to the given date,
 // counting through March-based years so that leap days fall at year end.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+constexpr int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
   const int64_t yoe = y - era * 400;
@@ -36,10 +36,22 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 }
 
 // Serial 0 is 30 December 1899.
-const int64_t kEpoch = DaysFromCivil(1899, 12, 30);
+constexpr int64_t kEpoch = DaysFromCivil(1899, 12, 30);
 // Serials of 1 January 1 and 31 December 9999, the dates this type holds.
-const int64_t kFirstSerial = DaysFromCivil(1, 1, 1) - kEpoch;
-const int64_t kLastSerial = DaysFromCivil(9999, 12, 31) - kEpoch;
+constexpr int64_t kFirstSerial = DaysFromCivil(1, 1, 1) - kEpoch;
+constexpr int64_t kLastSerial = DaysFromCivil(9999, 12, 31) - kEpoch;
+
+// DaysFromCivil for a valid date of years 1..9999, in unsigned arithmetic
+// (the date readers' hot path): the March-based year is never negative.
+constexpr unsigned DaysFromValidCivil(unsigned y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  return y * 365 + y / 4 - y / 100 + y / 400 + doy;
+}
+static_assert(DaysFromValidCivil(1, 1, 1) == DaysFromCivil(1, 1, 1));
+static_assert(DaysFromValidCivil(1899, 12, 30) == kEpoch);
+static_assert(DaysFromValidCivil(2000, 2, 29) == DaysFromCivil(2000, 2, 29));
+static_assert(DaysFromValidCivil(9999, 12, 31) == DaysFromCivil(9999, 12, 31));
 
 // The time of day in whole milliseconds; a negative serial keeps its time
 // as the positive fraction (-1.25 is 29 December 1899, 06:00).
@@ -49,43 +61,43 @@ int64_t MsecOfDay(TDateTime value) {
   return ms >= kMsecPerDay ? kMsecPerDay - 1 : ms;
 }
 
-std::string TwoDigits(int v) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%02d", v);
-  return b;
+// Appends a non-negative number with at least `width` digits, zero-padded.
+void AppendNumber(std::string& out, int value, size_t width) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const size_t length = static_cast<size_t>(end - digits);
+  if (length < width) out.append(width - length, '0');
+  out.append(digits, length);
 }
 
 struct TDateTimeParts {
   int year, month, day, hour, minute, second, msec;
 };
 
-// One run of a pattern letter (e.g. "dd") with the value it stands for.
-std::string FormatField(char letter, size_t count, const TDateTimeParts& t, bool twelveHour) {
+// Appends one run of a pattern letter (e.g. "dd") with the value it stands
+// for: one letter the plain number, more letters two digits (y: "yy" two,
+// else four; z: "zzz" three).
+void AppendField(std::string& out, char letter, size_t count, const TDateTimeParts& t,
+                 bool twelveHour) {
+  const size_t width = count == 1 ? 1 : 2;
   switch (letter) {
     // Name forms (ddd, MMMM) are not produced: the locale layer gives only
     // numeric date patterns, and longer runs print two digits.
-    case 'd': return count == 1 ? std::to_string(t.day) : TwoDigits(t.day);
-    case 'M': return count == 1 ? std::to_string(t.month) : TwoDigits(t.month);
-    case 'y': {
-      char b[16];
-      if (count == 2) return TwoDigits(t.year % 100);
-      std::snprintf(b, sizeof b, "%04d", t.year);
-      return b;
-    }
+    case 'd': return AppendNumber(out, t.day, width);
+    case 'M': return AppendNumber(out, t.month, width);
+    case 'y':
+      if (count == 2) return AppendNumber(out, t.year % 100, 2);
+      return AppendNumber(out, t.year, 4);
     case 'H':
     case 'h': {
       int h = t.hour;
       if (letter == 'h' && twelveHour) h = t.hour % 12 == 0 ? 12 : t.hour % 12;
-      return count == 1 ? std::to_string(h) : TwoDigits(h);
+      return AppendNumber(out, h, width);
     }
-    case 'm': return count == 1 ? std::to_string(t.minute) : TwoDigits(t.minute);
-    case 's': return count == 1 ? std::to_string(t.second) : TwoDigits(t.second);
-    case 'z': {
-      char b[16];
-      std::snprintf(b, sizeof b, count == 1 ? "%d" : "%03d", t.msec);
-      return b;
-    }
-    default: return std::string(count, letter);
+    case 'm': return AppendNumber(out, t.minute, width);
+    case 's': return AppendNumber(out, t.second, width);
+    case 'z': return AppendNumber(out, t.msec, count == 1 ? 1 : 3);
+    default: out.append(count, letter);
   }
 }
 
@@ -147,7 +159,9 @@ int DaysInMonth(int year, int month) {
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
   if (year < 1 || year > 9999 || day < 1 || day > DaysInMonth(year, month)) return false;
-  result = static_cast<double>(DaysFromCivil(year, month, day) - kEpoch);
+  const auto days = DaysFromValidCivil(static_cast<unsigned>(year), static_cast<unsigned>(month),
+                                       static_cast<unsigned>(day));
+  result = static_cast<double>(static_cast<int64_t>(days) - kEpoch);
   return true;
 }
 
@@ -200,7 +214,7 @@ std::string FormatDateTimePattern(const std::string& pattern, TDateTime value) {
     } else if (IsPatternLetter(c)) {
       size_t count = 1;
       while (i + count < pattern.size() && pattern[i + count] == c && count < MaxRun(c)) ++count;
-      out += FormatField(c, count, t, twelveHour);
+      AppendField(out, c, count, t, twelveHour);
       i += count;
     } else {
       out += c;
@@ -216,12 +230,14 @@ std::string DateToStr(TDateTime value) {
 
 std::string DateTimeToStr(TDateTime value) {
   std::string text = DateToStr(value);
-  if (std::isfinite(value) && MsecOfDay(value) != 0)
-    text += " " + FormatDateTimePattern(FormatSettings().LongTimeFormat, value);
+  if (std::isfinite(value) && MsecOfDay(value) != 0) {
+    text += ' ';
+    text += FormatDateTimePattern(FormatSettings().LongTimeFormat, value);
+  }
   return text;
 }
 
-bool TryStrToDate(const std::string& text, TDateTime& result) {
+bool TryStrToDate(std::string_view text, TDateTime& result) {
   // The order in which day, month and year appear in the short date format.
   std::string order;
   for (char c : FormatSettings().ShortDateFormat)

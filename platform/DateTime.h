@@ -5,6 +5,7 @@
 // report needs.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kvr {
 
@@ -38,6 +39,6 @@ std::string DateToStr(TDateTime value);
 // order of d, M and y in the pattern, separated by any non-digits, blanks
 // allowed around. A year of one or two digits is 2000-2049 below 50, else
 // 1950-1999. False when it is no date.
-bool TryStrToDate(const std::string& text, TDateTime& result);
+bool TryStrToDate(std::string_view text, TDateTime& result);
 
 }  // namespace kvr

@@ -1,5 +1,6 @@
 #include "platform/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -125,6 +126,81 @@ long MagnitudeOf(const TNumberParts& parts) {
   return exponent - static_cast<long>(parts.fraction.find_first_not_of('0')) - 1;
 }
 
+// A finite non-zero double as decimal digits: value = 0.d1d2...dn x 10^(exponent+1),
+// read d1.d2...dn E exponent; no trailing zeros.
+struct TDecimal {
+  bool negative = false;
+  char digits[24];
+  int count = 0;
+  int exponent = 0;
+};
+
+// Reads to_chars' scientific text "[-]d[.ddd]e[+-]xx" into the decimal.
+void ReadScientific(const char* text, const char* end, TDecimal& decimal) {
+  const char* p = text;
+  decimal.negative = *p == '-';
+  p += decimal.negative;
+  decimal.count = 0;
+  for (; *p != 'e'; ++p)
+    if (*p != '.') decimal.digits[decimal.count++] = *p;
+  while (decimal.count > 1 && decimal.digits[decimal.count - 1] == '0') --decimal.count;
+  std::from_chars(p + 1 + (p[1] == '+'), end, decimal.exponent);
+}
+
+// The shortest digits that read back as the value. When there are at most
+// 15 of them they are also the value rounded to 15 significant digits: the
+// spacing of normal doubles is finer than that of 15-digit decimals, so the
+// shortest form is the 15-digit decimal nearest to the value. (Subnormal
+// doubles are coarser and need the rounding.)
+void ShortestDecimal(double value, TDecimal& decimal) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  ReadScientific(text, end, decimal);
+}
+
+// The value rounded to 15 significant digits (the longer shortest forms).
+void RoundedDecimal(double value, TDecimal& decimal) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific,
+                                 kSignificantDigits - 1).ptr;
+  ReadScientific(text, end, decimal);
+}
+
+char* AppendExponent(int exponent, char* out) {
+  *out++ = 'E';
+  return std::to_chars(out, out + 8, exponent).ptr;
+}
+
+// FloatToStr's layout of the decimal: fixed notation for exponents -5..14,
+// else d[.ddd]E[-]x.
+char* LayOut(const TDecimal& decimal, char separator, char* out) {
+  if (decimal.negative) *out++ = '-';
+  const char* digits = decimal.digits;
+  const int count = decimal.count, exponent = decimal.exponent;
+  if (exponent >= kSignificantDigits || exponent < -5) {
+    *out++ = digits[0];
+    if (count > 1) {
+      *out++ = separator;
+      out = std::copy(digits + 1, digits + count, out);
+    }
+    return AppendExponent(exponent, out);
+  }
+  if (exponent < 0) {
+    *out++ = '0';
+    *out++ = separator;
+    out = std::fill_n(out, -exponent - 1, '0');
+    return std::copy(digits, digits + count, out);
+  }
+  const int integerDigits = exponent + 1;
+  if (count <= integerDigits) {
+    out = std::copy(digits, digits + count, out);
+    return std::fill_n(out, integerDigits - count, '0');
+  }
+  out = std::copy(digits, digits + integerDigits, out);
+  *out++ = separator;
+  return std::copy(digits + integerDigits, digits + count, out);
+}
+
 }  // namespace
 
 bool TryStrToInt(std::string_view text, int32_t& result) { return TryStrToSigned(text, result); }
@@ -150,33 +226,21 @@ bool TryStrToFloat(std::string_view text, char decimalSeparator, double& result)
   return true;
 }
 
-std::string FloatToStr(double value, char decimalSeparator) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  if (value == 0) return "0";
-  // d.ddddddddddddddde[+-]x, rounded to 15 significant digits.
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                 std::chars_format::scientific, kSignificantDigits - 1).ptr;
-  const std::string_view text(buffer, static_cast<size_t>(end - buffer));
-  const size_t e = text.find('e');
-  const bool negative = text[0] == '-';
-  std::string digits;
-  for (char c : text.substr(0, e))
-    if (IsDigit(c)) digits += c;
-  digits.erase(digits.find_last_not_of('0') + 1);
-  const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+char* FormatFloat(double value, char decimalSeparator, char* out) {
+  const auto put = [&](std::string_view text) { return std::copy(text.begin(), text.end(), out); };
+  if (std::isnan(value)) return put("NAN");
+  if (std::isinf(value)) return put(value < 0 ? "-INF" : "INF");
+  if (value == 0) return put("0");
+  TDecimal decimal;
+  const bool normal = std::fabs(value) >= std::numeric_limits<double>::min();
+  if (normal) ShortestDecimal(value, decimal);
+  if (!normal || decimal.count > kSignificantDigits) RoundedDecimal(value, decimal);
+  return LayOut(decimal, decimalSeparator, out);
+}
 
-  std::string out = negative ? "-" : "";
-  if (exponent >= kSignificantDigits || exponent < -5) {
-    out += digits[0];
-    if (digits.size() > 1) out += decimalSeparator + digits.substr(1);
-    return out + "E" + std::to_string(exponent);
-  }
-  if (exponent < 0) return out + "0" + decimalSeparator + std::string(-exponent - 1, '0') + digits;
-  const size_t integerDigits = static_cast<size_t>(exponent) + 1;
-  if (digits.size() <= integerDigits) return out + digits + std::string(integerDigits - digits.size(), '0');
-  return out + digits.substr(0, integerDigits) + decimalSeparator + digits.substr(integerDigits);
+std::string FloatToStr(double value, char decimalSeparator) {
+  char text[kFloatTextSize];
+  return std::string(text, FormatFloat(value, decimalSeparator, text));
 }
 
 std::string FloatToStr(double value) { return FloatToStr(value, FormatSettings().DecimalSeparator); }

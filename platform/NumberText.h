@@ -2,6 +2,7 @@
 // Numbers as text: the integer and floating-point text rules shared by the
 // field readers, the generic value and the date check, and the shortest
 // decimal form numbers are shown in. All texts are single-byte.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ namespace kvr {
 // else exponent notation such as 1E20, 1.5E-7 or -1.23456789012346E-5.
 // NaN and the infinities read "NAN", "INF" and "-INF".
 std::string FloatToStr(double value, char decimalSeparator);
+// The same text written to out, which has room for kFloatTextSize bytes;
+// returns the end of the text.
+constexpr size_t kFloatTextSize = 32;
+char* FormatFloat(double value, char decimalSeparator, char* out);
 std::string FloatToStr(double value);  // with the user's separator
 
 // The 32/64-bit integer text rules: optional leading blanks (code 32),

@@ -38,7 +38,7 @@ int CompareNumbers(long double a, long double b) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-bool EqualsIgnoringCase(const std::string& text, const char* word) {
+bool EqualsIgnoringCase(std::string_view text, const char* word) {
   if (text.size() != std::strlen(word)) return false;
   for (size_t i = 0; i < text.size(); ++i)
     if ((text[i] >= 'a' && text[i] <= 'z' ? text[i] - 32 : text[i]) != word[i]) return false;
@@ -60,27 +60,44 @@ const char* VarTypeName(TVarType type) {
   return "Unknown";
 }
 
-TValue TValue::FromBool(bool v) { return TValue(TVarType::Boolean, v); }
-TValue TValue::FromInt(int32_t v) { return TValue(TVarType::Integer, v); }
-TValue TValue::FromInt64(int64_t v) { return TValue(TVarType::Int64, v); }
-TValue TValue::FromDouble(double v) { return TValue(TVarType::Double, v); }
-TValue TValue::FromDate(TDateTime v) { return TValue(TVarType::Date, v); }
-TValue TValue::FromString(std::string v) { return TValue(TVarType::String, std::move(v)); }
+char* TValue::HeapCopy(std::string_view text) {
+  char* copy = new char[text.size()];
+  std::memcpy(copy, text.data(), text.size());
+  return copy;
+}
+
+TValue::TValue(const TValue& other) {
+  type_ = other.type_;
+  size_ = other.size_;
+  if (other.OnHeap()) heap_ = HeapCopy(other.StringRef());
+  else std::memcpy(inline_, other.inline_, sizeof inline_);
+}
+
+TValue& TValue::operator=(const TValue& other) {
+  if (this != &other) *this = TValue(other);
+  return *this;
+}
+
+TValue& TValue::operator=(TValue&& other) noexcept {
+  if (this != &other) {
+    if (OnHeap()) delete[] heap_;
+    TakeFrom(other);
+  }
+  return *this;
+}
 
 bool TValue::IsNumeric() const {
   return type_ == TVarType::Integer || type_ == TVarType::Int64 || type_ == TVarType::Double;
 }
 
-const std::string& TValue::StringRef() const { return std::get<std::string>(v_); }
-
 int64_t TValue::ToInt64() const {
   int64_t result;
   switch (type_) {
-    case TVarType::Boolean: return std::get<bool>(v_) ? -1 : 0;
-    case TVarType::Integer: return std::get<int32_t>(v_);
-    case TVarType::Int64: return std::get<int64_t>(v_);
+    case TVarType::Boolean: return bool_ ? -1 : 0;
+    case TVarType::Integer: return int32_;
+    case TVarType::Int64: return int64_;
     case TVarType::Double:
-    case TVarType::Date: return RoundChecked<int64_t>(std::get<double>(v_), type_, TVarType::Int64);
+    case TVarType::Date: return RoundChecked<int64_t>(double_, type_, TVarType::Int64);
     case TVarType::String:
       if (TryStrToInt64(StringRef(), result)) return result;
       break;
@@ -93,7 +110,7 @@ int32_t TValue::ToInt32() const {
   int32_t result;
   switch (type_) {
     case TVarType::Double:
-    case TVarType::Date: return RoundChecked<int32_t>(std::get<double>(v_), type_, TVarType::Integer);
+    case TVarType::Date: return RoundChecked<int32_t>(double_, type_, TVarType::Integer);
     case TVarType::String:
       if (TryStrToInt(StringRef(), result)) return result;
       break;
@@ -111,7 +128,7 @@ double TValue::ToDouble() const {
   double result;
   switch (type_) {
     case TVarType::Double:
-    case TVarType::Date: return std::get<double>(v_);
+    case TVarType::Date: return double_;
     case TVarType::String:
       if (TryStrToFloat(StringRef(), FormatSettings().DecimalSeparator, result)) return result;
       break;
@@ -124,10 +141,10 @@ double TValue::ToDouble() const {
 std::string TValue::ToString() const {
   switch (type_) {
     case TVarType::Null: CastError(type_, TVarType::String);
-    case TVarType::Boolean: return std::get<bool>(v_) ? "True" : "False";
-    case TVarType::Double: return FloatToStr(std::get<double>(v_));
-    case TVarType::Date: return DateTimeToStr(std::get<double>(v_));
-    case TVarType::String: return StringRef();
+    case TVarType::Boolean: return bool_ ? "True" : "False";
+    case TVarType::Double: return FloatToStr(double_);
+    case TVarType::Date: return DateTimeToStr(double_);
+    case TVarType::String: return std::string(StringRef());
     default: return std::to_string(ToInt64());
   }
 }
@@ -150,7 +167,7 @@ TDateTime TValue::ToDate() const {
 bool TValue::ToBool() const {
   switch (type_) {
     case TVarType::Null: break;
-    case TVarType::Boolean: return std::get<bool>(v_);
+    case TVarType::Boolean: return bool_;
     case TVarType::String: {
       if (EqualsIgnoringCase(StringRef(), "TRUE")) return true;
       if (EqualsIgnoringCase(StringRef(), "FALSE")) return false;
@@ -179,14 +196,15 @@ int TValue::Compare(const TValue& other) const {
     return a < b ? -1 : (a > b ? 1 : 0);
   }
   const auto exact = [](const TValue& v) -> long double {
-    return IsIntegral(v.type_) ? static_cast<long double>(v.ToInt64()) : std::get<double>(v.v_);
+    return IsIntegral(v.type_) ? static_cast<long double>(v.ToInt64()) : v.double_;
   };
   return CompareNumbers(exact(*this), exact(other));
 }
 
 TValue operator+(const TValue& a, const TValue& b) {
   if (a.IsNull() || b.IsNull()) return TValue();
-  if (a.IsString() && b.IsString()) return TValue::FromString(a.StringRef() + b.StringRef());
+  if (a.IsString() && b.IsString())
+    return TValue::FromString(std::string(a.StringRef()).append(b.StringRef()));
   if (a.IsString()) return TValue::FromDouble(a.ToDouble()) + b;
   if (b.IsString()) return a + TValue::FromDouble(b.ToDouble());
   const bool dateA = a.Type() == TVarType::Date, dateB = b.Type() == TVarType::Date;

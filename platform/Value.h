@@ -10,9 +10,18 @@
 // StrToInt / StrToFloat in NumberText.h, not to this type.
 // Numbers and dates written or read as text follow FormatSettings()
 // (Locale.h); numbers inside DBF files are never read through this type.
+//
+// Storage: the type tag, a length and 32 bytes that hold the number, the
+// date serial, the Boolean, or the text itself when it has at most
+// kInlineText bytes (most character fields); a longer text lives in a heap
+// block of exactly its length that the value owns. Texts are bytes with no
+// terminator and may hold NULs.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
-#include <variant>
+#include <string_view>
+#include <type_traits>
 
 #include "platform/DateTime.h"
 #include "platform/NumberText.h"
@@ -26,22 +35,44 @@ const char* VarTypeName(TVarType type);
 
 class TValue {
  public:
-  TValue() = default;  // null
+  static constexpr size_t kInlineText = 32;
+
+  TValue() noexcept {}  // null
+  ~TValue() {
+    if (OnHeap()) delete[] heap_;
+  }
+  TValue(const TValue& other);
+  TValue(TValue&& other) noexcept { TakeFrom(other); }
+  TValue& operator=(const TValue& other);
+  TValue& operator=(TValue&& other) noexcept;
+
   static TValue Null() { return TValue(); }
-  static TValue FromBool(bool v);
-  static TValue FromInt(int32_t v);
-  static TValue FromInt64(int64_t v);
-  static TValue FromDouble(double v);
-  static TValue FromDate(TDateTime v);
-  static TValue FromString(std::string v);
+  static TValue FromBool(bool v) { return Scalar(TVarType::Boolean, &TValue::bool_, v); }
+  static TValue FromInt(int32_t v) { return Scalar(TVarType::Integer, &TValue::int32_, v); }
+  static TValue FromInt64(int64_t v) { return Scalar(TVarType::Int64, &TValue::int64_, v); }
+  static TValue FromDouble(double v) { return Scalar(TVarType::Double, &TValue::double_, v); }
+  static TValue FromDate(TDateTime v) { return Scalar(TVarType::Date, &TValue::double_, v); }
+  // A copy of the bytes.
+  static TValue FromString(std::string_view text) {
+    TValue value;
+    value.type_ = TVarType::String;
+    value.size_ = text.size();
+    if (text.size() > kInlineText) value.heap_ = HeapCopy(text);
+    else CopyShort(value.inline_, text.data(), text.size());
+    return value;
+  }
 
   TVarType Type() const { return type_; }
   bool IsNull() const { return type_ == TVarType::Null; }
   bool IsNumeric() const;  // Integer, Int64, Double
   bool IsString() const { return type_ == TVarType::String; }
 
-  // Raw access; valid only for the matching type.
-  const std::string& StringRef() const;
+  // A text's bytes, valid while the value lives unchanged; empty for a
+  // value of any other type.
+  std::string_view StringRef() const {
+    if (!IsString()) return {};
+    return {OnHeap() ? heap_ : inline_, size_};
+  }
 
   // Integer conversion: integers unchanged (Int64 range-checked); doubles and
   // dates rounded to nearest, halves to even, range-checked (NaN, infinities
@@ -78,12 +109,45 @@ class TValue {
   friend TValue operator+(const TValue& a, const TValue& b);
 
  private:
-  TValue(TVarType type, std::variant<std::monostate, bool, int32_t, int64_t, double, std::string> v)
-      : type_(type), v_(std::move(v)) {}
+  template <typename T>
+  static TValue Scalar(TVarType type, T TValue::*member, T v) {
+    TValue value;
+    value.type_ = type;
+    value.*member = v;
+    return value;
+  }
+  static char* HeapCopy(std::string_view text);
+  // Copies n <= kInlineText bytes in two fixed-size moves that overlap as
+  // needed (cheaper than a library call for the short texts of most fields).
+  static void CopyShort(char* to, const char* from, size_t n) {
+    const auto two = [&](auto width) {
+      std::memcpy(to, from, width);
+      std::memcpy(to + n - width, from + n - width, width);
+    };
+    if (n >= 16) two(std::integral_constant<size_t, 16>());
+    else if (n >= 8) two(std::integral_constant<size_t, 8>());
+    else if (n >= 4) two(std::integral_constant<size_t, 4>());
+    else if (n > 0) to[0] = from[0], to[n / 2] = from[n / 2], to[n - 1] = from[n - 1];
+  }
+  bool OnHeap() const { return type_ == TVarType::String && size_ > kInlineText; }
+  // Moves other's contents here (this holds nothing) and leaves other null.
+  void TakeFrom(TValue& other) noexcept {
+    type_ = other.type_;
+    size_ = other.size_;
+    std::memcpy(inline_, other.inline_, sizeof inline_);  // the heap pointer too
+    other.type_ = TVarType::Null;
+  }
 
   TVarType type_ = TVarType::Null;
-  // Dates are held as double with type_ Date.
-  std::variant<std::monostate, bool, int32_t, int64_t, double, std::string> v_;
+  size_t size_ = 0;  // a text's length
+  union {            // by type_; dates are held in double_
+    bool bool_;
+    int32_t int32_;
+    int64_t int64_;
+    double double_;
+    char* heap_;  // a text longer than kInlineText
+    char inline_[kInlineText];
+  };
 };
 
 }  // namespace kvr

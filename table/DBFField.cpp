@@ -3,6 +3,9 @@
 // 32/64-bit rules (leading blanks, sign, decimal or $/x/0x hex digits,
 // nothing after), floats with "." whatever the user's separator, dates as
 // eight digits YYYYMMDD, logicals as 'T' / 'F'.
+#include <bit>
+#include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "platform/Exception.h"
@@ -16,11 +19,36 @@ std::string_view BytesOf(const uint8_t* image, const TDBFFieldDef& def) {
   return {reinterpret_cast<const char*>(image) + def.Offset, static_cast<size_t>(def.len)};
 }
 
-// Plain loops: fields are short, and string_view's searches call memchr per
-// byte here.
+// Field bytes are scanned eight at a time: fields are short, and a library
+// search (memchr, string_view's finds) costs more per call than the scan.
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+
+// Eight bytes as a little-endian word: byte i is bits 8i..8i+7.
+uint64_t Word(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+// The number of bytes before the first NUL (all of them when there is none).
+size_t LengthBeforeNul(std::string_view bytes) {
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    // The lowest byte whose bit 7 is set here is the first zero byte.
+    const uint64_t w = Word(bytes.data() + i);
+    if (const uint64_t zero = (w - kOnes) & ~w & (kOnes << 7)) return i + std::countr_zero(zero) / 8;
+  }
+  while (i < bytes.size() && bytes[i] != '\0') ++i;
+  return i;
+}
+
 bool AllBlanks(std::string_view bytes) {
-  for (char c : bytes)
-    if (c != ' ') return false;
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8)
+    if (Word(bytes.data() + i) != kOnes * ' ') return false;
+  for (; i < bytes.size(); ++i)
+    if (bytes[i] != ' ') return false;
   return true;
 }
 
@@ -71,6 +99,39 @@ bool FloatValue(std::string_view bytes, double& value) {
   return ShortDecimal(text, value) || TryStrToFloat(bytes, '.', value);
 }
 
+// Reads the usual form of an integer in a DBF file, leading blanks, an
+// optional '-' and at most 18 decimal digits, directly and exactly; false for
+// every other text (a '+', hexadecimal digits, trailing blanks, nothing),
+// which is left to the full rule.
+bool ShortInteger(std::string_view bytes, int64_t& value) {
+  size_t i = 0;
+  while (i < bytes.size() && bytes[i] == ' ') ++i;
+  const bool negative = i < bytes.size() && bytes[i] == '-';
+  i += negative;
+  if (i == bytes.size() || bytes.size() - i > 18) return false;
+  int64_t magnitude = 0;
+  for (; i < bytes.size(); ++i) {
+    const unsigned digit = static_cast<unsigned char>(bytes[i]) - unsigned{'0'};
+    if (digit > 9) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// An integer by the 32- or 64-bit text rules (Int): the usual form read
+// directly, then range-checked as the full rule does; every other form by
+// the full rule (tryFull).
+template <typename Int>
+bool IntegerValue(std::string_view bytes, bool (*tryFull)(std::string_view, Int&), int64_t& value) {
+  if (ShortInteger(bytes, value))
+    return value >= std::numeric_limits<Int>::min() && value <= std::numeric_limits<Int>::max();
+  Int full;
+  if (!tryFull(bytes, full)) return false;
+  value = full;
+  return true;
+}
+
 // Each byte counts as its code minus '0', digit or not; the components must
 // then form a Gregorian date.
 bool DateValue(std::string_view bytes, TDateTime& value) {
@@ -99,13 +160,9 @@ struct TDecoded {
 // Whether the bytes of a field of a non-character kind carry a value, and
 // which. Large objects never do here: their text is in the memo file.
 bool Decode(TFieldType kind, std::string_view bytes, TDecoded& value) {
-  int32_t i32;
   switch (kind) {
-    case ftInteger:
-      if (!TryStrToInt(bytes, i32)) return false;
-      value.integer = i32;
-      return true;
-    case ftLargeint: return TryStrToInt64(bytes, value.integer);
+    case ftInteger: return IntegerValue<int32_t>(bytes, TryStrToInt, value.integer);
+    case ftLargeint: return IntegerValue<int64_t>(bytes, TryStrToInt64, value.integer);
     case ftFloat: return FloatValue(bytes, value.real);
     case ftDate: return DateValue(bytes, value.real);
     case ftBoolean: return BooleanValue(bytes, value.logical);
@@ -136,9 +193,7 @@ void TField::AccessError(const char* typeName) const {
 // kept unless the table trims them).
 std::string_view TField::CharText(const uint8_t* image) const {
   std::string_view text = BytesOf(image, *def_);
-  size_t end = 0;
-  while (end < text.size() && text[end] != '\0') ++end;
-  text = text.substr(0, end);
+  text = text.substr(0, LengthBeforeNul(text));
   if (table_->TrimCType) text = text.substr(0, text.find_last_not_of(' ') + 1);
   return text;
 }
@@ -163,7 +218,7 @@ std::string TField::AsStringOf(const uint8_t* image) const {
 
 TValue TField::AsVariantOf(const uint8_t* image) const {
   if (!image) return TValue::Null();
-  if (def_->DataType == ftString) return TValue::FromString(std::string(CharText(image)));
+  if (def_->DataType == ftString) return TValue::FromString(CharText(image));
   const std::string_view bytes = BytesOf(image, *def_);
   TDecoded v;
   if (!Decode(def_->DataType, bytes, v)) {

@@ -125,7 +125,7 @@ TValue TDBFExprParser::NormalizeIndexField(TDBFExprNode& node, TValue value) con
     return value;
   }
   if (text && !PartialMode && value.IsString() && value.StringRef().size() < size_t(node.width))
-    return TValue::FromString(value.StringRef() + Pads(node.width - int(value.StringRef().size())));
+    return TValue::FromString(std::string(value.StringRef()) + Pads(node.width - int(value.StringRef().size())));
   return value;
 }
 
@@ -239,7 +239,7 @@ std::string TDBFExprParser::KeyText(const TValue& v) const {
     case TVarType::Boolean: return v.ToBool() ? "T" : "F";
     case TVarType::Date: return DateKey(v.ToDate(), root_->dataType);
     case TVarType::Null: return Pads(root_->width);
-    case TVarType::String: return v.StringRef();
+    case TVarType::String: return std::string(v.StringRef());
   }
   return std::string();
 }

@@ -49,7 +49,7 @@ TValue VariantQuotient(const TValue& a, const TValue& b) {
 
 bool ExprEquals(const TValue& a, const TValue& b) {
   if (!a.IsString() || !b.IsString()) return a.Equals(b);
-  std::string x = a.StringRef(), y = b.StringRef();
+  std::string x(a.StringRef()), y(b.StringRef());
   const bool wildX = !x.empty() && x.back() == '*', wildY = !y.empty() && y.back() == '*';
   if (!wildX && !wildY) return x == y;
   if (wildX) x.pop_back();

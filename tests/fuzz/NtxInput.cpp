@@ -19,11 +19,16 @@ namespace {
 
 constexpr size_t kCheckedRecords = 64;
 
-// The names of the key fields: up to two character fields.
+// The names of the key fields: up to two character fields, leaving out
+// names that hold ";", the separator of the lookup's field lists (the run's
+// key fields are APOLICE and ITEM).
 std::vector<std::string> KeyFields(TDBFNTX& table) {
   std::vector<std::string> names;
-  for (int i = 0; i < table.FieldCount() && names.size() < 2; ++i)
-    if (table.Fields(i).DataType() == ftString) names.push_back(table.Fields(i).FieldName());
+  for (int i = 0; i < table.FieldCount() && names.size() < 2; ++i) {
+    const std::string& name = table.Fields(i).FieldName();
+    if (table.Fields(i).DataType() == ftString && name.find(';') == std::string::npos)
+      names.push_back(name);
+  }
   return names;
 }
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
 #include <limits>
 
 #include "platform/Exception.h"
@@ -46,6 +50,52 @@ TEST(FloatToStr, ShortestFormOfFifteenDigits) {
   for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value, '.'), c.text) << c.text;
   EXPECT_EQ(FloatToStr(-1234.5, ','), "-1234,5");
   EXPECT_EQ(FloatToStr(1.5e-7, ','), "1,5E-7");
+}
+
+// FloatToStr by the C library's own rounding: the exponent of the value
+// rounded to 15 digits picks the notation; fixed notation is printf's %f
+// with as many decimals as 15 significant digits need, trailing zeros cut.
+std::string PrintfFloatToStr(double value) {
+  char scientific[64];
+  std::snprintf(scientific, sizeof scientific, "%.14e", value);
+  std::string text(scientific);
+  const size_t e = text.find('e');
+  const int exponent = std::atoi(text.c_str() + e + 1);
+  std::string mantissa = text.substr(0, e);
+  const auto trimZeros = [](std::string& t) {
+    t.erase(t.find_last_not_of('0') + 1);
+    if (t.back() == '.') t.pop_back();
+  };
+  if (exponent >= 15 || exponent < -5) {
+    trimZeros(mantissa);
+    return mantissa + "E" + std::to_string(exponent);
+  }
+  char fixed[400];
+  std::snprintf(fixed, sizeof fixed, "%.*f", 14 - exponent, value);
+  std::string result(fixed);
+  if (result.find('.') != std::string::npos) trimZeros(result);
+  return result;
+}
+
+// Amounts of two decimals, values near powers of ten and 17-digit values
+// (where the shortest form is too long) against the printf rounding.
+TEST(FloatToStr, AgreesWithPrintfRoundingOnManyValues) {
+  std::mt19937_64 random(42);
+  std::vector<double> values;
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(static_cast<double>(static_cast<int64_t>(random() % 100000000000000) - 50000000000000) / 100);
+    values.push_back(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 200) - 150));
+  }
+  for (int p = -8; p <= 17; ++p) {
+    const double power = std::pow(10.0, p);
+    for (double v : {power, std::nextafter(power, 0.0), std::nextafter(power, 1e300), power * 0.5,
+                     power * (1 - 1e-15), power * (1 + 5e-15)})
+      values.push_back(v);
+  }
+  for (double v : {0.1 + 0.2, 1.0 / 3, 123456789012345.67, 9.999999999999995, 0.000012345678901234567,
+                   std::numeric_limits<double>::max(), std::numeric_limits<double>::min()})
+    values.push_back(v);
+  for (double v : values) ASSERT_EQ(FloatToStr(v, '.'), PrintfFloatToStr(v)) << std::hexfloat << v;
 }
 
 TEST(TryStrToInt, DecimalAndHexadecimalWithRangeChecks) {

@@ -180,5 +180,39 @@ TEST_F(ValueTest, Addition) {
   EXPECT_EQ(Raised([] { D(1) + S("abc"); }), Cast("String", "Double"));
 }
 
+// Texts up to 32 bytes are held in the value, longer ones in a block of
+// their own: every copy, move and assignment keeps the bytes, NULs included,
+// and leaves the source as it should be.
+TEST_F(ValueTest, TextsKeepTheirBytesThroughCopiesMovesAndAssignments) {
+  const std::string texts[] = {"", "a", std::string("a\0b", 3), std::string(31, 'x'),
+                               std::string(32, 'y') , std::string(33, 'z'),
+                               std::string(40, '\0') + "end", std::string(300, 'w')};
+  for (const std::string& text : texts) {
+    const TValue original = TValue::FromString(text);
+    TValue copy(original);
+    EXPECT_EQ(copy.StringRef(), text) << text.size();
+    TValue moved(std::move(copy));
+    EXPECT_EQ(moved.StringRef(), text) << text.size();
+    EXPECT_TRUE(copy.IsNull()) << text.size();  // NOLINT(bugprone-use-after-move)
+    for (const std::string& other : {std::string("short"), std::string(50, 'o')}) {
+      TValue assigned = TValue::FromString(other);
+      assigned = original;
+      EXPECT_EQ(assigned.StringRef(), text) << text.size() << " over " << other.size();
+      TValue target = TValue::FromString(other);
+      target = std::move(assigned);
+      EXPECT_EQ(target.StringRef(), text) << text.size() << " over " << other.size();
+      target = I(7);
+      EXPECT_EQ(target.ToInt32(), 7);
+    }
+    TValue self = original;
+    self = *&self;
+    EXPECT_EQ(self.StringRef(), text) << text.size();
+    EXPECT_EQ(original.ToString(), text);
+    EXPECT_EQ(original.StringRef().size(), text.size());
+  }
+  EXPECT_EQ((S("abc") + TValue::FromString(std::string(40, 'd'))).StringRef(), "abc" + std::string(40, 'd'));
+  EXPECT_EQ(I(1).StringRef(), "");
+}
+
 }  // namespace
 }  // namespace kvr

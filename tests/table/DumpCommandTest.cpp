@@ -114,6 +114,33 @@ TEST_F(DumpCommandTest, TextNamesItsCodePageFirst) {
   }
 }
 
+// The record table: one line per record, columns two blanks apart and as
+// wide as their name or widest text, numbers right-aligned; control bytes
+// (C0, DEL and the undefined C1 bytes of Windows-1252) shown as '?', one
+// column each; a character field's text ends at a NUL.
+TEST_F(DumpCommandTest, TextTableLinesKeepTheirColumns) {
+  const std::string path = dir_.Path("odd.dbf");
+  TDbfBuilder().Field("TEXTO", 'C', 12).Field("N", 'N', 7, 2).Field("D", 'D', 8).Field("L", 'L', 1)
+      .Record({"a\x01" "b\x7f" "c\x81\xe9 long", "-12.5", "20210131", "T"})
+      .Record({"plain", "1E3", "", "?"}, true)
+      .Record({std::string("nul\0after", 9), "0.10", "19991231", "F"})
+      .WriteTo(path);
+  const auto linesFrom = [](const std::string& out, const std::string& header) {
+    return out.substr(out.find(header));
+  };
+  const std::string header = "RecNo  TEXTO               N  D           L    \n";
+  EXPECT_EQ(linesFrom(RunShell(Dump(path)).out, header),
+            header +
+            "    1  a?b?c?\xc3\xa9 long    -12.5  31/01/2021  True \n"
+            "    3  nul               0.1  31/12/1999  False\n");
+  const std::string all = "RecNo  Del  TEXTO               N  D           L    \n";
+  EXPECT_EQ(linesFrom(RunShell(Dump("--all " + path)).out, all),
+            all +
+            "    1       a?b?c?\xc3\xa9 long    -12.5  31/01/2021  True \n"
+            "    2  *    plain            1000                   \n"
+            "    3       nul               0.1  31/12/1999  False\n");
+}
+
 TEST_F(DumpCommandTest, ErrorsGoToStandardErrorWithStatus1) {
   const std::string errPath = dir_.Path("err.txt");
   struct Case { std::string args, message; };

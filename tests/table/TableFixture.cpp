@@ -54,7 +54,7 @@ std::string Describe(const TValue& value) {
     case TVarType::Integer: return "Int:" + std::to_string(value.ToInt32());
     case TVarType::Int64: return "Int64:" + std::to_string(value.ToInt64());
     case TVarType::Double: return "Dbl:" + FloatToStr(value.ToDouble(), '.');
-    case TVarType::String: return "Str:" + value.StringRef();
+    case TVarType::String: return "Str:" + std::string(value.StringRef());
     case TVarType::Date: {
       int y, m, d;
       DecodeDate(value.ToDate(), y, m, d);
