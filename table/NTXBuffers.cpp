@@ -56,7 +56,7 @@ TNTXPageRef TNTXBuffers::GetNTXBuffer(uint32_t pageOffset, bool read) {
   TNTXBuffer* block;
   if (auto hit = blocks_.find(blockOffset); hit != blocks_.end()) {
     block = hit->second.get();
-    if (block->lockCount++ == 0) reusable_.erase({block->useCount, block->offset});
+    ++block->lockCount;
     ++block->useCount;
   } else {
     const bool limited = type_ != TLimitBuffersType::lbtUnlimited;
@@ -74,21 +74,24 @@ TNTXPageRef TNTXBuffers::GetNTXBuffer(uint32_t pageOffset, bool read) {
 }
 
 void TNTXBuffers::Unlock(TNTXBuffer& block) {
-  if (block.lockCount > 0 && --block.lockCount == 0) reusable_.insert({block.useCount, block.offset});
+  if (block.lockCount > 0) --block.lockCount;
 }
 
-// The unlocked block with the lowest use count, its changed pages written.
+// The unlocked block with the lowest use count (the first in offset order
+// on a tie), its changed pages written. A scan of the few blocks a miss
+// chooses among costs less than keeping them ordered at every hit.
 TNTXBuffer* TNTXBuffers::TakeBlockForReuse() {
-  if (reusable_.empty())
+  TNTXBuffer* chosen = nullptr;
+  for (const auto& [offset, block] : blocks_)
+    if (block->lockCount == 0 && (!chosen || block->useCount < chosen->useCount)) chosen = block.get();
+  if (!chosen)
     throw Exception(
         "TNTXBuffers.GetNTXBuffer: There is no enough free NTX page buffers! Increase "
         "LimitPages property.");
-  TNTXBuffer* block = blocks_.at(reusable_.begin()->second).get();
-  WriteBack(*block);
-  reusable_.erase(reusable_.begin());
-  ++block->useCount;
-  block->lockCount = 1;
-  return block;
+  WriteBack(*chosen);
+  ++chosen->useCount;
+  chosen->lockCount = 1;
+  return chosen;
 }
 
 TNTXBuffer* TNTXBuffers::NewBlock(uint32_t blockOffset) {

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <utility>
 #include <string>
 #include <vector>
@@ -88,7 +87,6 @@ class TNTXBuffers {
   // (the next miss asks the file again).
   void Clear() {
     blocks_.clear();
-    reusable_.clear();
     fileEnd_ = -1;
   }
   size_t BlockCount() const { return blocks_.size(); }
@@ -111,9 +109,6 @@ class TNTXBuffers {
   int limitBuffers_ = 0;
   int pagesPerBuffer_ = 4;
   std::map<uint32_t, std::unique_ptr<TNTXBuffer>> blocks_;  // by offset
-  // The unlocked blocks by (use count, offset): the first is the one a miss
-  // reuses.
-  std::set<std::pair<uint32_t, uint32_t>> reusable_;
   // The file's size as the cache knows it: asked once, then grown by the
   // cache's own writes. Pages past it exist only in the cache.
   int64_t fileEnd_ = -1;
