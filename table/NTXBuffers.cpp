@@ -82,8 +82,10 @@ void TNTXBuffers::Unlock(TNTXBuffer& block) {
 // chooses among costs less than keeping them ordered at every hit.
 TNTXBuffer* TNTXBuffers::TakeBlockForReuse() {
   TNTXBuffer* chosen = nullptr;
-  for (const auto& [offset, block] : blocks_)
-    if (block->lockCount == 0 && (!chosen || block->useCount < chosen->useCount)) chosen = block.get();
+  for (TNTXBuffer* block : all_)
+    if (block->lockCount == 0 &&
+        (!chosen || std::pair(block->useCount, block->offset) < std::pair(chosen->useCount, chosen->offset)))
+      chosen = block;
   if (!chosen)
     throw Exception(
         "TNTXBuffers.GetNTXBuffer: There is no enough free NTX page buffers! Increase "
@@ -102,6 +104,7 @@ TNTXBuffer* TNTXBuffers::NewBlock(uint32_t blockOffset) {
   block->changed.assign(size_t(pagesPerBuffer_), false);
   block->loaded.assign(size_t(pagesPerBuffer_), false);
   block->data.resize(BlockBytes());
+  all_.push_back(block.get());
   return blocks_.emplace(blockOffset, std::move(block)).first->second.get();
 }
 

@@ -87,6 +87,7 @@ class TNTXBuffers {
   // (the next miss asks the file again).
   void Clear() {
     blocks_.clear();
+    all_.clear();
     fileEnd_ = -1;
   }
   size_t BlockCount() const { return blocks_.size(); }
@@ -109,6 +110,7 @@ class TNTXBuffers {
   int limitBuffers_ = 0;
   int pagesPerBuffer_ = 4;
   std::map<uint32_t, std::unique_ptr<TNTXBuffer>> blocks_;  // by offset
+  std::vector<TNTXBuffer*> all_;  // the same blocks, for the scan at a miss
   // The file's size as the cache knows it: asked once, then grown by the
   // cache's own writes. Pages past it exist only in the cache.
   int64_t fileEnd_ = -1;
