@@ -147,7 +147,11 @@ void TNTXBuffers::WriteBack(TNTXBuffer& block) {
 }
 
 void TNTXBuffers::WriteBackAll() {
-  for (const auto& [offset, block] : blocks_) WriteBack(*block);
+  // In file order, as a list sorted by offset would write them.
+  std::vector<TNTXBuffer*> inOrder = all_;
+  std::sort(inOrder.begin(), inOrder.end(),
+            [](const TNTXBuffer* a, const TNTXBuffer* b) { return a->offset < b->offset; });
+  for (TNTXBuffer* block : inOrder) WriteBack(*block);
 }
 
 void TNTXBuffers::Fail(const char* operation, const char* what) const {
