@@ -1,6 +1,7 @@
 #include "run/FieldChecks.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -54,9 +55,20 @@ int YearOf(TDateTime now) {
 // The domain of a position as valor1 + valor2 texts. Search keys are always
 // 8 + 2 characters and compare with the stored texts byte for byte, so only
 // rows stored with full widths can match, as in a lookup in mtAnexos.
-bool KeyBefore(const TDomainKey& a, const TDomainKey& b) {
-  return std::memcmp(a.data(), b.data(), a.size()) < 0;
+// The bytes of a key as two big-endian numbers, which order as the bytes
+// do (unsigned), without a call to memcmp.
+std::pair<uint64_t, uint16_t> OrderOf(const TDomainKey& key) {
+  static_assert(sizeof key == 10);
+  uint64_t high;
+  uint16_t low;
+  std::memcpy(&high, key.data(), 8);
+  std::memcpy(&low, key.data() + 8, 2);
+  if constexpr (std::endian::native == std::endian::little)
+    return {__builtin_bswap64(high), __builtin_bswap16(low)};
+  return {high, low};
 }
+
+bool KeyBefore(const TDomainKey& a, const TDomainKey& b) { return OrderOf(a) < OrderOf(b); }
 
 TDomainValues DomainValuesOf(TRuleCatalogue& catalogue, int32_t table, int32_t position) {
   TDomainValues values;

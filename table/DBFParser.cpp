@@ -62,8 +62,12 @@ std::string DateKey(TDateTime v, int dataType) {
 
 void TDBFExprParser::ParseExpression(std::string_view text, int options) {
   root_ = nullptr;
+  keyFieldList_.clear();
+  keyFieldCount_ = 0;
   Clear();
   root_ = CompileExpression(text, options, table_, *this);
+  keyFieldList_ = ListKeyFields();
+  keyFieldCount_ = CountKeyFieldsIn(keyFieldList_);
 }
 
 TValue TDBFExprParser::Execute(TDBFExprNode& node) {
@@ -280,13 +284,21 @@ void TDBFExprParser::ForEachField(const TDBFExprNode* node, const Visit& visit) 
   for (const TDBFExprNode* a : node->args) ForEachField(a, visit);
 }
 
-std::string TDBFExprParser::KeyFieldList() const {
+// The list and its count are fixed by the expression, so they are worked
+// out once at the parse (every key look-up asks for them).
+std::string TDBFExprParser::KeyFieldList() const { return keyFieldList_; }
+
+int TDBFExprParser::CountKeyFields(std::string_view fieldList) const {
+  return fieldList == keyFieldList_ ? keyFieldCount_ : CountKeyFieldsIn(fieldList);
+}
+
+std::string TDBFExprParser::ListKeyFields() const {
   std::string list;
   ForEachField(root_, [&](const TDBFExprNode& f) { list += UpperAscii(f.name) + ";"; });
   return list;
 }
 
-int TDBFExprParser::CountKeyFields(std::string_view fieldList) const {
+int TDBFExprParser::CountKeyFieldsIn(std::string_view fieldList) const {
   const std::string upper = UpperAscii(std::string(fieldList));
   int count = 0;
   bool counting = true;

@@ -73,7 +73,12 @@ class TDBFExprParser : public TDBFFilterExpr {
 
   TSmartDBF& table_;
   TDBFExprNode* root_ = nullptr;
+  std::string ListKeyFields() const;
+  int CountKeyFieldsIn(std::string_view fieldList) const;
+
   std::string lastKey_;
+  std::string keyFieldList_;  // KeyFieldList() of the parsed expression
+  int keyFieldCount_ = 0;     // CountKeyFields(keyFieldList_)
   // Substitution: the fields the values belong to (-1: no such field).
   const std::vector<TValue>* values_ = nullptr;
   std::vector<int> valueFields_;

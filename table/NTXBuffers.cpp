@@ -56,7 +56,7 @@ TNTXPageRef TNTXBuffers::GetNTXBuffer(uint32_t pageOffset, bool read) {
   TNTXBuffer* block;
   if (auto hit = blocks_.find(blockOffset); hit != blocks_.end()) {
     block = hit->second.get();
-    if (block->lockCount++ == 0) reusable_.erase({block->useCount, block->offset});
+    ++block->lockCount;
     ++block->useCount;
   } else {
     const bool limited = type_ != TLimitBuffersType::lbtUnlimited;
@@ -74,21 +74,26 @@ TNTXPageRef TNTXBuffers::GetNTXBuffer(uint32_t pageOffset, bool read) {
 }
 
 void TNTXBuffers::Unlock(TNTXBuffer& block) {
-  if (block.lockCount > 0 && --block.lockCount == 0) reusable_.insert({block.useCount, block.offset});
+  if (block.lockCount > 0) --block.lockCount;
 }
 
-// The unlocked block with the lowest use count, its changed pages written.
+// The unlocked block with the lowest use count (the first in offset order
+// on a tie), its changed pages written. A scan of the few blocks a miss
+// chooses among costs less than keeping them ordered at every hit.
 TNTXBuffer* TNTXBuffers::TakeBlockForReuse() {
-  if (reusable_.empty())
+  TNTXBuffer* chosen = nullptr;
+  for (TNTXBuffer* block : all_)
+    if (block->lockCount == 0 &&
+        (!chosen || std::pair(block->useCount, block->offset) < std::pair(chosen->useCount, chosen->offset)))
+      chosen = block;
+  if (!chosen)
     throw Exception(
         "TNTXBuffers.GetNTXBuffer: There is no enough free NTX page buffers! Increase "
         "LimitPages property.");
-  TNTXBuffer* block = blocks_.at(reusable_.begin()->second).get();
-  WriteBack(*block);
-  reusable_.erase(reusable_.begin());
-  ++block->useCount;
-  block->lockCount = 1;
-  return block;
+  WriteBack(*chosen);
+  ++chosen->useCount;
+  chosen->lockCount = 1;
+  return chosen;
 }
 
 TNTXBuffer* TNTXBuffers::NewBlock(uint32_t blockOffset) {
@@ -99,6 +104,7 @@ TNTXBuffer* TNTXBuffers::NewBlock(uint32_t blockOffset) {
   block->changed.assign(size_t(pagesPerBuffer_), false);
   block->loaded.assign(size_t(pagesPerBuffer_), false);
   block->data.resize(BlockBytes());
+  all_.push_back(block.get());
   return blocks_.emplace(blockOffset, std::move(block)).first->second.get();
 }
 
@@ -141,7 +147,11 @@ void TNTXBuffers::WriteBack(TNTXBuffer& block) {
 }
 
 void TNTXBuffers::WriteBackAll() {
-  for (const auto& [offset, block] : blocks_) WriteBack(*block);
+  // In file order, as a list sorted by offset would write them.
+  std::vector<TNTXBuffer*> inOrder = all_;
+  std::sort(inOrder.begin(), inOrder.end(),
+            [](const TNTXBuffer* a, const TNTXBuffer* b) { return a->offset < b->offset; });
+  for (TNTXBuffer* block : inOrder) WriteBack(*block);
 }
 
 void TNTXBuffers::Fail(const char* operation, const char* what) const {

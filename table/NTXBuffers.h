@@ -17,11 +17,10 @@
 // What a page holds is the same as if the whole block had been read when it
 // was taken: the cache is the only writer of its blocks' pages.
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <set>
-#include <utility>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "table/DBFPrx.h"
@@ -88,7 +87,7 @@ class TNTXBuffers {
   // (the next miss asks the file again).
   void Clear() {
     blocks_.clear();
-    reusable_.clear();
+    all_.clear();
     fileEnd_ = -1;
   }
   size_t BlockCount() const { return blocks_.size(); }
@@ -110,10 +109,10 @@ class TNTXBuffers {
   TLimitBuffersType type_ = TLimitBuffersType::lbtUnlimited;
   int limitBuffers_ = 0;
   int pagesPerBuffer_ = 4;
-  std::map<uint32_t, std::unique_ptr<TNTXBuffer>> blocks_;  // by offset
-  // The unlocked blocks by (use count, offset): the first is the one a miss
-  // reuses.
-  std::set<std::pair<uint32_t, uint32_t>> reusable_;
+  // The blocks found by their offset; the list order (by offset) is that of
+  // the tie-break at a reuse and of writing all back.
+  std::unordered_map<uint32_t, std::unique_ptr<TNTXBuffer>> blocks_;
+  std::vector<TNTXBuffer*> all_;  // the same blocks, for the scan at a miss
   // The file's size as the cache knows it: asked once, then grown by the
   // cache's own writes. Pages past it exist only in the cache.
   int64_t fileEnd_ = -1;

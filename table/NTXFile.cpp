@@ -170,13 +170,29 @@ uint32_t TNTXFile::SeekEntry(std::string_view text, bool partial, bool softSeek,
   return Search(header_.Root(), text, length, softSeek, recNo, accept);
 }
 
+// The first item of the page whose key the text does not sort after, over
+// length bytes; the items before it are the ones the search passes over.
+// Keys are in order, and comparing over fewer bytes keeps that order, so a
+// binary search finds it.
+int TNTXFile::FirstNotBefore(const TNTXPage& page, const uint8_t* text, int length) const {
+  int lo = 0, hi = page.Count();
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (CompareNTXKeys(text, page.Key(mid), length, Descending) > 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
 uint32_t TNTXFile::Search(uint32_t pageOffset, std::string_view text, int length, bool softSeek,
                           uint32_t recNo, const TAcceptance& accept) {
   TNTXPageRef ref = cache_.GetNTXBuffer(pageOffset, true);
   const TNTXPage page = View(ref);
   const auto* searched = reinterpret_cast<const uint8_t*>(text.data());
   const int n = page.Count();
-  for (int i = 0; i < n; ++i) {
+  for (int i = recNo == 0 ? FirstNotBefore(page, searched, length) : 0; i < n; ++i) {
     const int d = CompareNTXKeys(searched, page.Key(i), length, Descending);
     int e = d;
     if (recNo > 0 && d == 0) e = page.RecNo(i) < recNo ? 1 : page.RecNo(i) == recNo ? 0 : -1;

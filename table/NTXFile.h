@@ -75,6 +75,7 @@ class TNTXFile {
   static void Place(TNTXPage& page, int p, const TItem& item, uint32_t right);
   TPromotion Split(TNTXPageRef& ref, uint32_t pageOffset, int p, const TItem& item,
                    uint32_t right);
+  int FirstNotBefore(const TNTXPage& page, const uint8_t* text, int length) const;
   uint32_t Search(uint32_t pageOffset, std::string_view text, int length, bool softSeek,
                   uint32_t recNo, const TAcceptance& accept);
   void RefreshHeaderPrefix();

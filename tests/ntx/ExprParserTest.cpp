@@ -204,6 +204,11 @@ TEST_F(ExprTest, AFailedParseLeavesNoExpression) {
   EXPECT_FALSE(p.HasExpression());
   EXPECT_EQ(p.EvaluateKey(), "");
   EXPECT_TRUE(p.Execute().IsNull());
+  EXPECT_EQ(p.KeyFieldList(), "");
+  EXPECT_EQ(p.CountKeyFields("APOLICE;ITEM;"), 0);
+  p.ParseExpression("item+apolice");  // a new expression gives its own list
+  EXPECT_EQ(p.KeyFieldList(), "ITEM;APOLICE;");
+  EXPECT_EQ(p.CountKeyFields("APOLICE;ITEM;"), 2);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/Exception.h"
 #include "table/NTXFile.h"
+#include "table/NTXKeyOrder.h"
 #include "tests/ntx/NtxFixture.h"
 
 namespace kvr::test {
@@ -139,6 +140,46 @@ TEST_F(NtxTree, LookupsMatchTheLeadingBytesOfTheKey) {
     EXPECT_EQ(Seek(c.text, c.partial, c.soft), c.expected)
         << "'" << c.text << "' partial " << c.partial << " soft " << c.soft;
   EXPECT_EQ(Seek("ABCD", false, true, 2), 4u);  // from record 2 on among equal keys
+}
+
+// Partial and exact lookups on a tree of several levels with many
+// duplicates, some keys cut short by a NUL, in both directions, against the
+// entries in index order: the answer is the first entry whose leading bytes
+// match and whose record is accepted.
+TEST_F(NtxTree, LookupsFindTheFirstAcceptedMatchInIndexOrder) {
+  for (const bool descending : {false, true}) {
+    Start(6);
+    file_->Descending = descending;
+    std::mt19937 rng(11);
+    std::vector<TNtxEntry> entries;
+    for (uint32_t r = 1; r <= 2000; ++r) {
+      std::string key = fmt::format("{:03}", rng() % 300) + "ABC";
+      if (r % 97 == 0) key[3] = '\0';
+      entries.push_back({key, r});
+      Insert(r, key);
+    }
+    Finish();
+    std::stable_sort(entries.begin(), entries.end(), [&](const TNtxEntry& a, const TNtxEntry& b) {
+      const int d = CompareNTXKeys(reinterpret_cast<const uint8_t*>(a.key.data()),
+                                   reinterpret_cast<const uint8_t*>(b.key.data()), 6, descending);
+      return d != 0 ? d < 0 : a.recNo < b.recNo;
+    });
+    const auto accept = [](uint32_t r) { return r % 3 != 0; };
+    for (int probe = 0; probe < 400; ++probe) {
+      const std::string text = (fmt::format("{:03}", rng() % 310) + "ABC").substr(0, rng() % 7);
+      uint32_t expected = 0;
+      for (const TNtxEntry& e : entries)
+        if (CompareNTXKeys(reinterpret_cast<const uint8_t*>(text.data()),
+                           reinterpret_cast<const uint8_t*>(e.key.data()), int(text.size()),
+                           descending) == 0 && accept(e.recNo)) {
+          expected = e.recNo;
+          break;
+        }
+      EXPECT_EQ(Seek(text, true, false, 0, accept), expected) << "'" << text << "' " << descending;
+    }
+    file_.reset();
+    stream_.Close();
+  }
 }
 
 TEST_F(NtxTree, AnEmptyTreeFindsNothing) {
