@@ -29,7 +29,7 @@ using words::Word;
 // Words are tested from the start, the last one overlapping the one before
 // it: the first NUL in a word is the field's first, since every byte before
 // the word has been tested. Fields under eight bytes are tested in two
-// overlapping halves, under four byte by byte.
+// overlapping halves of four, under four byte by byte.
 [[gnu::always_inline]] inline size_t LengthBeforeNul(std::string_view bytes) {
   const char* p = bytes.data();
   const size_t n = bytes.size();
@@ -42,11 +42,12 @@ using words::Word;
     }
   }
   if (n >= 4) {
-    if (const uint32_t zero = words::FirstZeroByte(HalfWord(p)))
-      return static_cast<size_t>(std::countr_zero(zero)) / 8;
-    if (const uint32_t zero = words::FirstZeroByte(HalfWord(p + n - 4)))
-      return n - 4 + static_cast<size_t>(std::countr_zero(zero)) / 8;
-    return n;
+    // The halves in one word: the first four bytes below the last four.
+    const uint64_t halves = HalfWord(p) | uint64_t{HalfWord(p + n - 4)} << 32;
+    const uint64_t zero = words::FirstZeroByte(halves);
+    if (!zero) return n;
+    const size_t at = static_cast<size_t>(std::countr_zero(zero)) / 8;
+    return at < 4 ? at : n - 8 + at;
   }
   size_t i = 0;
   while (i < n && p[i] != '\0') ++i;
@@ -60,6 +61,17 @@ bool AllBlanks(std::string_view bytes) {
   for (; i < bytes.size(); ++i)
     if (bytes[i] != ' ') return false;
   return true;
+}
+
+
+// A character field's text: its bytes up to the first NUL (trailing blanks
+// kept unless trim).
+[[gnu::always_inline]] inline std::string_view CharBytes(const uint8_t* image,
+                                                         const TDBFFieldDef& def, bool trim) {
+  std::string_view text = BytesOf(image, def);
+  text = text.substr(0, LengthBeforeNul(text));
+  if (trim) text = text.substr(0, text.find_last_not_of(' ') + 1);
+  return text;
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -164,7 +176,7 @@ bool FixedDecimal(std::string_view bytes, int decimals, double& value) {
 // 15 digits with at most one '.') is read directly, the fixed layout of the
 // field's decimals first; every other form (a '+', an exponent, more digits,
 // a malformed text) is left to the full rule.
-[[gnu::always_inline]] inline bool FloatValue(std::string_view bytes, int decimals, double& value) {
+bool FloatValue(std::string_view bytes, int decimals, double& value) {
   if (FixedDecimal(bytes, decimals, value)) return true;
   const std::string_view text = TrimBlanks(bytes);
   if (text.empty()) return false;  // all blanks: no value
@@ -175,7 +187,7 @@ bool FixedDecimal(std::string_view bytes, int decimals, double& value) {
 // optional '-' and at most 18 decimal digits, directly and exactly; false for
 // every other text (a '+', hexadecimal digits, trailing blanks, nothing),
 // which is left to the full rule.
-[[gnu::always_inline]] inline bool ShortInteger(std::string_view bytes, int64_t& value) {
+bool ShortInteger(std::string_view bytes, int64_t& value) {
   size_t i = 0;
   while (i < bytes.size() && bytes[i] == ' ') ++i;
   const bool negative = i < bytes.size() && bytes[i] == '-';
@@ -195,7 +207,7 @@ bool FixedDecimal(std::string_view bytes, int decimals, double& value) {
 // directly, then range-checked as the full rule does; every other form by
 // the full rule (tryFull).
 template <typename Int>
-[[gnu::always_inline]] inline bool IntegerValue(std::string_view bytes, bool (*tryFull)(std::string_view, Int&), int64_t& value) {
+bool IntegerValue(std::string_view bytes, bool (*tryFull)(std::string_view, Int&), int64_t& value) {
   if (ShortInteger(bytes, value))
     return value >= std::numeric_limits<Int>::min() && value <= std::numeric_limits<Int>::max();
   Int full;
@@ -206,7 +218,7 @@ template <typename Int>
 
 // Each byte counts as its code minus '0', digit or not; the components must
 // then form a Gregorian date.
-[[gnu::always_inline]] inline bool DateValue(std::string_view bytes, TDateTime& value) {
+bool DateValue(std::string_view bytes, TDateTime& value) {
   if (AllBlanks(bytes)) return false;
   auto digit = [&](int i) { return static_cast<unsigned char>(bytes[i]) - '0'; };
   const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
@@ -261,13 +273,8 @@ void TField::AccessError(const char* typeName) const {
   throw Exception(table_->Name() + ": Cannot access field '" + def_->Name + "' as type " + typeName);
 }
 
-// A character field's text: its bytes up to the first NUL (trailing blanks
-// kept unless the table trims them).
 std::string_view TField::CharText(const uint8_t* image) const {
-  std::string_view text = BytesOf(image, *def_);
-  text = text.substr(0, LengthBeforeNul(text));
-  if (table_->TrimCType) text = text.substr(0, text.find_last_not_of(' ') + 1);
-  return text;
+  return CharBytes(image, *def_, table_->TrimCType);
 }
 
 bool TField::IsNullOf(const uint8_t* image) const {
@@ -294,7 +301,7 @@ TValue TField::AsVariantOf(const uint8_t* image) const {
   if (!image) return TValue::Null();
   const std::string_view bytes = BytesOf(image, *def_);
   switch (def_->DataType) {
-    case ftString: return TValue::FromString(CharText(image));
+    case ftString: return TValue::FromString(CharBytes(image, *def_, table_->TrimCType));
     case ftInteger: {
       int64_t v;
       return IntegerValue<int32_t>(bytes, TryStrToInt, v) ? TValue::FromInt(static_cast<int32_t>(v))

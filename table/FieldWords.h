@@ -39,11 +39,8 @@ constexpr uint64_t NonZeroBytes(uint64_t w) {
 }
 
 // Bit 7 set in the lowest byte of w that is 0 (bytes above it may be set
-// too); 0 when no byte is 0. The same on a 32-bit word.
+// too); 0 when no byte is 0.
 constexpr uint64_t FirstZeroByte(uint64_t w) { return (w - kOnes) & ~w & kHighBits; }
-constexpr uint32_t FirstZeroByte(uint32_t w) {
-  return (w - 0x01010101u) & ~w & 0x80808080u;
-}
 
 // 0xFF in the bytes of w that are not the digits '0'..'9'. A digit is a
 // byte 0x30..0x39: high nibble 3, and low nibble plus 6 still below 16. The
