@@ -118,9 +118,15 @@ class TField {
  private:
   [[noreturn]] void AccessError(const char* typeName) const;
 
+  // The variant reader of the field's kind, chosen when the field is made:
+  // the value of the field in a record image (never null here).
+  using TVariantReader = TValue (*)(const TDBFFieldDef& def, const uint8_t* image,
+                                    bool trimBlanks);
+
   TSmartDBF* table_;
   const TDBFFieldDef* def_;
   int index_;
+  TVariantReader variantOf_;
 };
 
 class TSmartDBF {

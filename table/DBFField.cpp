@@ -254,10 +254,69 @@ bool Decode(const TDBFFieldDef& def, std::string_view bytes, TDecoded& value) {
   }
 }
 
+// The variant readers, one per kind (see TField::TVariantReader): each
+// builds its value where it decodes it, as the walk over every field of
+// every record runs through here.
+TValue StringVariant(const TDBFFieldDef& def, const uint8_t* image, bool trimBlanks) {
+  return TValue::FromString(CharBytes(image, def, trimBlanks));
+}
+
+TValue IntegerVariant(const TDBFFieldDef& def, const uint8_t* image, bool) {
+  int64_t v;
+  return IntegerValue<int32_t>(BytesOf(image, def), TryStrToInt, v)
+             ? TValue::FromInt(static_cast<int32_t>(v))
+             : TValue::Null();
+}
+
+// A large integer that is not blank reads as 0 when it does not parse.
+TValue LargeintVariant(const TDBFFieldDef& def, const uint8_t* image, bool) {
+  const std::string_view bytes = BytesOf(image, def);
+  int64_t v;
+  if (IntegerValue<int64_t>(bytes, TryStrToInt64, v)) return TValue::FromInt64(v);
+  return AllBlanks(bytes) ? TValue::Null() : TValue::FromInt64(0);
+}
+
+TValue FloatVariant(const TDBFFieldDef& def, const uint8_t* image, bool) {
+  double v;
+  return FloatValue(BytesOf(image, def), def.dec, v) ? TValue::FromDouble(v) : TValue::Null();
+}
+
+TValue DateVariant(const TDBFFieldDef& def, const uint8_t* image, bool) {
+  TDateTime v;
+  return DateValue(BytesOf(image, def), v) ? TValue::FromDate(v) : TValue::Null();
+}
+
+TValue BooleanVariant(const TDBFFieldDef& def, const uint8_t* image, bool) {
+  bool v;
+  return BooleanValue(BytesOf(image, def), v) ? TValue::FromBool(v) : TValue::Null();
+}
+
+// Not blank: a text in the memo file, not read here.
+TValue LargeObjectVariant(const TDBFFieldDef& def, const uint8_t* image, bool) {
+  return AllBlanks(BytesOf(image, def)) ? TValue::Null() : TValue::FromString({});
+}
+
+TValue NullVariant(const TDBFFieldDef&, const uint8_t*, bool) { return TValue::Null(); }
+
+auto VariantReaderOf(TFieldType kind) {
+  switch (kind) {
+    case ftString: return StringVariant;
+    case ftInteger: return IntegerVariant;
+    case ftLargeint: return LargeintVariant;
+    case ftFloat: return FloatVariant;
+    case ftDate: return DateVariant;
+    case ftBoolean: return BooleanVariant;
+    case ftMemo:
+    case ftBlob:
+    case ftGraphic: return LargeObjectVariant;
+    default: return NullVariant;
+  }
+}
+
 }  // namespace
 
 TField::TField(TSmartDBF& table, const TDBFFieldDef& def, int index)
-    : table_(&table), def_(&def), index_(index) {}
+    : table_(&table), def_(&def), index_(index), variantOf_(VariantReaderOf(def.DataType)) {}
 
 std::string TField::AsString() const { return AsStringOf(table_->CurrentRecordImage()); }
 std::string_view TField::TextView() const {
@@ -295,43 +354,8 @@ std::string TField::AsStringOf(const uint8_t* image) const {
   }
 }
 
-// One switch on the kind, each reader's value built where it is decoded
-// (the walk over every field of every record runs through here).
 TValue TField::AsVariantOf(const uint8_t* image) const {
-  if (!image) return TValue::Null();
-  const std::string_view bytes = BytesOf(image, *def_);
-  switch (def_->DataType) {
-    case ftString: return TValue::FromString(CharBytes(image, *def_, table_->TrimCType));
-    case ftInteger: {
-      int64_t v;
-      return IntegerValue<int32_t>(bytes, TryStrToInt, v) ? TValue::FromInt(static_cast<int32_t>(v))
-                                                         : TValue::Null();
-    }
-    case ftLargeint: {
-      // A large integer that is not blank reads as 0 when it does not parse.
-      int64_t v;
-      if (IntegerValue<int64_t>(bytes, TryStrToInt64, v)) return TValue::FromInt64(v);
-      return AllBlanks(bytes) ? TValue::Null() : TValue::FromInt64(0);
-    }
-    case ftFloat: {
-      double v;
-      return FloatValue(bytes, def_->dec, v) ? TValue::FromDouble(v) : TValue::Null();
-    }
-    case ftDate: {
-      TDateTime v;
-      return DateValue(bytes, v) ? TValue::FromDate(v) : TValue::Null();
-    }
-    case ftBoolean: {
-      bool v;
-      return BooleanValue(bytes, v) ? TValue::FromBool(v) : TValue::Null();
-    }
-    case ftMemo:
-    case ftBlob:
-    case ftGraphic:
-      // Not blank: a text in the memo file, not read here.
-      return AllBlanks(bytes) ? TValue::Null() : TValue::FromString({});
-    default: return TValue::Null();
-  }
+  return image ? variantOf_(*def_, image, table_->TrimCType) : TValue::Null();
 }
 
 double TField::AsFloatOf(const uint8_t* image) const {
