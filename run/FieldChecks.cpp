@@ -132,20 +132,27 @@ void TFieldChecks::checkRecordFields() {
 }
 
 void TFieldChecks::CheckPosition(TPosition& p) {
+  text_.reset();
   if (p.missing && IsMissing(p)) Fail(p, TFailureKind::MissingValue);
-  if (p.length && !hasFullLength(TextOfValue(*p.field, scratch_), IntegerOf(p.rule->tamanho)))
+  if (p.length && !hasFullLength(Text(p), IntegerOf(p.rule->tamanho)))
     Fail(p, TFailureKind::Length);
-  if (p.date && !ValueEqualsText(*p.field, p.zeros) &&
-      !isValidDate(TextOfValue(*p.field, scratch_), currentYear_, host_))
+  if (p.date && !ValueEqualsText(*p.field, p.zeros) && !isValidDate(Text(p), currentYear_, host_))
     Fail(p, TFailureKind::Date);
   if (p.domain && !HasDomainValue(p)) Fail(p, TFailureKind::Domain);
+}
+
+// The text of the position's value, read at its first use by a check of
+// the record and kept for the others (a failed conversion raises each time).
+std::string_view TFieldChecks::Text(const TPosition& p) {
+  if (!text_) text_ = TextOfValue(*p.field, scratch_);
+  return *text_;
 }
 
 // A non-character field of blanks, or (rule of kind 1) a text that is empty
 // once trimmed.
 bool TFieldChecks::IsMissing(const TPosition& p) {
   if (p.field->IsNull()) return true;
-  return p.textRule && TrimView(TextOfValue(*p.field, scratch_)).empty();
+  return p.textRule && TrimView(Text(p)).empty();
 }
 
 // The search key is valor1 (8 characters) + valor2 (2 characters), each
@@ -157,10 +164,10 @@ bool TFieldChecks::HasDomainValue(TPosition& p) {
     KeyPart({}, kDomainDependsWidth, second);
   } else {
     if (!p.dependsField) p.dependsField = &data_.FieldByName(p.depends);
-    KeyPart(TrimView(TextOfValue(*p.dependsField, scratch_)), kDomainDependsWidth, second);
+    KeyPart(TrimView(TextOfValue(*p.dependsField, dependsScratch_)), kDomainDependsWidth, second);
   }
   if (p.textRule) {
-    KeyPart(TrimView(TextOfValue(*p.field, scratch_)), kDomainValueWidth, key.data());
+    KeyPart(TrimView(Text(p)), kDomainValueWidth, key.data());
   } else {
     char digits[16];
     const int32_t value = p.field->AsVariant().ToInt32();

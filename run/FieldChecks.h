@@ -6,6 +6,7 @@
 // failure sink.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,7 @@ class TFieldChecks {
   };
 
   void CheckPosition(TPosition& p);
+  std::string_view Text(const TPosition& p);
   bool IsMissing(const TPosition& p);
   bool HasDomainValue(TPosition& p);
   void Fail(const TPosition& p, TFailureKind kind);
@@ -71,7 +73,10 @@ class TFieldChecks {
   TFailedRecord record_;
   std::vector<TPosition> positions_;
   int currentYear_;
-  std::string scratch_;  // the text of a non-character value, reused
+  // The text of the position being checked, once read, and where the text
+  // of a non-character value is made (for the position and its depende).
+  std::optional<std::string_view> text_;
+  std::string scratch_, dependsScratch_;
 };
 
 }  // namespace kvr
