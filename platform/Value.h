@@ -52,13 +52,14 @@ class TValue {
   static TValue FromInt64(int64_t v) { return Scalar(TVarType::Int64, &TValue::int64_, v); }
   static TValue FromDouble(double v) { return Scalar(TVarType::Double, &TValue::double_, v); }
   static TValue FromDate(TDateTime v) { return Scalar(TVarType::Date, &TValue::double_, v); }
-  // A copy of the bytes.
+  // A copy of the bytes. (The type is set last: a failed allocation leaves
+  // a null that owns nothing.)
   static TValue FromString(std::string_view text) {
     TValue value;
-    value.type_ = TVarType::String;
-    value.size_ = text.size();
     if (text.size() > kInlineText) value.heap_ = HeapCopy(text);
     else CopyShort(value.inline_, text.data(), text.size());
+    value.size_ = text.size();
+    value.type_ = TVarType::String;
     return value;
   }
 

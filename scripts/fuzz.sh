@@ -35,13 +35,17 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=16:malloc_context_size=8}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# The executions a run made: the final count of a single process, or the last
-# progress line of a -fork run.
+# The executions a run made: the final count of a single process, or the
+# highest progress count of a -fork run (whose log also holds its workers'
+# lines).
 executions() {
   local log=$1
   local n
-  n=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}' | tail -n 1)
-  [ -n "$n" ] || n=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
+  if ((fork > 1)); then
+    n=$(grep -oE '^#[0-9]+:' "$log" | tr -d '#:' | sort -n | tail -n 1)
+  else
+    n=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}' | tail -n 1)
+  fi
   echo "${n:-0}"
 }
 

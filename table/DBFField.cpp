@@ -90,10 +90,39 @@ bool ShortDecimal(std::string_view text, double& value) {
   return true;
 }
 
+bool IsDigit(char c) { return static_cast<unsigned char>(c) - unsigned{'0'} <= 9; }
+
+// Reads the layout number fields are written in, right-aligned with exactly
+// `decimals` digits after a '.' (e.g. "  -1234.50" in N(10,2)): blanks, an
+// optional '-', integer digits, the '.', the decimals; at most 15 digits.
+// What ShortDecimal gives for such a text, found without searching for the
+// point; false for any other text.
+bool FixedDecimal(std::string_view bytes, int decimals, double& value) {
+  const size_t size = bytes.size(), fraction = static_cast<size_t>(decimals);
+  if (fraction == 0 || fraction >= size || fraction > 15) return false;
+  const size_t point = size - fraction - 1;
+  if (bytes[point] != '.') return false;
+  for (size_t j = point + 1; j < size; ++j)
+    if (!IsDigit(bytes[j])) return false;
+  size_t first = point;  // of the integer digits
+  while (first > 0 && IsDigit(bytes[first - 1])) --first;
+  if (size - first - 1 > 15) return false;
+  const bool negative = first > 0 && bytes[first - 1] == '-';
+  if (!AllBlanks(bytes.substr(0, first - negative))) return false;
+  uint64_t mantissa = 0;
+  for (size_t j = first; j < size; ++j)
+    if (j != point) mantissa = mantissa * 10 + static_cast<unsigned>(bytes[j] - '0');
+  value = static_cast<double>(mantissa) / kExactPowersOfTen[fraction];
+  if (negative) value = -value;
+  return true;
+}
+
 // The usual form of a number in a DBF file (blanks, an optional '-', up to
-// 15 digits with at most one '.') is read directly; every other form (a '+',
-// an exponent, more digits, a malformed text) is left to the full rule.
-bool FloatValue(std::string_view bytes, double& value) {
+// 15 digits with at most one '.') is read directly, the fixed layout of the
+// field's decimals first; every other form (a '+', an exponent, more digits,
+// a malformed text) is left to the full rule.
+bool FloatValue(std::string_view bytes, int decimals, double& value) {
+  if (FixedDecimal(bytes, decimals, value)) return true;
   const std::string_view text = TrimBlanks(bytes);
   if (text.empty()) return false;  // all blanks: no value
   return ShortDecimal(text, value) || TryStrToFloat(bytes, '.', value);
@@ -159,11 +188,11 @@ struct TDecoded {
 
 // Whether the bytes of a field of a non-character kind carry a value, and
 // which. Large objects never do here: their text is in the memo file.
-bool Decode(TFieldType kind, std::string_view bytes, TDecoded& value) {
-  switch (kind) {
+bool Decode(const TDBFFieldDef& def, std::string_view bytes, TDecoded& value) {
+  switch (def.DataType) {
     case ftInteger: return IntegerValue<int32_t>(bytes, TryStrToInt, value.integer);
     case ftLargeint: return IntegerValue<int64_t>(bytes, TryStrToInt64, value.integer);
-    case ftFloat: return FloatValue(bytes, value.real);
+    case ftFloat: return FloatValue(bytes, def.dec, value.real);
     case ftDate: return DateValue(bytes, value.real);
     case ftBoolean: return BooleanValue(bytes, value.logical);
     default: return false;
@@ -207,7 +236,7 @@ std::string TField::AsStringOf(const uint8_t* image) const {
   if (!image) return {};
   if (def_->DataType == ftString) return std::string(CharText(image));
   TDecoded v;
-  if (!Decode(def_->DataType, BytesOf(image, *def_), v)) return {};
+  if (!Decode(*def_, BytesOf(image, *def_), v)) return {};
   switch (def_->DataType) {
     case ftFloat: return FloatToStr(v.real);
     case ftDate: return DateToStr(v.real);
@@ -221,7 +250,7 @@ TValue TField::AsVariantOf(const uint8_t* image) const {
   if (def_->DataType == ftString) return TValue::FromString(CharText(image));
   const std::string_view bytes = BytesOf(image, *def_);
   TDecoded v;
-  if (!Decode(def_->DataType, bytes, v)) {
+  if (!Decode(*def_, bytes, v)) {
     // A large integer that is not blank reads as 0; a large object that is
     // not blank has a text (not read here).
     if (def_->DataType == ftLargeint && !AllBlanks(bytes)) return TValue::FromInt64(0);
@@ -241,7 +270,7 @@ double TField::AsFloatOf(const uint8_t* image) const {
   if (def_->DataType == ftString) return StrToFloat(AsStringOf(image));
   if (def_->DataType == ftBoolean || IsLargeObject(def_->DataType)) AccessError("Float");
   TDecoded v;
-  if (!image || !Decode(def_->DataType, BytesOf(image, *def_), v)) return 0;
+  if (!image || !Decode(*def_, BytesOf(image, *def_), v)) return 0;
   const bool integral = def_->DataType == ftInteger || def_->DataType == ftLargeint;
   return integral ? static_cast<double>(v.integer) : v.real;
 }
@@ -251,7 +280,7 @@ int32_t TField::AsIntegerOf(const uint8_t* image) const {
   if (def_->DataType == ftBoolean || def_->DataType == ftDate || IsLargeObject(def_->DataType))
     AccessError("Integer");
   TDecoded v;
-  if (!image || !Decode(def_->DataType, BytesOf(image, *def_), v)) return 0;
+  if (!image || !Decode(*def_, BytesOf(image, *def_), v)) return 0;
   if (def_->DataType == ftFloat) return TValue::FromDouble(v.real).ToInt32();  // half to even, checked
   return static_cast<int32_t>(static_cast<uint32_t>(v.integer));  // a large integer's low 32 bits
 }

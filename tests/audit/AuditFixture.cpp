@@ -201,6 +201,7 @@ void CheckScenario(const TScenario& scenario, const TAuditLocale& locale) {
     expectedErr.push_back(Latin1ToUtf8("Data Inv\xe1lida : " + value));
   if (c.exitStatus == 1) expectedErr.push_back(Latin1ToUtf8(c.errorLine));
   EXPECT_EQ(StderrLines(result.err), expectedErr);
+  if (c.afterRun) c.afterRun();
 }
 
 }  // namespace kvr::test

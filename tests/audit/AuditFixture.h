@@ -80,6 +80,9 @@ struct TCase {
   std::vector<std::string> dateMessages;  // values of the invalid-date messages, in order
   int exitStatus = 0;
   std::string errorLine;  // the error box's text (Windows-1252), for exitStatus 1
+  // Checks of the files left behind, run after the run while the case's
+  // folder still exists; none when empty.
+  std::function<void()> afterRun;
 };
 
 // Builds a case's files in `dir` and writes the log it must produce.

@@ -14,6 +14,7 @@
 
 #include "tests/audit/AuditFixture.h"
 #include "tests/audit/CliRun.h"
+#include "tests/audit_ntx/FileSizeLimit.h"
 #include "tests/audit_ntx/NtxOracles.h"
 
 namespace kvr::test {
@@ -175,15 +176,17 @@ std::vector<TIndexCase> IndexCases() {
   cases.back().xbase = true;
   cases.push_back(PolicyCase("ThousandsSorted", PolicyRecords(6000, 6000, true)));
   cases.back().xbase = true;
-  cases.push_back(PolicyCase("FewKeysManyDuplicates", PolicyRecords(700, 4, false)));
+  cases.push_back(PolicyCase("FewKeysManyDuplicates", PolicyRecords(5000, 3, false)));
   cases.back().xbase = true;
+  // Thousands of records make several batches of the build: equal keys
+  // still come out in record order, a unique index keeps the first record.
   // The deletion flag is not looked at: deleted records are indexed.
   cases.push_back(PolicyCase("DeletedRecordsIndexed", PolicyRecords(300, 250, false, 3)));
 
-  TIndexCase unique = PolicyCase("UniqueKeepsFirstRecord", PolicyRecords(900, 40, false));
+  TIndexCase unique = PolicyCase("UniqueKeepsFirstRecord", PolicyRecords(5000, 40, false));
   unique.unique = true;
   cases.push_back(unique);
-  TIndexCase descending = PolicyCase("Descending", PolicyRecords(900, 300, false));
+  TIndexCase descending = PolicyCase("Descending", PolicyRecords(4000, 300, false));
   descending.descending = true;
   cases.push_back(descending);
 
@@ -204,6 +207,14 @@ std::vector<TIndexCase> IndexCases() {
   cases.push_back(WidthCase("KeyOf32Bytes", {{"C", 'C', 32}}, 900, 800));
   cases.push_back(WidthCase("KeyOf100Bytes", {{"C", 'C', 100}}, 500, 450));
   cases.push_back(WidthCase("KeyOf330Bytes", {{"A", 'C', 254}, {"B", 'C', 76}}, 300, 280));
+  cases.back().xbase = true;
+
+  // Bytes above 127 sort after the ASCII ones: keys are compared unsigned.
+  std::mt19937 random(128);
+  std::vector<TDataRecord> highBytes;
+  for (int i = 0; i < 800; ++i)
+    highBytes.push_back({{std::string{char(0x20 + random() % 0xE0), char(0x20 + random() % 0xE0)}}});
+  cases.push_back(Case("BytesAbove127", {{"NOME", 'C', 2}}, highBytes, "NOME", FieldTexts({2}), 2));
   cases.back().xbase = true;
 
   // Numbers: integer, float with decimals, 64-bit integer; negatives sort
@@ -344,6 +355,7 @@ struct TRefusal {
   const char* name;
   std::vector<TDbfFieldSpec> fields;
   std::string key;
+  std::string forExpr;
 };
 
 class IndexRefusalTest : public ::testing::TestWithParam<TRefusal> {};
@@ -353,7 +365,9 @@ TEST_P(IndexRefusalTest, ClearErrorAndNoFileLeft) {
   TTempDir dir;
   const std::string dbf = dir.Path("dados.dbf"), ntx = dir.Path("dados.ntx");
   WriteData(dbf, c.fields, {{{"A", "B"}}});
-  const TCliResult run = RunCli({"index", "--key", c.key, "--output", ntx, dbf}, "C", dir.Dir());
+  std::vector<std::string> args{"index", "--key", c.key, "--output", ntx, dbf};
+  if (!c.forExpr.empty()) args.insert(args.end(), {"--for", c.forExpr});
+  const TCliResult run = RunCli(args, "C", dir.Dir());
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err, "");
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -363,10 +377,30 @@ TEST_P(IndexRefusalTest, ClearErrorAndNoFileLeft) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, IndexRefusalTest,
-    ::testing::Values(TRefusal{"KeyOf331Bytes", {{"A", 'C', 254}, {"B", 'C', 77}}, "A+B"},
+    ::testing::Values(TRefusal{"KeyOf331Bytes", {{"A", 'C', 254}, {"B", 'C', 77}}, "A+B", ""},
                       TRefusal{"ExpressionOf256Characters", {{"A", 'C', 20}, {"B", 'C', 6}},
-                               "A" + std::string(256 - 3, ' ') + "+B"}),
+                               "A" + std::string(256 - 3, ' ') + "+B", ""},
+                      TRefusal{"ForExpressionOf256Characters", {{"A", 'C', 20}, {"B", 'C', 6}},
+                               "A+B", "B = 'x'" + std::string(256 - 7, ' ')}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A write that the disk cannot take (here: past a file-size limit) is an
+// error naming the file, and the half-written index is not left behind.
+TEST(IndexFileLimits, ShortWriteIsAnErrorAndLeavesNoFile) {
+  TTempDir dir;
+  const std::string dbf = dir.Path("dados.dbf"), ntx = dir.Path("dados.ntx");
+  const TIndexCase c = PolicyCase("Big", PolicyRecords(6000, 6000, false));
+  WriteData(dbf, c.fields, c.records);
+  TCliResult run;
+  {
+    TFileSizeLimit limit(40000);
+    run = RunCli(IndexArguments(c, dbf, ntx), "C", dir.Dir());
+  }
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.err.find(ntx), std::string::npos) << run.err;
+  struct stat st;
+  EXPECT_NE(stat(ntx.c_str(), &st), 0) << "no index file may be left";
+}
 
 }  // namespace
 }  // namespace kvr::test

@@ -34,7 +34,9 @@ std::string Cast(const char* from, const char* to) {
 
 // A value for failure messages: its type and, when it has one, its text.
 std::string Name(const TValue& v) {
-  return std::string(VarTypeName(v.Type())) + (v.IsNull() ? "" : " " + v.ToString());
+  std::string name = VarTypeName(v.Type());
+  if (!v.IsNull()) name.append(" ").append(v.ToString());
+  return name;
 }
 
 class ValueTest : public ::testing::Test {

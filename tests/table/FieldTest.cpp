@@ -3,6 +3,8 @@
 // contents included.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/Exception.h"
 #include "platform/Locale.h"
 #include "tests/support/DbfBuilder.h"
@@ -206,6 +208,53 @@ TEST_F(FieldTest, ReadersFollowTheValueRulesOfEachKind) {
     auto table = Open(TDbfBuilder().Field("F", c.letter, c.length, c.decimals)
                           .RawRecord(" " + c.bytes).Bytes());
     ExpectReaders(table->Fields(0), c);
+  }
+}
+
+// The readers' direct paths for the usual layouts of numbers give exactly
+// what the full text rules give, on texts in and around those layouts.
+TEST_F(FieldTest, NumbersReadExactlyAsTheFullTextRulesReadThem) {
+  std::mt19937_64 random(7);
+  const auto digits = [&](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  const char* const oddities[] = {"", "-", "+", " ", ".", "E2", "x", "\0"};
+  TDbfBuilder builder;
+  builder.Field("F", 'N', 18, 3).Field("I", 'N', 9).Field("L", 'N', 19);
+  std::vector<std::string> floats, integers, larges;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string sign = random() % 3 == 0 ? "-" : "";
+    const std::string odd = oddities[random() % 8];
+    const int place = static_cast<int>(random() % 4);  // where the oddity goes
+    std::string f = sign + digits(static_cast<int>(random() % 16)) + "." + digits(static_cast<int>(random() % 5));
+    std::string n = sign + digits(1 + static_cast<int>(random() % 9));
+    std::string l = sign + digits(1 + static_cast<int>(random() % 19));
+    if (place == 1) f.insert(random() % (f.size() + 1), odd), n.insert(random() % (n.size() + 1), odd),
+                    l.insert(random() % (l.size() + 1), odd);
+    if (place == 2) f += " ", n += " ", l += " ";  // left of the field's end
+    const auto right = [](std::string t, size_t width) {
+      t = t.substr(0, width);
+      return std::string(width - t.size(), ' ') + t;
+    };
+    floats.push_back(right(f, 18));
+    integers.push_back(right(n, 9));
+    larges.push_back(right(l, 19));
+    builder.RawRecord(" " + floats.back() + integers.back() + larges.back());
+  }
+  auto table = Open(builder.Bytes());
+  for (size_t i = 0; !table->Eof(); table->Next(), ++i) {
+    double real = 0;
+    const bool isReal = TryStrToFloat(floats[i], '.', real);
+    EXPECT_EQ(table->Fields(0).AsFloat(), isReal ? real : 0) << "'" << floats[i] << "'";
+    int32_t integer = 0;
+    EXPECT_EQ(table->Fields(1).AsInteger(), TryStrToInt(integers[i], integer) ? integer : 0)
+        << "'" << integers[i] << "'";
+    int64_t large = 0;
+    EXPECT_EQ(Describe(table->Fields(2).AsVariant()),
+              TryStrToInt64(larges[i], large) ? "Int64:" + std::to_string(large) : "Int64:0")
+        << "'" << larges[i] << "'";
   }
 }
 
