@@ -55,9 +55,7 @@ int YearOf(TDateTime now) {
 // The domain of a position as valor1 + valor2 texts. Search keys are always
 // 8 + 2 characters and compare with the stored texts byte for byte, so only
 // rows stored with full widths can match, as in a lookup in mtAnexos.
-// The bytes of a key as two big-endian numbers, which order as the bytes
-// do (unsigned), without a call to memcmp.
-std::pair<uint64_t, uint16_t> OrderOf(const TDomainKey& key) {
+TDomainOrder OrderOf(const TDomainKey& key) {
   static_assert(sizeof key == 10);
   uint64_t high;
   uint16_t low;
@@ -67,8 +65,6 @@ std::pair<uint64_t, uint16_t> OrderOf(const TDomainKey& key) {
     return {__builtin_bswap64(high), __builtin_bswap16(low)};
   return {high, low};
 }
-
-bool KeyBefore(const TDomainKey& a, const TDomainKey& b) { return OrderOf(a) < OrderOf(b); }
 
 TDomainValues DomainValuesOf(TRuleCatalogue& catalogue, int32_t table, int32_t position) {
   TDomainValues values;
@@ -80,10 +76,10 @@ TDomainValues DomainValuesOf(TRuleCatalogue& catalogue, int32_t table, int32_t p
       TDomainKey key;
       std::copy(row.valor2.begin(), row.valor2.end(),
                 std::copy(row.valor1.begin(), row.valor1.end(), key.begin()));
-      values.push_back(key);
+      values.push_back(OrderOf(key));
     }
   }
-  std::sort(values.begin(), values.end(), KeyBefore);
+  std::sort(values.begin(), values.end());
   return values;
 }
 
@@ -175,7 +171,7 @@ bool TFieldChecks::HasDomainValue(TPosition& p) {
     KeyPart(std::string_view(digits, static_cast<size_t>(end - digits)), kDomainValueWidth,
             key.data());
   }
-  return std::binary_search(p.domainValues.begin(), p.domainValues.end(), key, KeyBefore);
+  return std::binary_search(p.domainValues.begin(), p.domainValues.end(), OrderOf(key));
 }
 
 void TFieldChecks::Fail(const TPosition& p, TFailureKind kind) {
