@@ -41,16 +41,11 @@ constexpr int64_t kEpoch = DaysFromCivil(1899, 12, 30);
 constexpr int64_t kFirstSerial = DaysFromCivil(1, 1, 1) - kEpoch;
 constexpr int64_t kLastSerial = DaysFromCivil(9999, 12, 31) - kEpoch;
 
-// DaysFromCivil for a valid date of years 1..9999, in unsigned arithmetic
-// (the date readers' hot path): the March-based year is never negative.
-constexpr unsigned DaysFromValidCivil(unsigned y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  return y * 365 + y / 4 - y / 100 + y / 400 + doy;
-}
+using date_detail::DaysFromValidCivil;
 static_assert(DaysFromValidCivil(1, 1, 1) == DaysFromCivil(1, 1, 1));
-static_assert(DaysFromValidCivil(1899, 12, 30) == kEpoch);
+static_assert(date_detail::kEpochDays == kEpoch);
 static_assert(DaysFromValidCivil(2000, 2, 29) == DaysFromCivil(2000, 2, 29));
+static_assert(DaysFromValidCivil(2100, 3, 1) == DaysFromCivil(2100, 3, 1));
 static_assert(DaysFromValidCivil(9999, 12, 31) == DaysFromCivil(9999, 12, 31));
 
 // The time of day in whole milliseconds; a negative serial keeps its time
@@ -148,22 +143,6 @@ bool IsPatternLetter(char c) {
 }
 
 }  // namespace
-
-bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
-int DaysInMonth(int year, int month) {
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return 0;
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
-  if (year < 1 || year > 9999 || day < 1 || day > DaysInMonth(year, month)) return false;
-  const auto days = DaysFromValidCivil(static_cast<unsigned>(year), static_cast<unsigned>(month),
-                                       static_cast<unsigned>(day));
-  result = static_cast<double>(static_cast<int64_t>(days) - kEpoch);
-  return true;
-}
 
 void DecodeDate(TDateTime value, int& year, int& month, int& day) {
   if (!std::isfinite(value) || value < kFirstSerial - 1 || value > kLastSerial + 1) {

@@ -11,10 +11,36 @@ namespace kvr {
 
 using TDateTime = double;
 
-bool IsLeapYear(int year);
-int DaysInMonth(int year, int month);  // 0 for a month outside 1..12
-// False when year/month/day is no Gregorian date of years 1..9999.
-bool TryEncodeDate(int year, int month, int day, TDateTime& result);
+constexpr bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+// 0 for a month outside 1..12.
+constexpr int DaysInMonth(int year, int month) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+namespace date_detail {
+// Days from 1 January of year 0 (proleptic Gregorian) to a valid date of
+// years 1..9999, counting through March-based years so that leap days fall
+// at year end; unsigned, as the March-based year is never negative.
+constexpr unsigned DaysFromValidCivil(unsigned y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  return y * 365 + y / 4 - y / 100 + y / 400 + doy;
+}
+// Serial 0 is 30 December 1899.
+constexpr int64_t kEpochDays = DaysFromValidCivil(1899, 12, 30);
+}  // namespace date_detail
+
+// False when year/month/day is no Gregorian date of years 1..9999. Inline:
+// the date fields' readers encode a date per field read.
+inline bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
+  if (year < 1 || year > 9999 || day < 1 || day > DaysInMonth(year, month)) return false;
+  const auto days = date_detail::DaysFromValidCivil(
+      static_cast<unsigned>(year), static_cast<unsigned>(month), static_cast<unsigned>(day));
+  result = static_cast<double>(static_cast<int64_t>(days) - date_detail::kEpochDays);
+  return true;
+}
 // The parts of a serial; all 0 for NaN, the infinities and serials outside
 // years 1..9999. The time of a negative serial is its fraction's magnitude.
 void DecodeDate(TDateTime value, int& year, int& month, int& day);

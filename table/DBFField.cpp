@@ -3,6 +3,7 @@
 // 32/64-bit rules (leading blanks, sign, decimal or $/x/0x hex digits,
 // nothing after), floats with "." whatever the user's separator, dates as
 // eight digits YYYYMMDD, logicals as 'T' / 'F'.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,7 @@
 
 #include "platform/Exception.h"
 #include "table/DBFDataSet.h"
+#include "table/FieldWords.h"
 
 namespace kvr {
 
@@ -19,34 +21,42 @@ std::string_view BytesOf(const uint8_t* image, const TDBFFieldDef& def) {
   return {reinterpret_cast<const char*>(image) + def.Offset, static_cast<size_t>(def.len)};
 }
 
-// Field bytes are scanned eight at a time: fields are short, and a library
-// search (memchr, string_view's finds) costs more per call than the scan.
-constexpr uint64_t kOnes = 0x0101010101010101ULL;
-
-// Eight bytes as a little-endian word: byte i is bits 8i..8i+7.
-uint64_t Word(const char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-  return w;
-}
+using words::HalfWord;
+using words::kBlanks;
+using words::Word;
 
 // The number of bytes before the first NUL (all of them when there is none).
+// Words are tested from the start, the last one overlapping the one before
+// it: the first NUL in a word is the field's first, since every byte before
+// the word has been tested. Fields under eight bytes are tested in two
+// overlapping halves, under four byte by byte.
 size_t LengthBeforeNul(std::string_view bytes) {
-  size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    // The lowest byte whose bit 7 is set here is the first zero byte.
-    const uint64_t w = Word(bytes.data() + i);
-    if (const uint64_t zero = (w - kOnes) & ~w & (kOnes << 7)) return i + std::countr_zero(zero) / 8;
+  const char* p = bytes.data();
+  const size_t n = bytes.size();
+  if (n >= 8) {
+    for (size_t i = 0;; i += 8) {
+      const size_t at = std::min(i, n - 8);
+      if (const uint64_t zero = words::FirstZeroByte(Word(p + at)))
+        return at + static_cast<size_t>(std::countr_zero(zero)) / 8;
+      if (at == n - 8) return n;
+    }
   }
-  while (i < bytes.size() && bytes[i] != '\0') ++i;
+  if (n >= 4) {
+    if (const uint32_t zero = words::FirstZeroByte(HalfWord(p)))
+      return static_cast<size_t>(std::countr_zero(zero)) / 8;
+    if (const uint32_t zero = words::FirstZeroByte(HalfWord(p + n - 4)))
+      return n - 4 + static_cast<size_t>(std::countr_zero(zero)) / 8;
+    return n;
+  }
+  size_t i = 0;
+  while (i < n && p[i] != '\0') ++i;
   return i;
 }
 
 bool AllBlanks(std::string_view bytes) {
   size_t i = 0;
   for (; i + 8 <= bytes.size(); i += 8)
-    if (Word(bytes.data() + i) != kOnes * ' ') return false;
+    if (Word(bytes.data() + i) != kBlanks) return false;
   for (; i < bytes.size(); ++i)
     if (bytes[i] != ' ') return false;
   return true;
@@ -90,28 +100,60 @@ bool ShortDecimal(std::string_view text, double& value) {
   return true;
 }
 
-bool IsDigit(char c) { return static_cast<unsigned char>(c) - unsigned{'0'} <= 9; }
+using Wide = unsigned __int128;  // sixteen bytes, byte i at bits 8i..8i+7
 
-// Reads the layout number fields are written in, right-aligned with exactly
-// `decimals` digits after a '.' (e.g. "  -1234.50" in N(10,2)): blanks, an
-// optional '-', integer digits, the '.', the decimals; at most 15 digits.
-// What ShortDecimal gives for such a text, found without searching for the
-// point; false for any other text.
+Wide Repeated(uint64_t w) { return w | static_cast<Wide>(w) << 64; }
+// The bytes below byte `count` (0..16).
+Wide BytesBelow(size_t count) { return count >= 16 ? ~Wide{0} : (Wide{1} << (8 * count)) - 1; }
+
+// The last sixteen bytes of a field of 8 bytes or more, after blanks when it
+// is shorter: the last word, and below it the first word moved up to meet it.
+Wide LastSixteen(std::string_view bytes) {
+  const char* p = bytes.data();
+  const size_t n = bytes.size();
+  const Wide last = static_cast<Wide>(Word(p + n - 8)) << 64;
+  if (n >= 16) return last | Word(p + n - 16);
+  const size_t blanks = 16 - n;
+  const Wide first = static_cast<Wide>(Word(p)) << (8 * blanks);
+  return last | (first & BytesBelow(8)) | (Repeated(kBlanks) & BytesBelow(blanks));
+}
+
+// The layout number fields are written in: right-aligned with exactly
+// `decimals` digits after a '.' (e.g. "  -1234.50" in N(10,2)), that is
+// blanks, an optional '-', integer digits, the '.', the decimals, at most 15
+// digits in all. What ShortDecimal gives for such a text, read in registers
+// without a search; false for any other text and for fields under 8 or over
+// 32 bytes.
+//
+// The last sixteen bytes of the field, their point dropped and the byte
+// before them (a blank when there is none) taken in below, are the last
+// sixteen of the number without its point: its digits must be the last n of
+// them (decimals <= n <= 15), and every byte before them a blank, but for a
+// '-' right before the digits.
 bool FixedDecimal(std::string_view bytes, int decimals, double& value) {
   const size_t size = bytes.size(), fraction = static_cast<size_t>(decimals);
-  if (fraction == 0 || fraction >= size || fraction > 15) return false;
-  const size_t point = size - fraction - 1;
-  if (bytes[point] != '.') return false;
-  for (size_t j = point + 1; j < size; ++j)
-    if (!IsDigit(bytes[j])) return false;
-  size_t first = point;  // of the integer digits
-  while (first > 0 && IsDigit(bytes[first - 1])) --first;
-  if (size - first - 1 > 15) return false;
-  const bool negative = first > 0 && bytes[first - 1] == '-';
-  if (!AllBlanks(bytes.substr(0, first - negative))) return false;
-  uint64_t mantissa = 0;
-  for (size_t j = first; j < size; ++j)
-    if (j != point) mantissa = mantissa * 10 + static_cast<unsigned>(bytes[j] - '0');
+  if (fraction == 0 || fraction >= size || fraction > 15 || size < 8 || size > 32) return false;
+  const Wide field = LastSixteen(bytes);
+  const size_t point = 15 - fraction;
+  if (static_cast<char>(field >> (8 * point)) != '.') return false;
+  const size_t outside = size > 16 ? size - 17 : 0;  // bytes before the byte taken in
+  if (!AllBlanks(bytes.substr(0, outside))) return false;
+  const char taken = size > 16 ? bytes[outside] : ' ';
+  const Wide number = (field & ~BytesBelow(point + 1)) | (field & BytesBelow(point)) << 8 |
+                      static_cast<unsigned char>(taken);
+  const uint64_t low = static_cast<uint64_t>(number), high = static_cast<uint64_t>(number >> 64);
+  const uint64_t highNonDigits = words::NonDigitBytes(high);
+  const size_t digits = highNonDigits ? std::countl_zero(highNonDigits) / 8
+                                      : 8 + std::countl_zero(words::NonDigitBytes(low)) / 8;
+  if (digits < fraction || digits > 15) return false;
+  const size_t signAt = 15 - digits;
+  const Wide before = BytesBelow(signAt + 1);
+  const bool negative = static_cast<char>(number >> (8 * signAt)) == '-';
+  const Wide signless = negative ? number ^ static_cast<Wide>(' ' ^ '-') << (8 * signAt) : number;
+  if (((signless ^ Repeated(kBlanks)) & before) != 0) return false;
+  const Wide padded = (number & ~before) | (Repeated(words::kZeroDigits) & before);
+  const uint64_t mantissa = words::EightDigits(static_cast<uint64_t>(padded)) * 100000000 +
+                            words::EightDigits(static_cast<uint64_t>(padded >> 64));
   value = static_cast<double>(mantissa) / kExactPowersOfTen[fraction];
   if (negative) value = -value;
   return true;
@@ -245,24 +287,42 @@ std::string TField::AsStringOf(const uint8_t* image) const {
   }
 }
 
+// One switch on the kind, each reader's value built where it is decoded
+// (the walk over every field of every record runs through here).
 TValue TField::AsVariantOf(const uint8_t* image) const {
   if (!image) return TValue::Null();
-  if (def_->DataType == ftString) return TValue::FromString(CharText(image));
   const std::string_view bytes = BytesOf(image, *def_);
-  TDecoded v;
-  if (!Decode(*def_, bytes, v)) {
-    // A large integer that is not blank reads as 0; a large object that is
-    // not blank has a text (not read here).
-    if (def_->DataType == ftLargeint && !AllBlanks(bytes)) return TValue::FromInt64(0);
-    if (IsLargeObject(def_->DataType) && !AllBlanks(bytes)) return TValue::FromString({});
-    return TValue::Null();
-  }
   switch (def_->DataType) {
-    case ftInteger: return TValue::FromInt(static_cast<int32_t>(v.integer));
-    case ftLargeint: return TValue::FromInt64(v.integer);
-    case ftFloat: return TValue::FromDouble(v.real);
-    case ftDate: return TValue::FromDate(v.real);
-    default: return TValue::FromBool(v.logical);
+    case ftString: return TValue::FromString(CharText(image));
+    case ftInteger: {
+      int64_t v;
+      return IntegerValue<int32_t>(bytes, TryStrToInt, v) ? TValue::FromInt(static_cast<int32_t>(v))
+                                                         : TValue::Null();
+    }
+    case ftLargeint: {
+      // A large integer that is not blank reads as 0 when it does not parse.
+      int64_t v;
+      if (IntegerValue<int64_t>(bytes, TryStrToInt64, v)) return TValue::FromInt64(v);
+      return AllBlanks(bytes) ? TValue::Null() : TValue::FromInt64(0);
+    }
+    case ftFloat: {
+      double v;
+      return FloatValue(bytes, def_->dec, v) ? TValue::FromDouble(v) : TValue::Null();
+    }
+    case ftDate: {
+      TDateTime v;
+      return DateValue(bytes, v) ? TValue::FromDate(v) : TValue::Null();
+    }
+    case ftBoolean: {
+      bool v;
+      return BooleanValue(bytes, v) ? TValue::FromBool(v) : TValue::Null();
+    }
+    case ftMemo:
+    case ftBlob:
+    case ftGraphic:
+      // Not blank: a text in the memo file, not read here.
+      return AllBlanks(bytes) ? TValue::Null() : TValue::FromString({});
+    default: return TValue::Null();
   }
 }
 
