@@ -54,7 +54,7 @@ class TValue {
   static TValue FromDate(TDateTime v) { return Scalar(TVarType::Date, &TValue::double_, v); }
   // A copy of the bytes. (The type is set last: a failed allocation leaves
   // a null that owns nothing.)
-  static TValue FromString(std::string_view text) {
+  [[gnu::always_inline]] static TValue FromString(std::string_view text) {
     TValue value;
     static_assert(kInlineText == 32, "CopyShort copies up to 32 bytes");
     if (text.size() > kInlineText) value.heap_ = HeapCopy(text);

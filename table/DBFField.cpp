@@ -30,7 +30,7 @@ using words::Word;
 // it: the first NUL in a word is the field's first, since every byte before
 // the word has been tested. Fields under eight bytes are tested in two
 // overlapping halves, under four byte by byte.
-size_t LengthBeforeNul(std::string_view bytes) {
+[[gnu::always_inline]] inline size_t LengthBeforeNul(std::string_view bytes) {
   const char* p = bytes.data();
   const size_t n = bytes.size();
   if (n >= 8) {
@@ -100,60 +100,61 @@ bool ShortDecimal(std::string_view text, double& value) {
   return true;
 }
 
-using Wide = unsigned __int128;  // sixteen bytes, byte i at bits 8i..8i+7
+// The bytes of a word below byte `count` (0..7), and from it up.
+constexpr uint64_t BytesBelow(size_t count) { return (uint64_t{1} << (8 * count)) - 1; }
+constexpr uint64_t BytesFrom(size_t count) { return ~BytesBelow(count); }
 
-Wide Repeated(uint64_t w) { return w | static_cast<Wide>(w) << 64; }
-// The bytes below byte `count` (0..16).
-Wide BytesBelow(size_t count) { return count >= 16 ? ~Wide{0} : (Wide{1} << (8 * count)) - 1; }
-
-// The last sixteen bytes of a field of 8 bytes or more, after blanks when it
-// is shorter: the last word, and below it the first word moved up to meet it.
-Wide LastSixteen(std::string_view bytes) {
+// The field's last sixteen bytes as two words (low: the first eight), after
+// blanks when it is shorter; the field has at least eight.
+void LastSixteen(std::string_view bytes, uint64_t& low, uint64_t& high) {
   const char* p = bytes.data();
   const size_t n = bytes.size();
-  const Wide last = static_cast<Wide>(Word(p + n - 8)) << 64;
-  if (n >= 16) return last | Word(p + n - 16);
-  const size_t blanks = 16 - n;
-  const Wide first = static_cast<Wide>(Word(p)) << (8 * blanks);
-  return last | (first & BytesBelow(8)) | (Repeated(kBlanks) & BytesBelow(blanks));
+  high = Word(p + n - 8);
+  if (n >= 16) low = Word(p + n - 16);
+  else if (n == 8) low = kBlanks;
+  else low = Word(p) << (8 * (16 - n)) | (kBlanks & BytesBelow(16 - n));
 }
 
 // The layout number fields are written in: right-aligned with exactly
 // `decimals` digits after a '.' (e.g. "  -1234.50" in N(10,2)), that is
 // blanks, an optional '-', integer digits, the '.', the decimals, at most 15
-// digits in all. What ShortDecimal gives for such a text, read in registers
-// without a search; false for any other text and for fields under 8 or over
-// 32 bytes.
+// digits in all. What ShortDecimal gives for such a text, read in two words
+// without a search; false for any other text, for fields under eight bytes
+// and for more than seven decimals.
 //
-// The last sixteen bytes of the field, their point dropped and the byte
-// before them (a blank when there is none) taken in below, are the last
-// sixteen of the number without its point: its digits must be the last n of
-// them (decimals <= n <= 15), and every byte before them a blank, but for a
-// '-' right before the digits.
+// The field's last sixteen bytes hold the whole number (the bytes before
+// must be blanks). With the point dropped and a blank taken in below, their
+// digits must be the last n of them (decimals <= n <= 15), and every byte
+// before the digits a blank, but for a '-' right before them.
 bool FixedDecimal(std::string_view bytes, int decimals, double& value) {
   const size_t size = bytes.size(), fraction = static_cast<size_t>(decimals);
-  if (fraction == 0 || fraction >= size || fraction > 15 || size < 8 || size > 32) return false;
-  const Wide field = LastSixteen(bytes);
-  const size_t point = 15 - fraction;
-  if (static_cast<char>(field >> (8 * point)) != '.') return false;
-  const size_t outside = size > 16 ? size - 17 : 0;  // bytes before the byte taken in
-  if (!AllBlanks(bytes.substr(0, outside))) return false;
-  const char taken = size > 16 ? bytes[outside] : ' ';
-  const Wide number = (field & ~BytesBelow(point + 1)) | (field & BytesBelow(point)) << 8 |
-                      static_cast<unsigned char>(taken);
-  const uint64_t low = static_cast<uint64_t>(number), high = static_cast<uint64_t>(number >> 64);
+  if (fraction == 0 || fraction >= size || fraction > 7 || size < 8) return false;
+  if (size > 16 && !AllBlanks(bytes.substr(0, size - 16))) return false;
+  uint64_t low, high;
+  LastSixteen(bytes, low, high);
+  const size_t point = 7 - fraction;  // in high
+  if (static_cast<char>(high >> (8 * point)) != '.') return false;
+  high = (high & BytesFrom(point + 1)) | (high & BytesBelow(point)) << 8 | low >> 56;
+  low = low << 8 | ' ';
+  // Where the digits start: the bytes below them in each word, and the sign.
+  // (The blank taken in keeps them to 15 at most.)
   const uint64_t highNonDigits = words::NonDigitBytes(high);
-  const size_t digits = highNonDigits ? std::countl_zero(highNonDigits) / 8
-                                      : 8 + std::countl_zero(words::NonDigitBytes(low)) / 8;
-  if (digits < fraction || digits > 15) return false;
-  const size_t signAt = 15 - digits;
-  const Wide before = BytesBelow(signAt + 1);
-  const bool negative = static_cast<char>(number >> (8 * signAt)) == '-';
-  const Wide signless = negative ? number ^ static_cast<Wide>(' ' ^ '-') << (8 * signAt) : number;
-  if (((signless ^ Repeated(kBlanks)) & before) != 0) return false;
-  const Wide padded = (number & ~before) | (Repeated(words::kZeroDigits) & before);
-  const uint64_t mantissa = words::EightDigits(static_cast<uint64_t>(padded)) * 100000000 +
-                            words::EightDigits(static_cast<uint64_t>(padded >> 64));
+  const uint64_t lowNonDigits = words::NonDigitBytes(low);
+  const int highDigits = std::countl_zero(highNonDigits) / 8;
+  const int lowDigits = std::countl_zero(lowNonDigits) / 8;
+  const size_t digits = highNonDigits ? highDigits : 8 + lowDigits;
+  if (digits < fraction) return false;
+  const uint64_t highBefore = highNonDigits ? ~uint64_t{0} >> (8 * highDigits) : 0;
+  const uint64_t lowBefore = highNonDigits ? ~uint64_t{0} : ~uint64_t{0} >> (8 * lowDigits);
+  const int signAt = 8 * (7 - (highNonDigits ? highDigits : lowDigits));
+  const bool negative = static_cast<char>((highNonDigits ? high : low) >> signAt) == '-';
+  uint64_t highOdd = (high ^ kBlanks) & highBefore, lowOdd = (low ^ kBlanks) & lowBefore;
+  if (negative) (highNonDigits ? highOdd : lowOdd) ^= uint64_t{' ' ^ '-'} << signAt;
+  if ((highOdd | lowOdd) != 0) return false;
+  const auto digitsOf = [](uint64_t w, uint64_t before) {
+    return words::EightDigits((w & ~before) | (words::kZeroDigits & before));
+  };
+  const uint64_t mantissa = digitsOf(low, lowBefore) * 100000000 + digitsOf(high, highBefore);
   value = static_cast<double>(mantissa) / kExactPowersOfTen[fraction];
   if (negative) value = -value;
   return true;
@@ -163,7 +164,7 @@ bool FixedDecimal(std::string_view bytes, int decimals, double& value) {
 // 15 digits with at most one '.') is read directly, the fixed layout of the
 // field's decimals first; every other form (a '+', an exponent, more digits,
 // a malformed text) is left to the full rule.
-bool FloatValue(std::string_view bytes, int decimals, double& value) {
+[[gnu::always_inline]] inline bool FloatValue(std::string_view bytes, int decimals, double& value) {
   if (FixedDecimal(bytes, decimals, value)) return true;
   const std::string_view text = TrimBlanks(bytes);
   if (text.empty()) return false;  // all blanks: no value
@@ -174,7 +175,7 @@ bool FloatValue(std::string_view bytes, int decimals, double& value) {
 // optional '-' and at most 18 decimal digits, directly and exactly; false for
 // every other text (a '+', hexadecimal digits, trailing blanks, nothing),
 // which is left to the full rule.
-bool ShortInteger(std::string_view bytes, int64_t& value) {
+[[gnu::always_inline]] inline bool ShortInteger(std::string_view bytes, int64_t& value) {
   size_t i = 0;
   while (i < bytes.size() && bytes[i] == ' ') ++i;
   const bool negative = i < bytes.size() && bytes[i] == '-';
@@ -194,7 +195,7 @@ bool ShortInteger(std::string_view bytes, int64_t& value) {
 // directly, then range-checked as the full rule does; every other form by
 // the full rule (tryFull).
 template <typename Int>
-bool IntegerValue(std::string_view bytes, bool (*tryFull)(std::string_view, Int&), int64_t& value) {
+[[gnu::always_inline]] inline bool IntegerValue(std::string_view bytes, bool (*tryFull)(std::string_view, Int&), int64_t& value) {
   if (ShortInteger(bytes, value))
     return value >= std::numeric_limits<Int>::min() && value <= std::numeric_limits<Int>::max();
   Int full;
@@ -205,7 +206,7 @@ bool IntegerValue(std::string_view bytes, bool (*tryFull)(std::string_view, Int&
 
 // Each byte counts as its code minus '0', digit or not; the components must
 // then form a Gregorian date.
-bool DateValue(std::string_view bytes, TDateTime& value) {
+[[gnu::always_inline]] inline bool DateValue(std::string_view bytes, TDateTime& value) {
   if (AllBlanks(bytes)) return false;
   auto digit = [&](int i) { return static_cast<unsigned char>(bytes[i]) - '0'; };
   const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);

@@ -3,6 +3,8 @@
 // contents included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "platform/Exception.h"
@@ -255,6 +257,53 @@ TEST_F(FieldTest, NumbersReadExactlyAsTheFullTextRulesReadThem) {
     EXPECT_EQ(Describe(table->Fields(2).AsVariant()),
               TryStrToInt64(larges[i], large) ? "Int64:" + std::to_string(large) : "Int64:0")
         << "'" << larges[i] << "'";
+  }
+}
+
+// The direct path for the fixed layout of a field's decimals reads the last
+// sixteen bytes at once: it gives exactly what the full text rule gives (the
+// same double, its sign included, or no value) for widths under, at and over
+// sixteen bytes, on texts in and around the layout.
+TEST_F(FieldTest, DecimalLayoutsOfEveryWidthReadAsTheFullTextRuleReadsThem) {
+  struct Layout {
+    int width, decimals;
+  };
+  const Layout layouts[] = {{5, 2}, {8, 1}, {8, 7}, {9, 2}, {13, 2}, {15, 2}, {16, 7},
+                            {16, 8}, {17, 2}, {17, 15}, {20, 4}, {24, 2}, {40, 3}};
+  const std::string oddities[] = {"-", "+", " ", ".", "E2", std::string(1, '\0'), "\xfa", "\xff",
+                                  "--", "0"};
+  std::mt19937_64 random(11);
+  const auto digits = [&](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  for (const Layout& layout : layouts) {
+    const auto width = static_cast<size_t>(layout.width);
+    TDbfBuilder builder;
+    builder.Field("F", 'N', static_cast<uint16_t>(width), static_cast<uint8_t>(layout.decimals));
+    std::vector<std::string> texts;
+    for (int i = 0; i < 2000; ++i) {
+      const int fraction = std::max(0, layout.decimals + static_cast<int>(random() % 3) - 1);
+      std::string text = (random() % 3 == 0 ? "-" : "") + digits(static_cast<int>(random() % 17)) +
+                         (random() % 8 == 0 ? "" : ".") + digits(fraction);
+      if (random() % 2) text.insert(random() % (text.size() + 1), oddities[random() % 10]);
+      if (random() % 8 == 0) text += ' ';
+      text = text.substr(0, width);
+      texts.push_back(std::string(width - text.size(), ' ') + text);
+      builder.RawRecord(" " + texts.back());
+    }
+    auto table = Open(builder.Bytes());
+    for (size_t i = 0; !table->Eof(); table->Next(), ++i) {
+      double expected = 0;
+      const bool isReal = TryStrToFloat(texts[i], '.', expected);
+      const TValue read = table->Fields(0).AsVariant();
+      ASSERT_EQ(read.IsNull(), !isReal) << "'" << texts[i] << "'";
+      if (!isReal) continue;
+      const double got = read.ToDouble();
+      EXPECT_TRUE(got == expected && std::signbit(got) == std::signbit(expected))
+          << "'" << texts[i] << "' read " << got << ", the full rule gives " << expected;
+    }
   }
 }
 
