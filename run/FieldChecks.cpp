@@ -55,9 +55,7 @@ int YearOf(TDateTime now) {
 // The domain of a position as valor1 + valor2 texts. Search keys are always
 // 8 + 2 characters and compare with the stored texts byte for byte, so only
 // rows stored with full widths can match, as in a lookup in mtAnexos.
-// The bytes of a key as two big-endian numbers, which order as the bytes
-// do (unsigned), without a call to memcmp.
-std::pair<uint64_t, uint16_t> OrderOf(const TDomainKey& key) {
+TDomainOrder OrderOf(const TDomainKey& key) {
   static_assert(sizeof key == 10);
   uint64_t high;
   uint16_t low;
@@ -67,8 +65,6 @@ std::pair<uint64_t, uint16_t> OrderOf(const TDomainKey& key) {
     return {__builtin_bswap64(high), __builtin_bswap16(low)};
   return {high, low};
 }
-
-bool KeyBefore(const TDomainKey& a, const TDomainKey& b) { return OrderOf(a) < OrderOf(b); }
 
 TDomainValues DomainValuesOf(TRuleCatalogue& catalogue, int32_t table, int32_t position) {
   TDomainValues values;
@@ -80,10 +76,10 @@ TDomainValues DomainValuesOf(TRuleCatalogue& catalogue, int32_t table, int32_t p
       TDomainKey key;
       std::copy(row.valor2.begin(), row.valor2.end(),
                 std::copy(row.valor1.begin(), row.valor1.end(), key.begin()));
-      values.push_back(key);
+      values.push_back(OrderOf(key));
     }
   }
-  std::sort(values.begin(), values.end(), KeyBefore);
+  std::sort(values.begin(), values.end());
   return values;
 }
 
@@ -132,20 +128,27 @@ void TFieldChecks::checkRecordFields() {
 }
 
 void TFieldChecks::CheckPosition(TPosition& p) {
+  text_.reset();
   if (p.missing && IsMissing(p)) Fail(p, TFailureKind::MissingValue);
-  if (p.length && !hasFullLength(TextOfValue(*p.field, scratch_), IntegerOf(p.rule->tamanho)))
+  if (p.length && !hasFullLength(Text(p), IntegerOf(p.rule->tamanho)))
     Fail(p, TFailureKind::Length);
-  if (p.date && !ValueEqualsText(*p.field, p.zeros) &&
-      !isValidDate(TextOfValue(*p.field, scratch_), currentYear_, host_))
+  if (p.date && !ValueEqualsText(*p.field, p.zeros) && !isValidDate(Text(p), currentYear_, host_))
     Fail(p, TFailureKind::Date);
   if (p.domain && !HasDomainValue(p)) Fail(p, TFailureKind::Domain);
+}
+
+// The text of the position's value, read at its first use by a check of
+// the record and kept for the others (a failed conversion raises each time).
+std::string_view TFieldChecks::Text(const TPosition& p) {
+  if (!text_) text_ = TextOfValue(*p.field, scratch_);
+  return *text_;
 }
 
 // A non-character field of blanks, or (rule of kind 1) a text that is empty
 // once trimmed.
 bool TFieldChecks::IsMissing(const TPosition& p) {
   if (p.field->IsNull()) return true;
-  return p.textRule && TrimView(TextOfValue(*p.field, scratch_)).empty();
+  return p.textRule && TrimView(Text(p)).empty();
 }
 
 // The search key is valor1 (8 characters) + valor2 (2 characters), each
@@ -157,10 +160,10 @@ bool TFieldChecks::HasDomainValue(TPosition& p) {
     KeyPart({}, kDomainDependsWidth, second);
   } else {
     if (!p.dependsField) p.dependsField = &data_.FieldByName(p.depends);
-    KeyPart(TrimView(TextOfValue(*p.dependsField, scratch_)), kDomainDependsWidth, second);
+    KeyPart(TrimView(TextOfValue(*p.dependsField, dependsScratch_)), kDomainDependsWidth, second);
   }
   if (p.textRule) {
-    KeyPart(TrimView(TextOfValue(*p.field, scratch_)), kDomainValueWidth, key.data());
+    KeyPart(TrimView(Text(p)), kDomainValueWidth, key.data());
   } else {
     char digits[16];
     const int32_t value = p.field->AsVariant().ToInt32();
@@ -168,7 +171,7 @@ bool TFieldChecks::HasDomainValue(TPosition& p) {
     KeyPart(std::string_view(digits, static_cast<size_t>(end - digits)), kDomainValueWidth,
             key.data());
   }
-  return std::binary_search(p.domainValues.begin(), p.domainValues.end(), key, KeyBefore);
+  return std::binary_search(p.domainValues.begin(), p.domainValues.end(), OrderOf(key));
 }
 
 void TFieldChecks::Fail(const TPosition& p, TFailureKind kind) {

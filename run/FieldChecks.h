@@ -6,8 +6,10 @@
 // failure sink.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Host.h"
@@ -28,11 +30,14 @@ bool isValidDate(std::string_view text, THost& host);
 // The same with the current year given.
 bool isValidDate(std::string_view text, int currentYear, THost& host);
 
-// The valor1 + valor2 keys of a position's domain, each of exactly
-// kDomainValueWidth + kDomainDependsWidth bytes, sorted for a binary search
+// A valor1 + valor2 key of exactly kDomainValueWidth + kDomainDependsWidth
+// bytes, and the same bytes as two big-endian numbers, which order and
+// compare as the bytes do (unsigned) without a call to memcmp. A position's
+// domain is the sorted list of its keys' numbers, searched by halving
 // (domains are small: a few dozen keys).
 using TDomainKey = std::array<char, kDomainValueWidth + kDomainDependsWidth>;
-using TDomainValues = std::vector<TDomainKey>;
+using TDomainOrder = std::pair<uint64_t, uint16_t>;
+using TDomainValues = std::vector<TDomainOrder>;
 
 class TFieldChecks {
  public:
@@ -61,6 +66,7 @@ class TFieldChecks {
   };
 
   void CheckPosition(TPosition& p);
+  std::string_view Text(const TPosition& p);
   bool IsMissing(const TPosition& p);
   bool HasDomainValue(TPosition& p);
   void Fail(const TPosition& p, TFailureKind kind);
@@ -71,7 +77,10 @@ class TFieldChecks {
   TFailedRecord record_;
   std::vector<TPosition> positions_;
   int currentYear_;
-  std::string scratch_;  // the text of a non-character value, reused
+  // The text of the position being checked, once read, and where the text
+  // of a non-character value is made (for the position and its depende).
+  std::optional<std::string_view> text_;
+  std::string scratch_, dependsScratch_;
 };
 
 }  // namespace kvr

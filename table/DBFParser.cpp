@@ -64,6 +64,7 @@ void TDBFExprParser::ParseExpression(std::string_view text, int options) {
   root_ = nullptr;
   keyFieldList_.clear();
   keyFieldCount_ = 0;
+  valueFieldsKnown_ = false;
   Clear();
   root_ = CompileExpression(text, options, table_, *this);
   keyFieldList_ = ListKeyFields();
@@ -253,16 +254,23 @@ std::string TDBFExprParser::EvaluateKey() {
   return lastKey_;
 }
 
+// The fields of a list are looked up once for the parsed expression: an
+// index look-up passes the same list every time.
 std::string TDBFExprParser::EvaluateKeyFromValues(std::string_view fieldList,
                                                   const std::vector<TValue>& values) {
-  valueFields_.clear();
-  for (size_t start = 0; start < fieldList.size();) {
-    const size_t end = std::min(fieldList.find(';', start), fieldList.size());
-    if (end > start) {
-      const TField* field = table_.FindField(fieldList.substr(start, end - start));
-      valueFields_.push_back(field ? field->Index() : -1);
+  if (!valueFieldsKnown_ || fieldList != valueFieldList_) {
+    valueFieldsKnown_ = false;
+    valueFields_.clear();
+    for (size_t start = 0; start < fieldList.size();) {
+      const size_t end = std::min(fieldList.find(';', start), fieldList.size());
+      if (end > start) {
+        const TField* field = table_.FindField(fieldList.substr(start, end - start));
+        valueFields_.push_back(field ? field->Index() : -1);
+      }
+      start = end + 1;
     }
-    start = end + 1;
+    valueFieldList_ = fieldList;
+    valueFieldsKnown_ = true;
   }
   struct TSubstitution {
     TDBFExprParser& p;

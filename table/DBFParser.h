@@ -82,6 +82,8 @@ class TDBFExprParser : public TDBFFilterExpr {
   // Substitution: the fields the values belong to (-1: no such field).
   const std::vector<TValue>* values_ = nullptr;
   std::vector<int> valueFields_;
+  std::string valueFieldList_;     // the list valueFields_ was found for
+  bool valueFieldsKnown_ = false;  // until the next parse
 };
 
 }  // namespace kvr

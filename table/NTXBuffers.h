@@ -1,13 +1,14 @@
 #pragma once
 // TNTXBuffers: the page cache of one NTX file. Pages are cached in blocks
 // (TNTXBuffer) of PagesPerBuffer consecutive 1024-byte pages that start at a
-// multiple of PagesPerBuffer * 1024; the list of blocks is kept sorted by that
+// multiple of PagesPerBuffer * 1024; the list of blocks is ordered by that
 // offset. Every page is read and written through the cache.
 //
 // A page is fetched locked (TNTXPageRef); a locked block is never reused.
 // With a limit (lbtAuto, lbtLimited) and the list full, a miss reuses the
-// unlocked block with the lowest use count (the first on a tie), writing its
-// changed pages first; a block without changed pages is reused as it is.
+// unlocked block with the lowest use count (the first in list order on a
+// tie), writing its changed pages first; a block without changed pages is
+// reused as it is.
 // Changed pages of a block are written as one piece, from its first to its
 // last changed page. Every read and write is checked for its byte count; a
 // short one raises kvr::Exception naming the file.

@@ -111,7 +111,12 @@ TEST_F(ExprTest, SubstitutedValuesFormTheSearchText) {
             "0042" + std::string(22, ' '));
   EXPECT_EQ(p.EvaluateKeyFromValues("ITEM;", {TValue::FromString("9")}),
             std::string(20, ' ') + "9     ");
+  EXPECT_EQ(p.EvaluateKeyFromValues("APOLICE;ITEM;", {TValue::FromString("7")}),
+            "7" + std::string(25, ' '));  // back to the first list
   EXPECT_EQ(p.EvaluateKey(), "123" + std::string(17, ' ') + "1     ");  // substitution is over
+  p.ParseExpression("item+apolice");  // a new expression, the same list
+  EXPECT_EQ(p.EvaluateKeyFromValues("APOLICE;ITEM;", {TValue::FromString("7"), TValue::FromString("2")}),
+            "2     7" + std::string(19, ' '));
 }
 
 TEST_F(ExprTest, KeyTextsOfNumbersDatesAndFunctions) {

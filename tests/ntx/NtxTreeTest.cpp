@@ -29,6 +29,34 @@ TEST(NtxGeometry, FollowsFromTheKeySize) {
   }
 }
 
+// The key order byte by byte: the first unequal bytes unsigned, nothing
+// after a NUL of the stored key, only the given length; the difference may
+// lie inside or after a group of eight equal bytes.
+TEST(NtxKeyOrder, FirstUnequalByteDecidesUpToANulOfTheStoredKey) {
+  const struct {
+    std::string a, b;
+    int length, result;
+  } cases[] = {
+      {"0001000000123400", "0001000000123400", 16, 0},
+      {"0001000000123400", "0001000000124400", 16, '3' - '4'},
+      {"0001000B", "0001000A", 8, 1},
+      {"00010000A", "00010000B", 8, 0},             // the difference lies past the length
+      {"000100001", "00010000\xe9", 9, '1' - 0xE9},  // unsigned bytes
+      {std::string("0001\0XYZ", 8), std::string("0001\0ABC", 8), 8, 0},  // stops after the NUL
+      {std::string("0001\0AAAX", 9), std::string("0001\0AAAY", 9), 9, 0},  // a NUL in equal bytes
+      {"0001000000XYZ", std::string("0001000000\0BC", 13), 13, 'X'},
+      {std::string("00010000\0BC", 11), "00010000ABC", 11, -'A'},  // a NUL of a alone counts
+      {"ABC", "ABD", 0, 0},
+      {"ABCDEFG", "ABCDEFH", 7, -1},
+  };
+  for (const auto& c : cases) {
+    const auto* a = reinterpret_cast<const uint8_t*>(c.a.data());
+    const auto* b = reinterpret_cast<const uint8_t*>(c.b.data());
+    EXPECT_EQ(CompareNTXKeys(a, b, c.length, false), c.result) << c.a << " / " << c.b;
+    EXPECT_EQ(CompareNTXKeys(a, b, c.length, true), -c.result) << c.a << " / " << c.b;
+  }
+}
+
 TEST(NtxCacheLimits, AutoLimitGrowsWithTheLogarithmOfTheRecordCount) {
   TProxyStream unused;
   TNTXBuffers cache(unused, "x.ntx");
