@@ -127,6 +127,24 @@ void LastSixteen(std::string_view bytes, uint64_t& low, uint64_t& high) {
   else low = Word(p) << (8 * (16 - n)) | (kBlanks & BytesBelow(16 - n));
 }
 
+// Reads the word of a number that holds its first digit: blanks, an
+// optional '-' right before the digits, and digits to its end (nonDigits =
+// NonDigitBytes(w), not 0). The count of digits, the sign, and the number
+// the digits write; false for any other bytes.
+[[gnu::always_inline]] inline bool LeadingDigits(uint64_t w, uint64_t nonDigits, size_t& digits, bool& negative,
+                   uint64_t& number) {
+  const int count = std::countl_zero(nonDigits) / 8;  // below 8
+  const uint64_t before = ~uint64_t{0} >> (8 * count);
+  const int signAt = 8 * (7 - count);
+  negative = static_cast<char>(w >> signAt) == '-';
+  uint64_t odd = (w ^ kBlanks) & before;
+  if (negative) odd ^= uint64_t{' ' ^ '-'} << signAt;
+  if (odd != 0) return false;
+  digits = static_cast<size_t>(count);
+  number = words::EightDigits((w & ~before) | (words::kZeroDigits & before));
+  return true;
+}
+
 // The layout number fields are written in: right-aligned with exactly
 // `decimals` digits after a '.' (e.g. "  -1234.50" in N(10,2)), that is
 // blanks, an optional '-', integer digits, the '.', the decimals, at most 15
@@ -148,25 +166,19 @@ bool FixedDecimal(std::string_view bytes, int decimals, double& value) {
   if (static_cast<char>(high >> (8 * point)) != '.') return false;
   high = (high & BytesFrom(point + 1)) | (high & BytesBelow(point)) << 8 | low >> 56;
   low = low << 8 | ' ';
-  // Where the digits start: the bytes below them in each word, and the sign.
-  // (The blank taken in keeps them to 15 at most.)
-  const uint64_t highNonDigits = words::NonDigitBytes(high);
-  const uint64_t lowNonDigits = words::NonDigitBytes(low);
-  const int highDigits = std::countl_zero(highNonDigits) / 8;
-  const int lowDigits = std::countl_zero(lowNonDigits) / 8;
-  const size_t digits = highNonDigits ? highDigits : 8 + lowDigits;
+  // The first digit lies in high unless all of high is digits; the blank
+  // taken in keeps low from being all digits, so the number has at most 15.
+  uint64_t mantissa;
+  size_t digits;
+  bool negative;
+  if (const uint64_t highNonDigits = words::NonDigitBytes(high)) {
+    if (low != kBlanks || !LeadingDigits(high, highNonDigits, digits, negative, mantissa)) return false;
+  } else {
+    if (!LeadingDigits(low, words::NonDigitBytes(low), digits, negative, mantissa)) return false;
+    mantissa = mantissa * 100000000 + words::EightDigits(high);
+    digits += 8;
+  }
   if (digits < fraction) return false;
-  const uint64_t highBefore = highNonDigits ? ~uint64_t{0} >> (8 * highDigits) : 0;
-  const uint64_t lowBefore = highNonDigits ? ~uint64_t{0} : ~uint64_t{0} >> (8 * lowDigits);
-  const int signAt = 8 * (7 - (highNonDigits ? highDigits : lowDigits));
-  const bool negative = static_cast<char>((highNonDigits ? high : low) >> signAt) == '-';
-  uint64_t highOdd = (high ^ kBlanks) & highBefore, lowOdd = (low ^ kBlanks) & lowBefore;
-  if (negative) (highNonDigits ? highOdd : lowOdd) ^= uint64_t{' ' ^ '-'} << signAt;
-  if ((highOdd | lowOdd) != 0) return false;
-  const auto digitsOf = [](uint64_t w, uint64_t before) {
-    return words::EightDigits((w & ~before) | (words::kZeroDigits & before));
-  };
-  const uint64_t mantissa = digitsOf(low, lowBefore) * 100000000 + digitsOf(high, highBefore);
   value = static_cast<double>(mantissa) / kExactPowersOfTen[fraction];
   if (negative) value = -value;
   return true;
