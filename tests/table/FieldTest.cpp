@@ -307,6 +307,30 @@ TEST_F(FieldTest, DecimalLayoutsOfEveryWidthReadAsTheFullTextRuleReadsThem) {
   }
 }
 
+// A character field's text ends at its first NUL, wherever that lies
+// against the words the field is scanned in, for every width up to 40.
+TEST_F(FieldTest, CharacterTextsEndAtTheFirstNulForEveryWidth) {
+  std::mt19937_64 random(5);
+  for (uint16_t width = 1; width <= 40; ++width) {
+    TDbfBuilder builder;
+    builder.Field("F", 'C', width);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 200; ++i) {
+      std::string text(width, 'a');
+      for (char& c : text) c = static_cast<char>('a' + random() % 26);
+      for (int nuls = static_cast<int>(random() % 3); nuls > 0; --nuls) text[random() % width] = '\0';
+      texts.push_back(text);
+      builder.RawRecord(" " + text);
+    }
+    auto table = Open(builder.Bytes());
+    for (size_t i = 0; !table->Eof(); table->Next(), ++i) {
+      const std::string expected = texts[i].substr(0, texts[i].find('\0'));
+      ASSERT_EQ(table->Fields(0).AsString(), expected) << "width " << width;
+      ASSERT_EQ(table->Fields(0).AsVariant().StringRef(), expected) << "width " << width;
+    }
+  }
+}
+
 TEST_F(FieldTest, CharacterFieldOfWidth300KeepsAllItsBytes) {
   const std::string value = std::string(299, 'a') + "z";
   auto table = Open(TDbfBuilder().Field("F", 'C', 300).Record({value}).Bytes());
