@@ -1,7 +1,5 @@
 #include "table/DBFPrx.h"
 
-#include "platform/Cp1252.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>

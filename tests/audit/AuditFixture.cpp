@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "tests/audit/CliRun.h"
 #include "tests/support/DbfBuilder.h"
+#include "tests/support/FileBytes.h"
 
 namespace kvr::test {
 namespace {
@@ -21,13 +22,6 @@ std::vector<TDbfFieldSpec> TabelasFields(uint16_t tabelaWidth) {
           {"DOMINIO", 'N', 1},  {"NULO", 'N', 1},             {"DATA", 'N', 1},
           {"POSITIVO", 'N', 1}, {"ZEROS", 'N', 1},            {"ORDEM", 'N', 3},
           {"ZEROSESQ", 'N', 1}, {"SOMA", 'N', 1}};
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 std::string Visible(const std::string& text) {
@@ -192,7 +186,7 @@ void CheckScenario(const TScenario& scenario, const TAuditLocale& locale) {
       dir.Dir());
   EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
 
-  std::vector<std::string> lines = ExportedLines(ReadWhole(logPath));
+  std::vector<std::string> lines = ExportedLines(ReadFileBytes(logPath));
   MaskTimestamps(lines, locale);
   CompareLines(expected.Lines(), lines);
 

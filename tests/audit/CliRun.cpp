@@ -5,10 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "platform/Exception.h"
+#include "tests/support/FileBytes.h"
 
 extern char** environ;
 
@@ -34,13 +33,6 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   for (std::string& t : texts) pointers.push_back(t.data());
   pointers.push_back(nullptr);
   return pointers;
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 }  // namespace
@@ -69,8 +61,8 @@ TCliResult RunCli(const std::vector<std::string>& args, const std::string& local
   if (waitpid(pid, &status, 0) != pid) throw Exception("cannot wait for " + argv[0]);
   TCliResult result;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadWhole(outPath);
-  result.err = ReadWhole(errPath);
+  result.out = ReadFileBytes(outPath);
+  result.err = ReadFileBytes(errPath);
   return result;
 }
 

@@ -10,11 +10,11 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "tests/audit/ScenarioTest.h"
 #include "tests/audit/StandardFiles.h"
 #include "tests/audit_ntx/FileSizeLimit.h"
+#include "tests/support/FileBytes.h"
 
 namespace kvr::test {
 namespace {
@@ -105,13 +105,6 @@ void ClaimsBlock(TExpectedLog& log, const std::vector<std::string>& listed, int 
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // After the run the program folder holds no apolice.ntx.
@@ -268,7 +261,7 @@ TCase RisksRejectedClaimsAccepted(const TTempDir& dir, TExpectedLog& log) {
 std::function<void()> IndexUntouched(const TTempDir& dir) {
   const std::string path = dir.Path("apolice.ntx");
   std::ofstream(path, std::ios::binary) << "not ours";
-  return [path] { EXPECT_EQ(ReadWhole(path), "not ours"); };
+  return [path] { EXPECT_EQ(ReadFileBytes(path), "not ours"); };
 }
 
 TCase EmptyRisksFile(const TTempDir& dir, TExpectedLog& log) {
@@ -394,7 +387,7 @@ TCase IndexNameIsSymbolicLink(const TTempDir& dir, TExpectedLog& log) {
   EXPECT_EQ(symlink(target.c_str(), link.c_str()), 0);
   TCase c = PolicyFilesFail(dir, log, kCreateError);
   c.afterRun = [target, link] {
-    EXPECT_EQ(ReadWhole(target), "precious bytes");
+    EXPECT_EQ(ReadFileBytes(target), "precious bytes");
     char pointsTo[4096] = {};
     EXPECT_EQ(readlink(link.c_str(), pointsTo, sizeof pointsTo - 1), static_cast<ssize_t>(target.size()));
     EXPECT_EQ(pointsTo, target);
@@ -440,9 +433,9 @@ TCase RisksFileNamedLikeTheIndex(const TTempDir& dir, TExpectedLog& log) {
   const std::string riskPath = dir.Path("apolice.ntx"), claimPath = dir.Path("sinistros.dbf");
   WriteData(riskPath, PolicyRiskFields(), {Risk("P001", "1"), Risk("P002", "1")});
   WriteData(claimPath, claimFields, ClaimRecords({{"1", "1", "P009", "", "1", "100", "SP"}}));
-  const std::string risksBytes = ReadWhole(riskPath);
+  const std::string risksBytes = ReadFileBytes(riskPath);
   TCase c = StageFails(dir, log, riskPath, claimPath, PolicyRiskFields(), claimFields, kCreateError);
-  c.afterRun = [riskPath, risksBytes] { EXPECT_EQ(ReadWhole(riskPath), risksBytes); };
+  c.afterRun = [riskPath, risksBytes] { EXPECT_EQ(ReadFileBytes(riskPath), risksBytes); };
   return c;
 }
 

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/Exception.h"
@@ -19,6 +18,7 @@
 #include "table/DBFDataSet.h"
 #include "tests/fuzz/FuzzFile.h"
 #include "tests/fuzz/FuzzInputs.h"
+#include "tests/support/FileBytes.h"
 
 namespace kvr::fuzz {
 
@@ -43,11 +43,6 @@ class TFuzzHost : public THost {
   std::string folder_;
 };
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), {});
-}
-
 // The bytes of field `name` in record recNo of a DBF file.
 std::string FieldBytes(const std::string& path, const char* name, uint32_t recNo) {
   TSmartDBF table("tbFuzz");
@@ -66,7 +61,7 @@ std::string FieldBytes(const std::string& path, const char* name, uint32_t recNo
 std::string SmallClaims() {
   const std::string claims = std::string(KVR_EXAMPLE_DATA_DIR) + "/sinistros.dbf";
   const std::string risks = std::string(KVR_EXAMPLE_DATA_DIR) + "/riscos.dbf";
-  std::string bytes = ReadFile(claims);
+  std::string bytes = test::ReadFileBytes(claims);
   const size_t headerLength = uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8;
   const size_t recordLength = uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8;
   TSmartDBF table("tbFuzz");
@@ -88,7 +83,7 @@ void CopyRecords(const std::string& source, const std::string& target, Keep keep
   table.DBFFileName = source;
   table.AccessMode.SetAccessMode(16);
   table.Open();
-  const std::string bytes = ReadFile(source);
+  const std::string bytes = test::ReadFileBytes(source);
   const size_t length = static_cast<size_t>(table.RecordLength());
   std::string copy = bytes.substr(0, static_cast<size_t>(table.HeaderLength()));
   for (; !table.Eof(); table.Next())

@@ -14,17 +14,13 @@
 
 #include "tests/hardening/CliProcess.h"
 #include "tests/support/DbfBuilder.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace kvr::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), {});
-}
 
 class CliBadInputTest : public ::testing::Test {
  protected:
@@ -86,7 +82,7 @@ TEST_F(CliBadInputTest, IndexLeavesNoOutputFileAndKeepsAnOldOne) {
     Write(fs::path(output).filename(), "antigo");
     r = RunCli(command);
     EXPECT_EQ(r.status, 1) << input.what;
-    EXPECT_EQ(ReadFile(output), "antigo") << input.what;
+    EXPECT_EQ(ReadFileBytes(output), "antigo") << input.what;
   }
 }
 
@@ -103,7 +99,7 @@ TEST_F(CliBadInputTest, CriticarExportsTheLinesSoFarAndLeavesNothingElse) {
                                  input.path, claims_});
     EXPECT_EQ(r.status, 1) << input.what;
     EXPECT_NE(r.err.find(input.error), std::string::npos) << input.what << ": " << r.err;
-    const std::string log = ReadFile(output);
+    const std::string log = ReadFileBytes(output);
     EXPECT_EQ(log.rfind("In\xed" "cio do processamento: ", 0), 0u) << input.what;
     EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n") << input.what;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Dir()), fs::directory_iterator()), files)
@@ -121,7 +117,7 @@ TEST_F(CliBadInputTest, IndexBuildFailingMidwayKeepsTheOldOutputAndLeavesNoFile)
                                "--output", output, dbf});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "TDBFExprParser.Execute: Text longer than 65535 characters in SPACE.\n");
-  EXPECT_EQ(ReadFile(output), "antigo");
+  EXPECT_EQ(ReadFileBytes(output), "antigo");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Dir()), fs::directory_iterator()), 5);
 }
 

@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "tests/support/DbfBuilder.h"
 
@@ -10,13 +9,6 @@ namespace kvr::test {
 
 std::ostream& operator<<(std::ostream& os, const TNtxEntry& e) {
   return os << "{\"" << e.key << "\", " << e.recNo << "}";
-}
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 uint16_t Word(const std::string& b, size_t at) {

@@ -12,6 +12,7 @@
 
 #include "platform/Locale.h"
 #include "table/DBFNTX.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScopedFormatSettings.h"
 #include "tests/support/TempDir.h"
 
@@ -27,7 +28,6 @@ std::ostream& operator<<(std::ostream& os, const TNtxEntry& e);
 // The entries of an NTX file in tree order, read straight from its bytes;
 // also checks that no page holds more than the header's maximum.
 std::vector<TNtxEntry> ReadNtxEntries(const std::string& path);
-std::string ReadFileBytes(const std::string& path);
 uint16_t Word(const std::string& bytes, size_t at);
 uint32_t DWord(const std::string& bytes, size_t at);
 

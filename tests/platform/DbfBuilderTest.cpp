@@ -2,21 +2,16 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "platform/Exception.h"
 #include "tests/support/DbfBuilder.h"
 #include "tests/support/DbfWriter.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace kvr::test {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 unsigned U16(const std::string& b, size_t at) {
   return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
@@ -101,7 +96,7 @@ TEST(DbfWriter, StreamsTheSameBytesAsTheBuilder) {
                                    .Record({"123", "4.5"})
                                    .Record({"9"}, true)
                                    .Bytes();
-  EXPECT_EQ(ReadFile(dir.Path("w.dbf")), expected);
+  EXPECT_EQ(ReadFileBytes(dir.Path("w.dbf")), expected);
 }
 
 TEST(TempDir, RemovesTheFolderWithItsFiles) {
@@ -110,7 +105,7 @@ TEST(TempDir, RemovesTheFolderWithItsFiles) {
     TTempDir dir;
     path = dir.Dir();
     TDbfBuilder().Field("A", 'C', 1).WriteTo(dir.Path("a.dbf"));
-    EXPECT_FALSE(ReadFile(dir.Path("a.dbf")).empty());
+    EXPECT_FALSE(ReadFileBytes(dir.Path("a.dbf")).empty());
   }
   EXPECT_FALSE(std::ifstream(path + "/a.dbf").good());
   EXPECT_THROW(TDbfBuilder().WriteTo(path + "/no/such/folder.dbf"), Exception);

@@ -8,17 +8,13 @@
 #include <unistd.h>
 
 #include "table/DBFPrx.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace kvr {
 namespace {
 
 constexpr int kReadExclusive = 16;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class ProxyStreamTest : public ::testing::Test {
  protected:
@@ -128,7 +124,7 @@ TEST_F(ProxyStreamTest, TransfersMoveTheStreamsOwnPosition) {
   EXPECT_EQ(stream.Seek(10, TSeekOrigin::soBeginning), 10);  // past the end: nothing to read
   EXPECT_EQ(stream.Read(buffer, 1), 0);
   stream.Close();
-  EXPECT_EQ(Slurp(path), "abXYef");
+  EXPECT_EQ(test::ReadFileBytes(path), "abXYef");
   ASSERT_TRUE(OpenOn(stream, path));  // a new open starts at the beginning
   EXPECT_EQ(stream.Read(buffer, 3), 3);
   EXPECT_EQ(std::string(buffer, 3), "abX");
@@ -143,7 +139,7 @@ TEST_F(ProxyStreamTest, CreateTruncatesWritesAndTruncatesAgain) {
   EXPECT_EQ(stream.Write("abcdef", 6), 6);
   EXPECT_TRUE(stream.Truncate(4));
   stream.Close();
-  EXPECT_EQ(Slurp(path), "abcd");
+  EXPECT_EQ(test::ReadFileBytes(path), "abcd");
 }
 
 TEST_F(ProxyStreamTest, CreateNeverWritesThroughALink) {
@@ -153,7 +149,7 @@ TEST_F(ProxyStreamTest, CreateNeverWritesThroughALink) {
   TProxyStream stream;
   stream.FileName = link;
   EXPECT_FALSE(stream.Create(/*noFollow=*/true));
-  EXPECT_EQ(Slurp(target), "keep me");
+  EXPECT_EQ(test::ReadFileBytes(target), "keep me");
 }
 
 TEST_F(ProxyStreamTest, CreateLeavesAHeldFileAlone) {
@@ -162,7 +158,7 @@ TEST_F(ProxyStreamTest, CreateLeavesAHeldFileAlone) {
   ASSERT_TRUE(OpenOn(holder, path));
   creator.FileName = path;
   EXPECT_FALSE(creator.Create());
-  EXPECT_EQ(Slurp(path), "held");
+  EXPECT_EQ(test::ReadFileBytes(path), "held");
 }
 
 }  // namespace

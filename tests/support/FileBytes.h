@@ -1,0 +1,10 @@
+#pragma once
+// The whole content of a file as bytes, for tests that compare what a run
+// wrote or left untouched. A file that cannot be read gives "".
+#include <string>
+
+namespace kvr::test {
+
+std::string ReadFileBytes(const std::string& path);
+
+}  // namespace kvr::test
