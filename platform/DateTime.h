@@ -41,6 +41,7 @@ inline bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
   result = static_cast<double>(static_cast<int64_t>(days) - date_detail::kEpochDays);
   return true;
 }
+
 // The parts of a serial; all 0 for NaN, the infinities and serials outside
 // years 1..9999. The time of a negative serial is its fraction's magnitude.
 void DecodeDate(TDateTime value, int& year, int& month, int& day);

@@ -21,10 +21,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/DateTime.h"
 #include "platform/NumberText.h"
-#include "platform/ShortCopy.h"
 
 namespace kvr {
 
@@ -54,9 +54,9 @@ class TValue {
   static TValue FromDate(TDateTime v) { return Scalar(TVarType::Date, &TValue::double_, v); }
   // A copy of the bytes. (The type is set last: a failed allocation leaves
   // a null that owns nothing.)
+  // Inline in full: the character fields' variant reader builds one per read.
   [[gnu::always_inline]] static TValue FromString(std::string_view text) {
     TValue value;
-    static_assert(kInlineText == 32, "CopyShort copies up to 32 bytes");
     if (text.size() > kInlineText) value.heap_ = HeapCopy(text);
     else CopyShort(value.inline_, text.data(), text.size());
     value.size_ = text.size();
@@ -119,6 +119,18 @@ class TValue {
     return value;
   }
   static char* HeapCopy(std::string_view text);
+  // Copies n <= kInlineText bytes in two fixed-size moves that overlap as
+  // needed (cheaper than a library call for the short texts of most fields).
+  static void CopyShort(char* to, const char* from, size_t n) {
+    const auto two = [&](auto width) {
+      std::memcpy(to, from, width);
+      std::memcpy(to + n - width, from + n - width, width);
+    };
+    if (n >= 16) two(std::integral_constant<size_t, 16>());
+    else if (n >= 8) two(std::integral_constant<size_t, 8>());
+    else if (n >= 4) two(std::integral_constant<size_t, 4>());
+    else if (n > 0) to[0] = from[0], to[n / 2] = from[n / 2], to[n - 1] = from[n - 1];
+  }
   bool OnHeap() const { return type_ == TVarType::String && size_ > kInlineText; }
   // Moves other's contents here (this holds nothing) and leaves other null.
   void TakeFrom(TValue& other) noexcept {

@@ -63,7 +63,6 @@ bool AllBlanks(std::string_view bytes) {
   return true;
 }
 
-
 // A character field's text: its bytes up to the first NUL (trailing blanks
 // kept unless trim).
 [[gnu::always_inline]] inline std::string_view CharBytes(const uint8_t* image,
@@ -131,8 +130,8 @@ void LastSixteen(std::string_view bytes, uint64_t& low, uint64_t& high) {
 // optional '-' right before the digits, and digits to its end (nonDigits =
 // NonDigitBytes(w), not 0). The count of digits, the sign, and the number
 // the digits write; false for any other bytes.
-[[gnu::always_inline]] inline bool LeadingDigits(uint64_t w, uint64_t nonDigits, size_t& digits, bool& negative,
-                   uint64_t& number) {
+[[gnu::always_inline]] inline bool LeadingDigits(uint64_t w, uint64_t nonDigits, size_t& digits,
+                                                bool& negative, uint64_t& number) {
   const int count = std::countl_zero(nonDigits) / 8;  // below 8
   const uint64_t before = ~uint64_t{0} >> (8 * count);
   const int signAt = 8 * (7 - count);
@@ -172,7 +171,8 @@ bool FixedDecimal(std::string_view bytes, int decimals, double& value) {
   size_t digits;
   bool negative;
   if (const uint64_t highNonDigits = words::NonDigitBytes(high)) {
-    if (low != kBlanks || !LeadingDigits(high, highNonDigits, digits, negative, mantissa)) return false;
+    if (low != kBlanks || !LeadingDigits(high, highNonDigits, digits, negative, mantissa))
+      return false;
   } else {
     if (!LeadingDigits(low, words::NonDigitBytes(low), digits, negative, mantissa)) return false;
     mantissa = mantissa * 100000000 + words::EightDigits(high);
