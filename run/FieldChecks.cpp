@@ -41,8 +41,7 @@ bool ReadDatePart(std::string_view part, int32_t& value) {
 // blanks to the width, upper-cased.
 void KeyPart(std::string_view text, size_t width, char* out) {
   for (size_t i = 0; i < width; ++i) {
-    const char c = i < text.size() ? text[i] : ' ';
-    out[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    out[i] = i < text.size() ? UpperCaseAZ(text[i]) : ' ';
   }
 }
 
