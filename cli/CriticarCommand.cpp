@@ -1,7 +1,5 @@
 // kvr-cli criticar: the criticism run of the window's Criticar command, on
 // the texts of the two edit boxes given as arguments.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <optional>
 
 #include "cli/Command.h"
+#include "cli/TemporaryFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/Host.h"
@@ -98,12 +97,9 @@ void WriteAll(int fd, const std::string& bytes, const std::string& path) {
 // Writes the bytes to a temporary file beside the target and renames it
 // over the target, so a failed write leaves no partial file behind.
 void ReplaceFile(const std::string& path, const std::string& bytes) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
+  std::string temporary;
+  const int fd = CreateTemporaryBeside(path, temporary);
   if (fd < 0) WriteFailed(path);
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);  // as a file created the ordinary way
   try {
     WriteAll(fd, bytes, path);
     if (::fsync(fd) != 0) WriteFailed(path);

@@ -2,15 +2,14 @@
 // same build the claims check uses. The index is built in a temporary file
 // beside the output and renamed over it only when the build succeeded, so a
 // failed build leaves no file behind and an existing output as it was.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "cli/Command.h"
+#include "cli/TemporaryFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "table/DBFNTX.h"
@@ -53,12 +52,9 @@ void BuildIndex(const TIndexOptions& o, TDBFNTX& table, const std::string& osPat
 // ordinary way gets. Its name keeps the stem (up to the first full stop),
 // which names the index.
 std::string TemporaryBeside(const std::string& osPath) {
-  std::string temporary = osPath + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
+  std::string temporary;
+  const int fd = CreateTemporaryBeside(osPath, temporary);
   if (fd < 0) CreateError(osPath);
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
   ::close(fd);
   return temporary;
 }

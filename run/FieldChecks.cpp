@@ -41,8 +41,7 @@ bool ReadDatePart(std::string_view part, int32_t& value) {
 // blanks to the width, upper-cased.
 void KeyPart(std::string_view text, size_t width, char* out) {
   for (size_t i = 0; i < width; ++i) {
-    const char c = i < text.size() ? text[i] : ' ';
-    out[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    out[i] = i < text.size() ? UpperCaseAZ(text[i]) : ' ';
   }
 }
 
@@ -52,9 +51,7 @@ int YearOf(TDateTime now) {
   return year;
 }
 
-// The domain of a position as valor1 + valor2 texts. Search keys are always
-// 8 + 2 characters and compare with the stored texts byte for byte, so only
-// rows stored with full widths can match, as in a lookup in mtAnexos.
+// The key's ten bytes as two big-endian numbers (see TDomainKey).
 TDomainOrder OrderOf(const TDomainKey& key) {
   static_assert(sizeof key == 10);
   uint64_t high;
@@ -66,6 +63,10 @@ TDomainOrder OrderOf(const TDomainKey& key) {
   return {high, low};
 }
 
+// The domain of a position: the numbers of its valor1 + valor2 keys, sorted.
+// Search keys are always 8 + 2 characters and compare with the stored texts
+// byte for byte, so only rows stored with full widths can match, as in a
+// lookup in mtAnexos.
 TDomainValues DomainValuesOf(TRuleCatalogue& catalogue, int32_t table, int32_t position) {
   TDomainValues values;
   auto& domains = catalogue.mtAnexos;

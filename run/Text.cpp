@@ -12,10 +12,4 @@ std::string_view TrimView(std::string_view text) {
   return text;
 }
 
-std::string UpperCaseAZ(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 }  // namespace kvr

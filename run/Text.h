@@ -9,7 +9,9 @@ namespace kvr {
 
 std::string_view TrimView(std::string_view text);
 inline std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
-std::string UpperCaseAZ(std::string text);
+constexpr char UpperCaseAZ(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 inline std::string CutText(std::string_view text, size_t width) {
   return std::string(text.substr(0, width));
 }

@@ -250,8 +250,7 @@ std::string TDBFExprParser::KeyText(const TValue& v) const {
 }
 
 std::string TDBFExprParser::EvaluateKey() {
-  lastKey_ = root_ ? KeyText(Execute(*root_)) : std::string();
-  return lastKey_;
+  return root_ ? KeyText(Execute(*root_)) : std::string();
 }
 
 // The fields of a list are looked up once for the parsed expression: an

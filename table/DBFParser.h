@@ -40,14 +40,12 @@ class TDBFExprParser : public TDBFFilterExpr {
   TValue Execute() { return root_ ? Execute(*root_) : TValue::Null(); }
   TValue Execute(TDBFExprNode& node);
 
-  // The root's value as key text (remembered as LastKey()); with no
-  // expression the empty text.
+  // The root's value as key text; with no expression the empty text.
   std::string EvaluateKey();
   // EvaluateKey with the fields named in fieldList (separated by ";") taking
   // the values at the same positions; a listed field without a value, and a
   // field not listed, read as null.
   std::string EvaluateKeyFromValues(std::string_view fieldList, const std::vector<TValue>& values);
-  const std::string& LastKey() const { return lastKey_; }
 
   // "APOLICE;ITEM;" for apolice+item: the referenced fields upper-cased, in
   // the order they occur, each followed by ";".
@@ -55,7 +53,6 @@ class TDBFExprParser : public TDBFFilterExpr {
   // How many leading field references have a name occurring in fieldList.
   int CountKeyFields(std::string_view fieldList) const;
 
-  int RootDigits() const { return root_ ? root_->digits : 0; }
   int RootDecimals() const { return root_ ? root_->decimals : 0; }
 
  private:
@@ -76,7 +73,6 @@ class TDBFExprParser : public TDBFFilterExpr {
   std::string ListKeyFields() const;
   int CountKeyFieldsIn(std::string_view fieldList) const;
 
-  std::string lastKey_;
   std::string keyFieldList_;  // KeyFieldList() of the parsed expression
   int keyFieldCount_ = 0;     // CountKeyFields(keyFieldList_)
   // Substitution: the fields the values belong to (-1: no such field).

@@ -1,13 +1,13 @@
 #pragma once
 // TNTXBuffers: the page cache of one NTX file. Pages are cached in blocks
 // (TNTXBuffer) of PagesPerBuffer consecutive 1024-byte pages that start at a
-// multiple of PagesPerBuffer * 1024; the list of blocks is ordered by that
-// offset. Every page is read and written through the cache.
+// multiple of PagesPerBuffer * 1024; where an order of the blocks matters it
+// is that of this offset. Every page is read and written through the cache.
 //
 // A page is fetched locked (TNTXPageRef); a locked block is never reused.
-// With a limit (lbtAuto, lbtLimited) and the list full, a miss reuses the
-// unlocked block with the lowest use count (the first in list order on a
-// tie), writing its changed pages first; a block without changed pages is
+// With a limit (lbtAuto, lbtLimited) and the cache full, a miss reuses the
+// unlocked block with the lowest use count (the one at the lowest offset on
+// a tie), writing its changed pages first; a block without changed pages is
 // reused as it is.
 // Changed pages of a block are written as one piece, from its first to its
 // last changed page. Every read and write is checked for its byte count; a
@@ -110,10 +110,11 @@ class TNTXBuffers {
   TLimitBuffersType type_ = TLimitBuffersType::lbtUnlimited;
   int limitBuffers_ = 0;
   int pagesPerBuffer_ = 4;
-  // The blocks found by their offset; the list order (by offset) is that of
-  // the tie-break at a reuse and of writing all back.
+  // The blocks found by their offset.
   std::unordered_map<uint32_t, std::unique_ptr<TNTXBuffer>> blocks_;
-  std::vector<TNTXBuffer*> all_;  // the same blocks, for the scan at a miss
+  // The same blocks in the order they were made, for the scan at a miss
+  // (which breaks a tie by offset) and for writing all back (sorted first).
+  std::vector<TNTXBuffer*> all_;
   // The file's size as the cache knows it: asked once, then grown by the
   // cache's own writes. Pages past it exist only in the cache.
   int64_t fileEnd_ = -1;

@@ -1,9 +1,10 @@
 #include "tests/audit_ntx/NtxOracles.h"
 
-#include <cstdio>
 #include <sstream>
+#include <utility>
 
 #include "platform/Exception.h"
+#include "tests/support/ShellCommand.h"
 
 namespace kvr::test {
 namespace {
@@ -16,13 +17,9 @@ std::string Quoted(const std::string& text) {
 
 // Standard output of the shell command `command`; raises when it fails.
 std::string OutputOf(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) throw Exception("cannot run " + command);
-  std::string out;
-  char chunk[65536];
-  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-  if (pclose(pipe) != 0) throw Exception("failed: " + command);
-  return out;
+  TShellResult run = RunShellCommand(command);
+  if (run.status != 0) throw Exception("failed: " + command);
+  return std::move(run.out);
 }
 
 }  // namespace

@@ -12,13 +12,13 @@
 #include <string>
 
 #include "platform/Exception.h"
-#include "platform/Host.h"
 #include "platform/Locale.h"
 #include "run/CriticismRun.h"
 #include "table/DBFDataSet.h"
 #include "tests/fuzz/FuzzFile.h"
 #include "tests/fuzz/FuzzInputs.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/QuietHost.h"
 
 namespace kvr::fuzz {
 
@@ -28,20 +28,6 @@ namespace fs = std::filesystem;
 
 constexpr int kClaimRecords = 4;
 constexpr int kValuesPerField = 3;
-
-class TFuzzHost : public THost {
- public:
-  explicit TFuzzHost(std::string folder) : folder_(std::move(folder)) {}
-  TResultLog& Log() override { return log_; }
-  void SetProgress(int) override {}
-  void ShowMessage(const std::string&) override {}
-  std::string ProgramFolder() override { return folder_; }
-  TDateTime Now() override { return EncodeDateTime(2024, 3, 15, 10, 20, 30); }
-
- private:
-  TResultLog log_;
-  std::string folder_;
-};
 
 // The bytes of field `name` in record recNo of a DBF file.
 std::string FieldBytes(const std::string& path, const char* name, uint32_t recNo) {
@@ -134,7 +120,7 @@ void RunInput(const uint8_t* data, size_t size) {
   const std::string risks = WriteFuzzFile("riscos.dbf", data, size);
   const int descriptors = OpenDescriptors();
   {
-    TFuzzHost host(files.folder);
+    test::TQuietHost host(files.folder);
     TCriticismRun run(host);
     try {
       run.Execute(risks, files.claims);

@@ -17,31 +17,17 @@
 #include <string>
 
 #include "platform/Exception.h"
-#include "platform/Host.h"
 #include "run/CriticismRun.h"
 #include "table/DBFDataSet.h"
 #include "tests/hardening/CliProcess.h"
 #include "tests/hardening/TableProbe.h"
+#include "tests/support/QuietHost.h"
 #include "tests/support/TempDir.h"
 
 namespace kvr::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TQuietHost : public THost {
- public:
-  explicit TQuietHost(std::string folder) : folder_(std::move(folder)) {}
-  TResultLog& Log() override { return log_; }
-  void SetProgress(int) override {}
-  void ShowMessage(const std::string&) override {}
-  std::string ProgramFolder() override { return folder_; }
-  TDateTime Now() override { return EncodeDateTime(2024, 3, 15, 10, 20, 30); }
-
- private:
-  TResultLog log_;
-  std::string folder_;
-};
 
 // Every file of a folder with its bytes and modification time.
 struct TFileState {

@@ -2,10 +2,8 @@
 // Perl's XBase::Index (Debian libdbd-xbase-perl), lists completely and in
 // order; its errors leave no output behind.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -13,33 +11,21 @@
 #include <fmt/format.h>
 
 #include "tests/ntx/NtxFixture.h"
+#include "tests/support/ShellCommand.h"
 
 namespace kvr::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TProcessResult {
-  int status = -1;
-  std::string output;  // standard output and standard error together
-};
-
-TProcessResult RunCommand(const std::string& command) {
-  TProcessResult r;
-  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return r;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+// Standard output and standard error together.
+TShellResult RunCommand(const std::string& command) { return RunShellCommand(command + " 2>&1"); }
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 class IndexCommand : public TNtxTest {
  protected:
-  TProcessResult Index(const std::string& arguments) {
+  TShellResult Index(const std::string& arguments) {
     return RunCommand(std::string(KVR_CLI_PATH) + " index " + arguments);
   }
   std::string dbf_ = dir_.Path("riscos.dbf");
@@ -54,14 +40,14 @@ TEST_F(IndexCommand, XBaseIndexReadsEveryKeyWithItsRecordInOrder) {
   for (int i = 0; i < 4000; ++i)
     risks.push_back({fmt::format("{:08}", rng() % 1500), fmt::format("{}", rng() % 3), i % 9 == 0});
   std::ofstream(dbf_, std::ios::binary) << RisksFile(risks);
-  const TProcessResult built = Index("--key apolice+item --output " + Quote(ntx_) + " " + Quote(dbf_));
-  ASSERT_EQ(built.status, 0) << built.output;
+  const TShellResult built = Index("--key apolice+item --output " + Quote(ntx_) + " " + Quote(dbf_));
+  ASSERT_EQ(built.status, 0) << built.out;
 
-  const TProcessResult listed = RunCommand(
+  const TShellResult listed = RunCommand(
       "perl -MXBase::Index -e 'my $i = XBase::Index->new($ARGV[0], type => \"C\") or die "
       "XBase::Index->errstr; $i->prepare_select; while (my ($k, $r) = $i->fetch) { print "
       "\"$k\\t$r\\n\" }' " + Quote(ntx_));
-  ASSERT_EQ(listed.status, 0) << listed.output;
+  ASSERT_EQ(listed.status, 0) << listed.out;
   std::vector<TNtxEntry> expected;
   for (size_t i = 0; i < risks.size(); ++i)
     expected.push_back({fmt::format("{:<20}{:<6}", risks[i].apolice, risks[i].item), uint32_t(i + 1)});
@@ -70,7 +56,7 @@ TEST_F(IndexCommand, XBaseIndexReadsEveryKeyWithItsRecordInOrder) {
   });
   std::string expectedText;
   for (const TNtxEntry& e : expected) expectedText += fmt::format("{}\t{}\n", e.key, e.recNo);
-  EXPECT_EQ(listed.output, expectedText);
+  EXPECT_EQ(listed.out, expectedText);
 
   const std::string h = ReadFileBytes(ntx_);
   EXPECT_EQ(Word(h, 2), 2);  // closed after its build
@@ -79,25 +65,25 @@ TEST_F(IndexCommand, XBaseIndexReadsEveryKeyWithItsRecordInOrder) {
 
 TEST_F(IndexCommand, ErrorsGoToStandardErrorAndLeaveNoOutput) {
   std::ofstream(dbf_, std::ios::binary) << RisksFile({{"A", "1"}});
-  const TProcessResult r = Index("--key apolice+nada --output " + Quote(ntx_) + " " + Quote(dbf_));
+  const TShellResult r = Index("--key apolice+nada --output " + Quote(ntx_) + " " + Quote(dbf_));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.output, "tbDados: Field 'NADA' not found\n");
+  EXPECT_EQ(r.out, "tbDados: Field 'NADA' not found\n");
   EXPECT_FALSE(fs::exists(ntx_));
 
   std::ofstream(ntx_) << "an earlier file";
   EXPECT_EQ(Index("--key apolice+ --output " + Quote(ntx_) + " " + Quote(dbf_)).status, 1);
   EXPECT_EQ(ReadFileBytes(ntx_), "an earlier file");  // not touched before the build
 
-  const TProcessResult missing = Index("--key apolice --output " + Quote(ntx_) + " " + Quote(dir_.Path("none.dbf")));
+  const TShellResult missing = Index("--key apolice --output " + Quote(ntx_) + " " + Quote(dir_.Path("none.dbf")));
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.output.find("Open error"), std::string::npos) << missing.output;
+  EXPECT_NE(missing.out.find("Open error"), std::string::npos) << missing.out;
 }
 
 TEST_F(IndexCommand, ForUniqueAndDescendingReachTheFile) {
   std::ofstream(dbf_, std::ios::binary) << RisksFile({{"B", "1"}, {"A", "1"}, {"B", "1"}, {"C", "2"}});
-  const TProcessResult r = Index("--key apolice --for \"item = '1*'\" --unique --descending --output " +
+  const TShellResult r = Index("--key apolice --for \"item = '1*'\" --unique --descending --output " +
                                  Quote(ntx_) + " " + Quote(dbf_));
-  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(ReadNtxEntries(ntx_), (std::vector<TNtxEntry>{{fmt::format("{:<20}", "B"), 1},
                                                           {fmt::format("{:<20}", "A"), 2}}));
 }

@@ -4,32 +4,17 @@
 // with exit status 1.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
 
 #include "tests/support/DbfBuilder.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/support/TempDir.h"
 
 namespace kvr::test {
 namespace {
 
-struct TRun {
-  int status = -1;
-  std::string out;
-};
-
 // Runs a shell command in the C locale and collects its standard output.
-TRun RunShell(const std::string& command) {
-  TRun run;
-  FILE* pipe = ::popen(("LC_ALL=C " + command).c_str(), "r");
-  if (!pipe) return run;
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) run.out.append(chunk, n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+TShellResult RunShell(const std::string& command) { return RunShellCommand("LC_ALL=C " + command); }
 
 std::string Dump(const std::string& args) { return std::string(KVR_CLI) + " dump " + args; }
 
@@ -66,8 +51,8 @@ class DumpCommandTest : public ::testing::Test {
 };
 
 TEST_F(DumpCommandTest, JsonAgreesWithDbfread) {
-  const TRun ours = RunShell(Dump("--json --all " + path_));
-  const TRun theirs = RunShell(std::string(KVR_ORACLE_PYTHON) + " " + KVR_DBFREAD_ORACLE + " " + path_);
+  const TShellResult ours = RunShell(Dump("--json --all " + path_));
+  const TShellResult theirs = RunShell(std::string(KVR_ORACLE_PYTHON) + " " + KVR_DBFREAD_ORACLE + " " + path_);
   ASSERT_EQ(ours.status, 0);
   ASSERT_EQ(theirs.status, 0) << "dbfread missing?";
   const auto dump = nlohmann::json::parse(ours.out);
@@ -107,7 +92,7 @@ TEST_F(DumpCommandTest, TextNamesItsCodePageFirst) {
       {"--encoding ISO-8859-1 ", "Code page: ISO-8859-1", "Jo\xc3\xa3o"},
   };
   for (const Case& c : cases) {
-    const TRun run = RunShell(Dump(std::string(c.args) + path_));
+    const TShellResult run = RunShell(Dump(std::string(c.args) + path_));
     ASSERT_EQ(run.status, 0) << c.args;
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.firstLine);
     EXPECT_NE(run.out.find(c.name), std::string::npos) << c.args;
@@ -150,7 +135,7 @@ TEST_F(DumpCommandTest, ErrorsGoToStandardErrorWithStatus1) {
       {"--encoding UTF-8 " + path_, "Code page 'UTF-8' is not a single-byte code page"},
   };
   for (const Case& c : cases) {
-    const TRun run = RunShell(Dump(c.args) + " 2>" + errPath);
+    const TShellResult run = RunShell(Dump(c.args) + " 2>" + errPath);
     EXPECT_EQ(run.status, 1) << c.args;
     EXPECT_EQ(run.out, "") << c.args;
     EXPECT_EQ(RunShell("cat " + errPath).out, c.message + "\n") << c.args;
