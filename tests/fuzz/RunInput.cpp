@@ -29,11 +29,15 @@ namespace fs = std::filesystem;
 constexpr int kClaimRecords = 4;
 constexpr int kValuesPerField = 3;
 
+// The example files are shared with other tests that may hold them open
+// exclusively at the same moment, so this fixture reads them without a lock.
+constexpr int kSharedRead = 0;
+
 // The bytes of field `name` in record recNo of a DBF file.
 std::string FieldBytes(const std::string& path, const char* name, uint32_t recNo) {
   TSmartDBF table("tbFuzz");
   table.DBFFileName = path;
-  table.AccessMode.SetAccessMode(16);
+  table.AccessMode.SetAccessMode(kSharedRead);
   table.Open();
   std::string image(static_cast<size_t>(table.RecordLength()), ' ');
   if (!table.ReadRecord(recNo, reinterpret_cast<uint8_t*>(image.data()))) std::abort();
@@ -52,7 +56,7 @@ std::string SmallClaims() {
   const size_t recordLength = uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8;
   TSmartDBF table("tbFuzz");
   table.DBFFileName = claims;
-  table.AccessMode.SetAccessMode(16);
+  table.AccessMode.SetAccessMode(kSharedRead);
   table.Open();
   for (uint32_t recNo : {1u, 2u})
     for (const char* name : {"APOLICE", "ITEM"})
@@ -67,7 +71,7 @@ template <typename Keep>
 void CopyRecords(const std::string& source, const std::string& target, Keep keep) {
   TSmartDBF table("tbFuzz");
   table.DBFFileName = source;
-  table.AccessMode.SetAccessMode(16);
+  table.AccessMode.SetAccessMode(kSharedRead);
   table.Open();
   const std::string bytes = test::ReadFileBytes(source);
   const size_t length = static_cast<size_t>(table.RecordLength());
