@@ -116,9 +116,13 @@ bool SplitNumber(std::string_view text, char separator, TNumberParts& parts) {
 // The decimal exponent of the first significant digit, for telling an
 // overflow from an underflow; the parts hold at least one non-zero digit.
 long MagnitudeOf(const TNumberParts& parts) {
+  // Far beyond any double's range, and small enough that adding a text's
+  // digit count cannot overflow.
+  constexpr long kExponentLimit = 1L << 40;
   long exponent = 0;
   if (!parts.exponent.empty()) {
-    exponent = std::strtol(std::string(parts.exponent).c_str(), nullptr, 10);
+    exponent = std::clamp(std::strtol(std::string(parts.exponent).c_str(), nullptr, 10),
+                          -kExponentLimit, kExponentLimit);
   }
   const size_t lead = parts.integer.find_first_not_of('0');
   if (lead != std::string_view::npos)

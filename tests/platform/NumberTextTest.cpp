@@ -183,6 +183,9 @@ TEST(TryStrToFloat, DecimalPointNumberText) {
       {"2.5E+2", true, 250},     {"1e-400", true, 0},      {"0.0e999", true, 0},
       {"000000000000000000001", true, 1},
       {"1e308", true, 1e308},
+      // Exponents beyond the long range: overflow and underflow, no wrap.
+      {"2222222222E3082222222222222222222222222", false, 0},
+      {"12E-99999999999999999999999999", true, 0},
       {"", false, 0},            {"   ", false, 0},         {"-", false, 0},
       {"+", false, 0},           {"1234,50", false, 0},    {"1e400", false, 0},
       {"1e", false, 0},          {"1e+", false, 0},        {"E5", false, 0},
