@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <charconv>
 #include <cmath>
 #include <ctime>
 
@@ -99,11 +100,23 @@ TValue ValFunction(TDBFExprNode& n, const TArgs& a, const TExprContext&) {
   return TValue::FromDouble(value);
 }
 
+// The number truncated to an integer, in decimal digits: exact for every
+// finite double, also beyond the 64-bit range; an infinity or NaN raises the
+// conversion error.
+std::string TruncatedDecimal(const TValue& v) {
+  const double t = std::trunc(v.ToDouble());
+  if (std::fabs(t) < 9.2e18) return std::to_string(int64_t(t));
+  if (!std::isfinite(t)) (void)TValue::FromDouble(t).ToInt64();
+  char text[400];
+  const auto written = std::to_chars(text, text + sizeof text, t, std::chars_format::fixed, 0);
+  return std::string(text, written.ptr);
+}
+
 TValue StrZeroFunction(TDBFExprNode& n, const TArgs& a, const TExprContext&) {
   const int length = a.size() > 1 ? Int(a[1]) : 10;
   CheckTextLength(length, "STRZERO");
   SetSize(n, length, length);
-  std::string s = std::to_string(int64_t(std::trunc(a[0].ToDouble())));
+  std::string s = TruncatedDecimal(a[0]);
   if (s.size() < size_t(std::max(length, 0))) s.insert(0, size_t(length) - s.size(), '0');
   return Str(std::move(s));
 }

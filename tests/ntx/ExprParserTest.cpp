@@ -131,6 +131,7 @@ TEST_F(ExprTest, KeyTextsOfNumbersDatesAndFunctions) {
            Case{"str(qtd, 4)", "   5"},
            Case{"str(valor, 8, 1)", "   150.2"},
            Case{"strzero(qtd, 4)", "0005"},
+           Case{"strzero(qtd * 1e20, 25)", "0000500000000000000000000"},  // beyond 64 bits
            Case{"upper('abc') + item", "ABC1     "},
            Case{"left(apolice, 2) + right(item, 3)", "12   "},
            Case{"substr(apolice, 2, 2)", "23"},
