@@ -3,6 +3,8 @@
 # 60) on a working copy of its seed corpus. Usage: fuzz.sh [SECONDS] [TARGET...]
 #
 #   FUZZ_FORK=N      run each target in N worker processes (libFuzzer -fork)
+#   FUZZ_SEED=N      a fixed random seed, so that a run repeats exactly (CI);
+#                    campaigns leave it unset and explore anew each time
 #   FUZZ_BUILD_JOBS  parallel compile jobs (default: the number of cores)
 #
 # A crash, leak, timeout or sanitizer report fails the script; the input that
@@ -59,6 +61,7 @@ for t in "${targets[@]}"; do
            -artifact_prefix="$build/findings/$t-")
   [ -f "$KVR_ROOT/tests/fuzz/$t.dict" ] && options+=(-dict="$KVR_ROOT/tests/fuzz/$t.dict")
   ((fork > 1)) && options+=(-fork="$fork")
+  [ -n "${FUZZ_SEED:-}" ] && options+=(-seed="$FUZZ_SEED")
   log="$build/fuzz_$t.log"
   echo "== fuzz_$t for ${seconds}s"
   if ! "$build/bin/fuzz_$t" "${options[@]}" "$work" "$seeds" >"$log" 2>&1; then
