@@ -10,7 +10,6 @@
 // another) to UTF-8. Deleted records are hidden unless --all. The file is
 // opened read-only and exclusively, and streamed: memory does not grow with
 // the number of records.
-#include <charconv>
 #include <cstdio>
 #include <memory>
 
@@ -21,6 +20,7 @@
 #include "cli/Command.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "platform/NumberText.h"
 #include "table/DBFDataSet.h"
 
 namespace kvr::cli {
@@ -83,14 +83,6 @@ void AppendUtf8Cell(std::string& out, std::string_view utf8, size_t width, bool 
   AppendCell(out, utf8, Utf8Width(utf8), width, right);
 }
 
-// A record number right-aligned in width columns.
-void AppendNumber(std::string& out, uint32_t number, size_t width) {
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  const size_t length = static_cast<size_t>(end - digits);
-  if (length < width) out.append(width - length, ' ');
-  out.append(digits, length);
-}
 
 // The as-text value per distinct field bytes, for the kinds whose text costs
 // a conversion (numbers, dates, logicals): data files repeat such values a
@@ -184,7 +176,7 @@ void WriteRecordsText(TSmartDBF& table, const TCodePage& page, const TDumpOption
   std::string line;
   for (; !table.Eof(); table.Next()) {
     const uint8_t* image = table.CurrentRecordImage();
-    AppendNumber(line, table.RecNo(), recnoWidth);
+    AppendPaddedNumber(line, table.RecNo(), recnoWidth, ' ');  // right-aligned
     if (options.all) line.append(image[0] == '*' ? "  *  " : "     ", 5);
     for (TColumn& c : columns) {
       const bool text = c.field->DataType() == ftString;

@@ -1,11 +1,11 @@
 #include "platform/DateTime.h"
 
 #include <cmath>
-#include <charconv>
 #include <vector>
 
 #include "platform/Exception.h"
 #include "platform/Locale.h"
+#include "platform/NumberText.h"
 
 namespace kvr {
 
@@ -57,13 +57,7 @@ int64_t MsecOfDay(TDateTime value) {
 }
 
 // Appends a non-negative number with at least `width` digits, zero-padded.
-void AppendNumber(std::string& out, int value, size_t width) {
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  const size_t length = static_cast<size_t>(end - digits);
-  if (length < width) out.append(width - length, '0');
-  out.append(digits, length);
-}
+void AppendNumber(std::string& out, int value, size_t width) { AppendPaddedNumber(out, value, width, '0'); }
 
 struct TDateTimeParts {
   int year, month, day, hour, minute, second, msec;

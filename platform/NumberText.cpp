@@ -230,6 +230,14 @@ bool TryStrToFloat(std::string_view text, char decimalSeparator, double& result)
   return true;
 }
 
+void AppendPaddedNumber(std::string& out, int64_t value, size_t width, char pad) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const size_t length = static_cast<size_t>(end - digits);
+  if (length < width) out.append(width - length, pad);
+  out.append(digits, length);
+}
+
 char* FormatFloat(double value, char decimalSeparator, char* out) {
   const auto put = [&](std::string_view text) { return std::copy(text.begin(), text.end(), out); };
   if (std::isnan(value)) return put("NAN");

@@ -27,6 +27,10 @@ std::string FloatToStr(double value);  // with the user's separator
 bool TryStrToInt(std::string_view text, int32_t& result);
 bool TryStrToInt64(std::string_view text, int64_t& result);
 
+// Appends value in decimal digits, padded on the left with `pad` to at least
+// `width` characters.
+void AppendPaddedNumber(std::string& out, int64_t value, size_t width, char pad);
+
 // Number text with the given decimal separator: blanks (code 32) around,
 // optional sign, digits, optional separator and digits, optional "E"/"e" with
 // optional sign and digits. A separator alone reads 0; a sign alone, no
