@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/Value.h"
+#include "table/DBFFieldLayout.h"
 #include "table/DBFPrx.h"
 
 namespace kvr {
@@ -85,14 +86,15 @@ class TSmartDBF;
 class TField {
  public:
   TField(TSmartDBF& table, const TDBFFieldDef& def, int index);
-  const std::string& FieldName() const { return def_->Name; }
-  const std::string& FullName() const { return def_->Name; }
-  TFieldType DataType() const { return def_->DataType; }
-  int Size() const { return def_->Size; }
+  const std::string& FieldName() const { return Def().Name; }
+  const std::string& FullName() const { return Def().Name; }
+  TFieldType DataType() const { return Def().DataType; }
+  int Size() const { return Def().Size; }
   int Index() const { return index_; }
-  const TDBFFieldDef& Def() const { return *def_; }
+  const TDBFFieldDef& Def() const { return *layout_.def; }
 
-  // The five readers of the current record.
+  // The five readers of the current record. (The variant reader, the one
+  // a walk over every field calls per field, is inline below.)
   std::string AsString() const;
   TValue AsVariant() const;
   double AsFloat() const;
@@ -118,15 +120,9 @@ class TField {
  private:
   [[noreturn]] void AccessError(const char* typeName) const;
 
-  // The variant reader of the field's kind, chosen when the field is made:
-  // the value of the field in a record image (never null here).
-  using TVariantReader = TValue (*)(const TDBFFieldDef& def, const uint8_t* image,
-                                    bool trimBlanks);
-
   TSmartDBF* table_;
-  const TDBFFieldDef* def_;
+  TFieldLayout layout_;  // worked out when the field is made
   int index_;
-  TVariantReader variantOf_;
 };
 
 class TSmartDBF {
@@ -228,5 +224,11 @@ class TSmartDBF {
   const uint8_t* image_ = nullptr;
   const uint8_t* imageOverride_ = nullptr;
 };
+
+inline TValue TField::AsVariantOf(const uint8_t* image) const {
+  return image ? layout_.variantOf(layout_, image, table_->TrimCType) : TValue::Null();
+}
+
+inline TValue TField::AsVariant() const { return AsVariantOf(table_->CurrentRecordImage()); }
 
 }  // namespace kvr
