@@ -173,13 +173,20 @@ bool TextFloatValue(std::string_view bytes, double& value) {
 // (DBFFieldWindow.h); false for any other text. The bytes before the window
 // must be blanks.
 template <size_t Fraction>
-bool WindowNumber(const TFieldLayout& field, const uint8_t* image, window::TWindowNumber& number) {
+[[gnu::always_inline]] inline bool WindowNumber(const TFieldLayout& field, const uint8_t* image,
+                                                window::TWindowNumber& number) {
   if (field.width > 16 &&
       !AllBlanks({reinterpret_cast<const char*>(image) + field.offset, field.width - 16}))
     return false;
   uint64_t low, high;
   WindowWords(field, image, low, high);
   return window::ReadNumberWords<Fraction>(low, high, number);
+}
+
+// The same as the layout's reader of numbers (TFieldLayout::numberOf).
+template <size_t Fraction>
+bool WindowNumberOf(const TFieldLayout& field, const uint8_t* image, window::TWindowNumber& number) {
+  return WindowNumber<Fraction>(field, image, number);
 }
 
 bool NoWindowNumber(const TFieldLayout&, const uint8_t*, window::TWindowNumber&) { return false; }
@@ -261,7 +268,7 @@ bool IntegerValue(const TFieldLayout& field, const uint8_t* image,
 // Each byte counts as its code minus '0', digit or not; the components must
 // then form a Gregorian date. Eight digits, the usual case, are read as one
 // word: each pair of digits summed into its first byte.
-bool DateValue(std::string_view bytes, TDateTime& value) {
+[[gnu::always_inline]] inline bool DateValue(std::string_view bytes, TDateTime& value) {
   const uint64_t w = Word(bytes.data());
   if (words::NonDigitBytes(w) == 0) {
     const uint64_t pairs = (w - words::kZeroDigits) * 10 + ((w - words::kZeroDigits) >> 8);
@@ -408,7 +415,7 @@ struct TWindowReaders {
 
 template <size_t... Fractions>
 constexpr TWindowReaders kFloatWindowReaders[] = {
-    {FloatVariant<Fractions>, WindowNumber<Fractions>}...};
+    {FloatVariant<Fractions>, WindowNumberOf<Fractions>}...};
 
 template <size_t... Fractions>
 constexpr TWindowReaders FloatWindowReaders(size_t fraction, std::index_sequence<Fractions...>) {
@@ -456,7 +463,7 @@ void SetWindow(TFieldLayout& layout, const TDBFFieldDef& def, int recordLength) 
     layout.numberOf = readers.numberOf;
   } else {
     layout.variantOf = def.DataType == ftInteger ? IntegerVariant : LargeintVariant;
-    layout.numberOf = WindowNumber<0>;
+    layout.numberOf = WindowNumberOf<0>;
   }
 }
 
