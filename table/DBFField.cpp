@@ -143,28 +143,30 @@ bool TextFloatValue(std::string_view bytes, double& value) {
   return ShortDecimal(text, value) || TryStrToFloat(bytes, '.', value);
 }
 
-// The field's last sixteen bytes as two words (low: the first eight), after
-// blanks when it is shorter (the layout's window, DBFFieldLayout.h).
-[[gnu::always_inline]] inline void WindowWords(const TFieldLayout& field, const uint8_t* image,
-                                               uint64_t& low, uint64_t& high) {
+// The field's window (its last sixteen bytes, after blanks when it is
+// shorter) as the layout fetches it.
+[[gnu::always_inline]] inline __m128i Window(const TFieldLayout& field, const uint8_t* image) {
   const char* start = reinterpret_cast<const char*>(image) + field.offset;
   const char* end = start + field.width;
-  const uint64_t highFill = kBlanks & ~field.highKeep;
+  const __m128i blanks = _mm_set1_epi8(' ');
+  if (field.source == TWindowSource::kBackward) {
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.keep));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    return _mm_or_si128(_mm_and_si128(bytes, keep), _mm_andnot_si128(keep, blanks));
+  }
+  const uint64_t highFill = kBlanks & ~field.keep[1];
   switch (field.source) {
-    case TWindowSource::kBackward:
-      high = (Word(end - 8) & field.highKeep) | highFill;
-      low = field.lowKeep ? (Word(end - 16) & field.lowKeep) | (kBlanks & ~field.lowKeep) : kBlanks;
-      return;
-    case TWindowSource::kForward:
-      high = Word(start) << field.forwardShift | highFill;
-      low = kBlanks;
-      return;
+    case TWindowSource::kWordBackward:
+      return _mm_set_epi64x(static_cast<int64_t>((Word(end - 8) & field.keep[1]) | highFill),
+                            static_cast<int64_t>(kBlanks));
+    case TWindowSource::kWordForward:
+      return _mm_set_epi64x(static_cast<int64_t>(Word(start) << field.forwardShift | highFill),
+                            static_cast<int64_t>(kBlanks));
     default: {
       char window[16];
       std::memset(window, ' ', sizeof window);
       std::memcpy(window + sizeof window - field.width, start, field.width);
-      low = Word(window);
-      high = Word(window + 8);
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
     }
   }
 }
@@ -178,9 +180,7 @@ template <size_t Fraction>
   if (field.width > 16 &&
       !AllBlanks({reinterpret_cast<const char*>(image) + field.offset, field.width - 16}))
     return false;
-  uint64_t low, high;
-  WindowWords(field, image, low, high);
-  return window::ReadNumberWords<Fraction>(low, high, number);
+  return window::ReadNumberWindow<Fraction>(Window(field, image), field.width <= 8, number);
 }
 
 // The same as the layout's reader of numbers (TFieldLayout::numberOf).
@@ -437,11 +437,11 @@ TFieldLayout::TVariantReader VariantReaderOf(const TDBFFieldDef& def) {
   }
 }
 
-// The window of a number field: its last sixteen bytes, taken by loads
-// ending at its end when the field ends far enough into the record that
-// they start inside it, else by a load from its start when it has at most
-// eight bytes and the record holds eight from there, else copied after
-// blanks. Served: up to 7 decimals in a field wider than them, or an
+// The window of a number field: its last sixteen bytes, taken by a load
+// ending at its end when the field ends far enough into the record that it
+// starts inside it, else, for a field of at most eight bytes, by a word
+// ending at its end or one from its start that the record holds, else
+// copied after blanks. Served: up to 7 decimals in a field wider than them, or an
 // integer of at most 15 bytes (its digits then fit the window with a blank
 // below them); the others keep the text readers.
 void SetWindow(TFieldLayout& layout, const TDBFFieldDef& def, int recordLength) {
@@ -449,14 +449,15 @@ void SetWindow(TFieldLayout& layout, const TDBFFieldDef& def, int recordLength) 
   const bool served = def.DataType == ftFloat ? fraction <= 7 && fraction < width : width <= 15;
   if (!served) return;
   const size_t inWindow = std::min<size_t>(width, 16), end = layout.offset + width;
-  if (end >= (inWindow <= 8 ? 8 : 16)) layout.source = TWindowSource::kBackward;
+  if (end >= 16) layout.source = TWindowSource::kBackward;
+  else if (inWindow <= 8 && end >= 8) layout.source = TWindowSource::kWordBackward;
   else if (inWindow <= 8 && layout.offset + 8 <= static_cast<size_t>(recordLength))
-    layout.source = TWindowSource::kForward;
+    layout.source = TWindowSource::kWordForward;
   else layout.source = TWindowSource::kCopied;
   // The field's bytes are the top inWindow of the sixteen.
   layout.forwardShift = static_cast<uint32_t>(8 * (8 - std::min<size_t>(inWindow, 8)));
-  layout.highKeep = inWindow >= 8 ? ~uint64_t{0} : window::BytesFrom(8 - inWindow);
-  layout.lowKeep = inWindow <= 8 ? 0 : inWindow == 16 ? ~uint64_t{0} : window::BytesFrom(16 - inWindow);
+  layout.keep[1] = inWindow >= 8 ? ~uint64_t{0} : window::BytesFrom(8 - inWindow);
+  layout.keep[0] = inWindow <= 8 ? 0 : inWindow == 16 ? ~uint64_t{0} : window::BytesFrom(16 - inWindow);
   if (def.DataType == ftFloat) {
     const TWindowReaders readers = FloatWindowReaders(fraction, std::make_index_sequence<8>());
     layout.variantOf = readers.variantOf;

@@ -21,13 +21,15 @@ namespace window {
 struct TWindowNumber;
 }
 
-// The ways a number field's last sixteen bytes are fetched as words.
+// The ways a number field's last sixteen bytes, its window, are fetched;
+// bytes before the field become blanks.
 enum class TWindowSource : uint8_t {
-  kBackward,  // loads ending at the field's end; bytes before the field masked to blanks
-  kForward,   // a field of at most eight bytes near the record's start: one load from
-              // its start, shifted up
-  kCopied,    // the field copied after blanks (near both ends of a short record)
-  kNone,      // no usual layout of this field is read from the window
+  kBackward,      // one load ending at the field's end
+  kWordBackward,  // a field of at most eight bytes: one word ending at its end
+  kWordForward,   // a field of at most eight bytes near the record's start: one
+                  // word from its start, shifted up
+  kCopied,        // the field copied after blanks (near both ends of a short record)
+  kNone,          // no usual layout of this field is read from the window
 };
 
 struct TFieldLayout {
@@ -44,9 +46,10 @@ struct TFieldLayout {
   // Number fields: the window (DBFFieldWindow.h) and its reader for the
   // field's decimals, which refuses every text when source is kNone.
   TWindowSource source = TWindowSource::kNone;
-  uint32_t forwardShift = 0;  // kForward: 8 x the bytes below the field in high
-  uint64_t lowKeep = 0;       // the bytes of the low / high word that lie in the field
-  uint64_t highKeep = 0;
+  uint32_t forwardShift = 0;  // kWordForward: 8 x the window's last word's bytes before the field
+  // The window's bytes that lie in the field, as its two words (the first
+  // eight bytes, then the last eight).
+  uint64_t keep[2] = {0, 0};
   bool (*numberOf)(const TFieldLayout& layout, const uint8_t* image,
                    window::TWindowNumber& number) = nullptr;
 };
