@@ -201,7 +201,7 @@ void TSmartDBF::Close() {
   s.current = s.work = nullptr;
   s.workRecNo = 0;
   s.stream.Close();
-  image_ = imageOverride_ = nullptr;
+  image_ = imageOverride_ = fieldImage_ = nullptr;
   s.bof = s.eof = true;
 }
 
@@ -218,7 +218,7 @@ bool TSmartDBF::Accepted(const uint8_t* record) const {
 void TSmartDBF::KeepCurrent() {
   if (!image_ || image_ == s_->current) return;
   std::memcpy(s_->current, image_, s_->header.recordLength);
-  image_ = s_->current;
+  SetImage(s_->current);
 }
 
 // Raw steps forward until a record the cursor shows, which becomes current.
@@ -230,7 +230,7 @@ bool TSmartDBF::FetchVisible() {
     if (!buffer.Next()) return false;
     if (Accepted(buffer.Current())) break;
   }
-  image_ = buffer.Current();
+  SetImage(buffer.Current());
   s_->currentRecNo = buffer.CurrentRecNo();
   return true;
 }
@@ -238,7 +238,7 @@ bool TSmartDBF::FetchVisible() {
 void TSmartDBF::First() {
   RequireActive();
   State& s = *s_;
-  image_ = nullptr;
+  SetImage(nullptr);
   s.buffer->First();
   s.bof = true;
   s.eof = !FetchVisible();
@@ -292,7 +292,7 @@ void TSmartDBF::GoToRecord(uint32_t recNo) {
   if (!RecordAccepted(recNo)) throw Exception(name_ + ": Record not found");
   KeepCurrent();
   s.buffer->Hold(recNo, s.work);
-  image_ = s.buffer->Current();
+  SetImage(s.buffer->Current());
   s.currentRecNo = recNo;
   s.bof = s.eof = false;
 }

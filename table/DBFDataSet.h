@@ -187,8 +187,11 @@ class TSmartDBF {
   TProxyStream& Stream();
   // The record image field reads use: the override when one is set (the
   // build buffer of an index build), else the current record, else null.
-  const uint8_t* CurrentRecordImage() const { return imageOverride_ ? imageOverride_ : image_; }
-  void SetRecordImageOverride(const uint8_t* image) { imageOverride_ = image; }  // nullptr clears
+  const uint8_t* CurrentRecordImage() const { return fieldImage_; }
+  void SetRecordImageOverride(const uint8_t* image) {  // nullptr clears
+    imageOverride_ = image;
+    fieldImage_ = image ? image : image_;
+  }
   // Reads record recNo (1-based) into image (RecordLength bytes); false when
   // it does not exist. Does not move the cursor.
   bool ReadRecord(uint32_t recNo, uint8_t* image);
@@ -223,6 +226,11 @@ class TSmartDBF {
   // table's own copy of it once a refill is due; null without a record.
   const uint8_t* image_ = nullptr;
   const uint8_t* imageOverride_ = nullptr;
+  const uint8_t* fieldImage_ = nullptr;  // the override when set, else image_
+  void SetImage(const uint8_t* image) {
+    image_ = image;
+    fieldImage_ = imageOverride_ ? imageOverride_ : image;
+  }
 };
 
 inline TValue TField::AsVariantOf(const uint8_t* image) const {

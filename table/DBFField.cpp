@@ -320,6 +320,10 @@ bool Decode(const TFieldLayout& field, const uint8_t* image, TDecoded& value) {
 // each builds its value where it decodes it, as the walk over every field
 // of every record runs through here.
 
+TValue StringVariant(const TFieldLayout& field, const uint8_t* image, bool trimBlanks) {
+  return TValue::FromString(CharBytes(image, field, trimBlanks));
+}
+
 // Character fields of Low..High bytes (at most TValue::kInlineText): the
 // NUL scan of the width class; a text with no NUL is copied whole.
 template <size_t Low, size_t High>
@@ -327,10 +331,6 @@ TValue ShortStringVariant(const TFieldLayout& field, const uint8_t* image, bool 
   const std::string_view bytes = BytesOf(image, field);
   AssumeWithin(bytes.size(), Low, High);
   if (!trimBlanks && !HasNul<Low, High>(bytes)) return TValue::FromString(bytes);
-  return TValue::FromString(CharBytes(image, field, trimBlanks));
-}
-
-TValue StringVariant(const TFieldLayout& field, const uint8_t* image, bool trimBlanks) {
   return TValue::FromString(CharBytes(image, field, trimBlanks));
 }
 
@@ -352,6 +352,13 @@ TValue LargeintVariant(const TFieldLayout& field, const uint8_t* image, bool) {
   int64_t v;
   if (TextIntegerValue<int64_t>(bytes, TryStrToInt64, v)) return TValue::FromInt64(v);
   return AllBlanks(bytes) ? TValue::Null() : TValue::FromInt64(0);
+}
+
+// A one-byte integer field: a digit, or no value (a blank, a sign or a
+// '$' alone, or any other byte, breaks the integer text rules).
+TValue DigitVariant(const TFieldLayout& field, const uint8_t* image, bool) {
+  const unsigned digit = image[field.offset] - unsigned{'0'};
+  return digit <= 9 ? TValue::FromInt(static_cast<int32_t>(digit)) : TValue::Null();
 }
 
 // Numbers the window does not serve.
@@ -463,7 +470,9 @@ void SetWindow(TFieldLayout& layout, const TDBFFieldDef& def, int recordLength) 
     layout.variantOf = readers.variantOf;
     layout.numberOf = readers.numberOf;
   } else {
-    layout.variantOf = def.DataType == ftInteger ? IntegerVariant : LargeintVariant;
+    layout.variantOf = def.DataType == ftLargeint ? LargeintVariant
+                       : width == 1               ? DigitVariant
+                                                  : IntegerVariant;
     layout.numberOf = WindowNumberOf<0>;
   }
 }
