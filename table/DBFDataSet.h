@@ -31,6 +31,7 @@
 #include "platform/Value.h"
 #include "table/DBFFieldLayout.h"
 #include "table/DBFPrx.h"
+#include "table/DBFRecordBuffer.h"
 
 namespace kvr {
 
@@ -156,12 +157,12 @@ class TSmartDBF {
   void Close();  // does nothing when closed
   bool Active() const;
 
-  bool Eof() const;  // true on a closed table
+  bool Eof() const { return eof_; }  // true on a closed table
   bool Bof() const;
   // On a closed table both raise "<Name()>: Cannot perform this operation on
   // a closed dataset".
   void First();
-  void Next();
+  void Next();  // inline below
 
   uint32_t RecNo() const;        // current record's number, 0 when none
   uint32_t RecordCount() const;  // from the file size, deleted included; 0 closed
@@ -217,7 +218,8 @@ class TSmartDBF {
   void MakeFields();
   bool FetchVisible();
   void KeepCurrent();
-  bool Accepted(const uint8_t* record) const;
+  void NextSlow();
+  bool Accepted(const uint8_t* record) const { return !SetDeleted || record[0] != '*'; }
   void RequireActive() const;
   uint64_t RecordCountOf(int64_t fileSize) const;
   std::string name_;
@@ -227,6 +229,13 @@ class TSmartDBF {
   const uint8_t* image_ = nullptr;
   const uint8_t* imageOverride_ = nullptr;
   const uint8_t* fieldImage_ = nullptr;  // the override when set, else image_
+  // The cursor: the read-ahead buffer while the table is open (else null),
+  // the current record's number and the ends; eof_ is true whenever the
+  // table is closed.
+  TDBFRecordBuffer* cursor_ = nullptr;
+  uint32_t currentRecNo_ = 0;
+  bool bof_ = true;
+  bool eof_ = true;
   void SetImage(const uint8_t* image) {
     image_ = image;
     fieldImage_ = imageOverride_ ? imageOverride_ : image;
@@ -235,6 +244,23 @@ class TSmartDBF {
 
 inline TValue TField::AsVariantOf(const uint8_t* image) const {
   return image ? layout_.variantOf(layout_, image, table_->TrimCType) : TValue::Null();
+}
+
+// The usual step, inline: the next record is in the read-ahead block and
+// the cursor shows it; every other step (a refill, a hidden record, the
+// end, a closed table) is the full one.
+inline void TSmartDBF::Next() {
+  if (cursor_ && !eof_ && !cursor_->RefillDue()) {
+    cursor_->Next();
+    const uint8_t* record = cursor_->Current();
+    if (Accepted(record)) {
+      SetImage(record);
+      currentRecNo_ = cursor_->CurrentRecNo();
+      bof_ = false;
+      return;
+    }
+  }
+  NextSlow();
 }
 
 inline TValue TField::AsVariant() const { return AsVariantOf(table_->CurrentRecordImage()); }
