@@ -131,17 +131,21 @@ class TValue {
     else if (n >= 4) two(std::integral_constant<size_t, 4>());
     else if (n > 0) to[0] = from[0], to[n / 2] = from[n / 2], to[n - 1] = from[n - 1];
   }
-  bool OnHeap() const { return type_ == TVarType::String && size_ > kInlineText; }
+  // Only a text has a length (size_ is 0 in every other value), so the
+  // length alone tells a heap block: one test in the destructor every read
+  // value runs.
+  bool OnHeap() const { return size_ > kInlineText; }
   // Moves other's contents here (this holds nothing) and leaves other null.
   void TakeFrom(TValue& other) noexcept {
     type_ = other.type_;
     size_ = other.size_;
     std::memcpy(inline_, other.inline_, sizeof inline_);  // the heap pointer too
     other.type_ = TVarType::Null;
+    other.size_ = 0;
   }
 
   TVarType type_ = TVarType::Null;
-  size_t size_ = 0;  // a text's length
+  size_t size_ = 0;  // a text's length, 0 for every other type
   union {            // by type_; dates are held in double_
     bool bool_;
     int32_t int32_;

@@ -64,7 +64,8 @@ template <size_t Low, size_t High>
   const char* p = bytes.data();
   const size_t n = bytes.size();
   if constexpr (High <= 3) {
-    return LengthBeforeNul(bytes) < n;
+    // The first, middle and last bytes are all of them.
+    return (p[0] == '\0') | (p[n / 2] == '\0') | (p[n - 1] == '\0');
   } else if constexpr (High <= 7) {
     static_assert(Low >= 4);
     return words::FirstZeroByte(HalfWord(p) | uint64_t{HalfWord(p + n - 4)} << 32) != 0;
