@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +29,25 @@ TEST(DateSerial, CountsDaysFromThe30thOfDecember1899) {
     DecodeDate(v, y, m, d);
     EXPECT_EQ(y * 10000 + m * 100 + d, c.y * 10000 + c.m * 100 + c.d);
   }
+}
+
+// The month tables and the leap-year rule against the standard calendar, on
+// every month and day number around the valid ones in years where the rules
+// differ (leap centuries, common centuries, the first and last years).
+TEST(DateSerial, AgreesWithTheStandardCalendarOnEveryDayOfTestedYears) {
+  using namespace std::chrono;
+  const sys_days epoch = 1899y / December / 30;
+  for (int year : {1, 3, 4, 100, 400, 1600, 1899, 1900, 2000, 2023, 2024, 2100, 9996, 9999})
+    for (int month = 0; month <= 13; ++month)
+      for (int day = 0; day <= 32; ++day) {
+        const year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                  std::chrono::day(static_cast<unsigned>(day))};
+        TDateTime serial = -1e9;
+        ASSERT_EQ(TryEncodeDate(year, month, day, serial), date.ok()) << year << "-" << month << "-" << day;
+        if (date.ok()) {
+          ASSERT_EQ(serial, (sys_days(date) - epoch).count()) << year << "-" << month << "-" << day;
+        }
+      }
 }
 
 TEST(DateSerial, RefusesWhatIsNoGregorianDate) {

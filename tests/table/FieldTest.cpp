@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -260,49 +261,132 @@ TEST_F(FieldTest, NumbersReadExactlyAsTheFullTextRulesReadThem) {
   }
 }
 
-// The direct path for the fixed layout of a field's decimals reads the last
-// sixteen bytes at once: it gives exactly what the full text rule gives (the
-// same double, its sign included, or no value) for widths under, at and over
-// sixteen bytes, on texts in and around the layout.
-TEST_F(FieldTest, DecimalLayoutsOfEveryWidthReadAsTheFullTextRuleReadsThem) {
+// The direct path for the usual layout of a number field reads its last
+// sixteen bytes at once: it gives exactly what the full text rules give (the
+// same double, its sign included, the same integer, or no value) for widths
+// under, at and over sixteen bytes, with and without decimals, on texts in
+// and around the layout. The field stands after `before` and ahead of
+// `after` bytes of number-like filler, so that each way of fetching those
+// bytes is taken (a load reaching into the filler, a word from the field's
+// start, a copy in a short record) and no filler byte may leak in.
+TEST_F(FieldTest, NumberLayoutsOfEveryWidthAndPlaceReadAsTheFullTextRulesReadThem) {
   struct Layout {
-    int width, decimals;
+    int width, decimals, before, after;
   };
-  const Layout layouts[] = {{5, 2}, {8, 1}, {8, 7}, {9, 2}, {13, 2}, {15, 2}, {16, 7},
-                            {16, 8}, {17, 2}, {17, 15}, {20, 4}, {24, 2}, {40, 3}};
+  const Layout layouts[] = {
+      {5, 2, 0, 0},   {8, 1, 0, 0},  {8, 7, 0, 0},  {9, 2, 0, 0},   {13, 2, 0, 0}, {15, 2, 0, 0},
+      {16, 7, 0, 0},  {16, 8, 0, 0}, {17, 2, 0, 0}, {17, 15, 0, 0}, {20, 4, 0, 0}, {24, 2, 0, 0},
+      {40, 3, 0, 0},  {5, 2, 12, 0}, {9, 2, 4, 0},  {13, 2, 3, 0},  {4, 1, 0, 8},  {3, 1, 0, 0},
+      {1, 0, 0, 0},   {1, 0, 9, 0},  {3, 0, 0, 0},  {3, 0, 0, 8},   {5, 0, 4, 0},  {5, 0, 16, 0},
+      {8, 0, 0, 0},   {9, 0, 7, 0},  {10, 0, 0, 0}, {12, 0, 5, 3},  {15, 0, 1, 0}, {16, 0, 0, 0},
+      {19, 0, 0, 0},
+  };
   const std::string oddities[] = {"-", "+", " ", ".", "E2", std::string(1, '\0'), "\xfa", "\xff",
-                                  "--", "0"};
+                                  "--", "0", "$", "x"};
   std::mt19937_64 random(11);
   const auto digits = [&](int n) {
     std::string text;
     for (int i = 0; i < n; ++i) text += static_cast<char>('0' + random() % 10);
     return text;
   };
+  const auto filler = [&](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "0123456789-. "[random() % 13];
+    return text;
+  };
   for (const Layout& layout : layouts) {
     const auto width = static_cast<size_t>(layout.width);
     TDbfBuilder builder;
+    if (layout.before) builder.Field("B", 'C', static_cast<uint16_t>(layout.before));
     builder.Field("F", 'N', static_cast<uint16_t>(width), static_cast<uint8_t>(layout.decimals));
+    if (layout.after) builder.Field("A", 'C', static_cast<uint16_t>(layout.after));
     std::vector<std::string> texts;
     for (int i = 0; i < 2000; ++i) {
-      const int fraction = std::max(0, layout.decimals + static_cast<int>(random() % 3) - 1);
-      std::string text = (random() % 3 == 0 ? "-" : "") + digits(static_cast<int>(random() % 17)) +
-                         (random() % 8 == 0 ? "" : ".") + digits(fraction);
-      if (random() % 2) text.insert(random() % (text.size() + 1), oddities[random() % 10]);
-      if (random() % 8 == 0) text += ' ';
-      text = text.substr(0, width);
+      std::string text;
+      if (width == 1) {
+        text = std::string(1, static_cast<char>(i % 256));  // every byte
+      } else {
+        const int fraction = std::max(0, layout.decimals + static_cast<int>(random() % 3) - 1);
+        const bool point = layout.decimals > 0 ? random() % 8 != 0 : random() % 8 == 0;
+        text = (random() % 3 == 0 ? "-" : "") + digits(static_cast<int>(random() % 17)) +
+               (point ? "." + digits(fraction) : "");
+        if (random() % 2) text.insert(random() % (text.size() + 1), oddities[random() % 12]);
+        if (random() % 8 == 0) text += ' ';
+        text = text.substr(0, width);
+      }
       texts.push_back(std::string(width - text.size(), ' ') + text);
-      builder.RawRecord(" " + texts.back());
+      builder.RawRecord(" " + filler(layout.before) + texts.back() + filler(layout.after));
     }
     auto table = Open(builder.Bytes());
+    TField& field = table->FieldByName("F");
+    const std::string where = "N(" + std::to_string(width) + "," + std::to_string(layout.decimals) +
+                              ") after " + std::to_string(layout.before) + ": '";
     for (size_t i = 0; !table->Eof(); table->Next(), ++i) {
-      double expected = 0;
-      const bool isReal = TryStrToFloat(texts[i], '.', expected);
-      const TValue read = table->Fields(0).AsVariant();
-      ASSERT_EQ(read.IsNull(), !isReal) << "'" << texts[i] << "'";
-      if (!isReal) continue;
-      const double got = read.ToDouble();
-      EXPECT_TRUE(got == expected && std::signbit(got) == std::signbit(expected))
-          << "'" << texts[i] << "' read " << got << ", the full rule gives " << expected;
+      const TValue read = field.AsVariant();
+      if (layout.decimals > 0) {
+        double expected = 0;
+        const bool isReal = TryStrToFloat(texts[i], '.', expected);
+        ASSERT_EQ(read.IsNull(), !isReal) << where << texts[i] << "'";
+        const double got = isReal ? read.ToDouble() : 0;
+        EXPECT_TRUE(got == expected && std::signbit(got) == std::signbit(expected))
+            << where << texts[i] << "' read " << got << ", the full rule gives " << expected;
+        EXPECT_EQ(field.AsFloat(), expected) << where << texts[i] << "'";
+      } else if (width < 10) {
+        int32_t expected = 0;
+        const bool isInteger = TryStrToInt(texts[i], expected);
+        ASSERT_EQ(Describe(read), isInteger ? "Int:" + std::to_string(expected) : "Null")
+            << where << texts[i] << "'";
+        EXPECT_EQ(field.AsInteger(), expected) << where << texts[i] << "'";
+      } else {
+        int64_t expected = 0;
+        const bool blank = texts[i].find_first_not_of(' ') == std::string::npos;
+        const bool isInteger = TryStrToInt64(texts[i], expected);
+        ASSERT_EQ(Describe(read), isInteger || !blank ? "Int64:" + std::to_string(expected) : "Null")
+            << where << texts[i] << "'";
+        EXPECT_EQ(field.AsFloat(), static_cast<double>(expected)) << where << texts[i] << "'";
+      }
+    }
+  }
+}
+
+// Date fields read their eight bytes as digits of YYYYMMDD, each byte
+// counting as its code minus '0' whether it is a digit or not: the direct
+// path for eight digits and the rule for the others give what the standard
+// calendar gives, on dates, non-dates and bytes around the digits.
+TEST_F(FieldTest, DatesReadAsTheStandardCalendarReadsTheirDigits) {
+  using namespace std::chrono;
+  std::mt19937_64 random(13);
+  const std::string odd(" -+./:\0\x01\xff" "ABC", 12);
+  TDbfBuilder builder;
+  builder.Field("B", 'C', 3).Field("D", 'D', 8);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 5000; ++i) {
+    std::string text = std::to_string(1 + random() % 9999);
+    text = std::string(4 - std::min<size_t>(text.size(), 4), '0') + text;
+    const unsigned month = random() % 14, day = random() % 33;
+    text += std::string(1, static_cast<char>('0' + month / 10)) + static_cast<char>('0' + month % 10) +
+            static_cast<char>('0' + day / 10) + static_cast<char>('0' + day % 10);
+    if (random() % 4 == 0) text[random() % 8] = odd[random() % odd.size()];
+    if (random() % 50 == 0) text = "        ";
+    texts.push_back(text);
+    builder.RawRecord(" 9-." + text);
+  }
+  auto table = Open(builder.Bytes());
+  const sys_days epoch = 1899y / December / 30;
+  for (size_t i = 0; !table->Eof(); table->Next(), ++i) {
+    const std::string& text = texts[i];
+    const auto digit = [&](int at) { return static_cast<unsigned char>(text[at]) - '0'; };
+    const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+    const int month = digit(4) * 10 + digit(5), day = digit(6) * 10 + digit(7);
+    const year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                              std::chrono::day(static_cast<unsigned>(day))};
+    // (The calendar keeps months and days in a byte: larger ones are no date.)
+    const bool valid = text != "        " && year >= 1 && year <= 9999 && month >= 1 && month <= 12 &&
+                       day >= 1 && day <= 31 && date.ok();
+    const TValue read = table->Fields(1).AsVariant();
+    ASSERT_EQ(read.IsNull(), !valid) << "'" << text << "'";
+    if (valid) {
+      EXPECT_EQ(read.ToDouble(), (sys_days(date) - epoch).count()) << "'" << text << "'";
     }
   }
 }
