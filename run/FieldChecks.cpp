@@ -116,11 +116,13 @@ TFieldChecks::TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t t
     TRuleRow* rule = catalogue.FindRule(tableNumber, p);
     if (!rule) continue;
     TField& field = data.Fields(p - 1);
+    const bool domain = FlagIs(rule->dominio, 1);
     positions_.push_back({p, &field, rule, FlagIs(rule->nulo, 0), FlagIs(rule->zerosesq, 1),
-                          FlagIs(rule->data, 1) && FlagIs(rule->zeros, 1), FlagIs(rule->dominio, 1),
-                          FlagIs(rule->tipo, 1),
+                          FlagIs(rule->data, 1) && FlagIs(rule->zeros, 1), domain,
+                          FlagIs(rule->tipo, 1), IsCharacterField(field),
                           std::string(field.Size(), '0'), Trim(rule->depende), nullptr,
-                          DomainValuesOf(catalogue, tableNumber, p)});
+                          DomainValuesOf(catalogue, tableNumber, p),
+                          domain ? std::make_unique<TDomainVerdicts>() : nullptr});
   }
 }
 
@@ -133,7 +135,7 @@ void TFieldChecks::CheckPosition(TPosition& p) {
   if (p.missing && IsMissing(p)) Fail(p, TFailureKind::MissingValue);
   if (p.length && !hasFullLength(Text(p), IntegerOf(p.rule->tamanho)))
     Fail(p, TFailureKind::Length);
-  if (p.date && !ValueEqualsText(*p.field, p.zeros) && !isValidDate(Text(p), currentYear_, host_))
+  if (p.date && !IsZeros(p) && !isValidDate(Text(p), currentYear_, host_))
     Fail(p, TFailureKind::Date);
   if (p.domain && !HasDomainValue(p)) Fail(p, TFailureKind::Domain);
 }
@@ -145,22 +147,51 @@ std::string_view TFieldChecks::Text(const TPosition& p) {
   return *text_;
 }
 
-// A non-character field of blanks, or (rule of kind 1) a text that is empty
-// once trimmed.
+// A character field never lacks a value; any other one does when all blanks.
+// Under a rule of kind 1 a text that is empty once trimmed is missing too.
 bool TFieldChecks::IsMissing(const TPosition& p) {
-  if (p.field->IsNull()) return true;
+  if (!p.character && p.field->IsNull()) return true;
   return p.textRule && TrimView(Text(p)).empty();
+}
+
+// The value equals the field's width of "0" characters (a character field's
+// text as it is read for the other checks).
+bool TFieldChecks::IsZeros(const TPosition& p) {
+  return p.character ? Text(p) == p.zeros : ValueEqualsText(*p.field, p.zeros);
+}
+
+// The verdict kept for the record's bytes when the same bytes were judged
+// before, else the search, whose verdict is then kept (a search that raises
+// keeps none).
+bool TFieldChecks::HasDomainValue(TPosition& p) {
+  if (!p.depends.empty() && !p.dependsField) p.dependsField = &data_.FieldByName(p.depends);
+  const std::string_view value = StoredBytes(*p.field);
+  const std::string_view depends = p.dependsField ? StoredBytes(*p.dependsField) : std::string_view();
+  if (value.empty() || value.size() + depends.size() > TDomainVerdicts::kMaxBytes)
+    return SearchDomain(p);
+  const TDomainVerdicts::TBytes bytes = TDomainVerdicts::Pack(value, depends);
+  if (const std::optional<bool> kept = p.verdicts->Find(bytes)) return *kept;
+  const bool verdict = SearchDomain(p);
+  p.verdicts->Keep(bytes, verdict);
+  return verdict;
+}
+
+// The field's bytes in the current record; none without a record.
+std::string_view TFieldChecks::StoredBytes(const TField& field) const {
+  const uint8_t* image = data_.CurrentRecordImage();
+  if (!image) return {};
+  const TDBFFieldDef& def = field.Def();
+  return {reinterpret_cast<const char*>(image) + def.Offset, static_cast<size_t>(def.len)};
 }
 
 // The search key is valor1 (8 characters) + valor2 (2 characters), each
 // part upper-cased and cut or padded with blanks to its width.
-bool TFieldChecks::HasDomainValue(TPosition& p) {
+bool TFieldChecks::SearchDomain(TPosition& p) {
   TDomainKey key;
   char* const second = key.data() + kDomainValueWidth;
   if (p.depends.empty()) {
     KeyPart({}, kDomainDependsWidth, second);
   } else {
-    if (!p.dependsField) p.dependsField = &data_.FieldByName(p.depends);
     KeyPart(TrimView(TextOfValue(*p.dependsField, dependsScratch_)), kDomainDependsWidth, second);
   }
   if (p.textRule) {

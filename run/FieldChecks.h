@@ -6,6 +6,7 @@
 // failure sink.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/Host.h"
+#include "run/DomainVerdicts.h"
 #include "run/FailureSink.h"
 #include "run/RuleCatalogue.h"
 
@@ -59,16 +61,21 @@ class TFieldChecks {
     TRuleRow* rule;
     bool missing, length, date, domain;
     bool textRule;        // tipo = 1: the value is checked as text
+    bool character;       // a character field: its value is its stored text
     std::string zeros;    // the field's width of "0" characters
     std::string depends;  // depende, trimmed
     TField* dependsField;   // found at its first use
     TDomainValues domainValues;  // valor1 + valor2 of the position
+    std::unique_ptr<TDomainVerdicts> verdicts;  // for a domain check
   };
 
   void CheckPosition(TPosition& p);
   std::string_view Text(const TPosition& p);
   bool IsMissing(const TPosition& p);
+  bool IsZeros(const TPosition& p);
   bool HasDomainValue(TPosition& p);
+  bool SearchDomain(TPosition& p);
+  std::string_view StoredBytes(const TField& field) const;
   void Fail(const TPosition& p, TFailureKind kind);
 
   TSmartDBF& data_;
