@@ -127,6 +127,7 @@ TFieldChecks::TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t t
 }
 
 void TFieldChecks::checkRecordFields() {
+  image_ = data_.CurrentRecordImage();
   for (TPosition& p : positions_) CheckPosition(p);
 }
 
@@ -142,8 +143,10 @@ void TFieldChecks::CheckPosition(TPosition& p) {
 
 // The text of the position's value, read at its first use by a check of
 // the record and kept for the others (a failed conversion raises each time).
+// A character field's text is read from the record's bytes directly.
 std::string_view TFieldChecks::Text(const TPosition& p) {
-  if (!text_) text_ = TextOfValue(*p.field, scratch_);
+  if (!text_)
+    text_ = p.character && image_ ? p.field->CharText(image_) : TextOfValue(*p.field, scratch_);
   return *text_;
 }
 
@@ -167,7 +170,8 @@ bool TFieldChecks::HasDomainValue(TPosition& p) {
   if (!p.depends.empty() && !p.dependsField) p.dependsField = &data_.FieldByName(p.depends);
   const std::string_view value = StoredBytes(*p.field);
   const std::string_view depends = p.dependsField ? StoredBytes(*p.dependsField) : std::string_view();
-  if (value.empty() || value.size() + depends.size() > TDomainVerdicts::kMaxBytes)
+  if (value.empty() || value.size() > TDomainVerdicts::kMaxBytes ||
+      depends.size() > TDomainVerdicts::kMaxBytes)
     return SearchDomain(p);
   const TDomainVerdicts::TBytes bytes = TDomainVerdicts::Pack(value, depends);
   if (const std::optional<bool> kept = p.verdicts->Find(bytes)) return *kept;
@@ -178,10 +182,9 @@ bool TFieldChecks::HasDomainValue(TPosition& p) {
 
 // The field's bytes in the current record; none without a record.
 std::string_view TFieldChecks::StoredBytes(const TField& field) const {
-  const uint8_t* image = data_.CurrentRecordImage();
-  if (!image) return {};
+  if (!image_) return {};
   const TDBFFieldDef& def = field.Def();
-  return {reinterpret_cast<const char*>(image) + def.Offset, static_cast<size_t>(def.len)};
+  return {reinterpret_cast<const char*>(image_) + def.Offset, static_cast<size_t>(def.len)};
 }
 
 // The search key is valor1 (8 characters) + valor2 (2 characters), each

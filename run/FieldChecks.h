@@ -88,6 +88,7 @@ class TFieldChecks {
   // of a non-character value is made (for the position and its depende).
   std::optional<std::string_view> text_;
   std::string scratch_, dependsScratch_;
+  const uint8_t* image_ = nullptr;  // the current record's bytes, null without one
 };
 
 }  // namespace kvr

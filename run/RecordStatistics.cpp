@@ -21,6 +21,20 @@ double AddGeneric(double total, const TValue& amount) {
   return (TValue::FromDouble(total) + amount).ToDouble();
 }
 
+// The field's AsInteger, given its variant: for an integer field the same
+// number, or 0 where the variant is null (no value); other kinds ask the
+// field.
+int32_t AsIntegerOf(const TField& field, const TValue& variant) {
+  if (field.DataType() != ftInteger) return field.AsInteger();
+  return variant.IsNull() ? 0 : variant.ToInt32();
+}
+
+// The field's AsString equals the text; a character field's bytes compared
+// where they lie.
+bool AsStringIs(const TField& field, std::string_view text) {
+  return field.DataType() == ftString ? field.TextView() == text : field.AsString() == text;
+}
+
 }  // namespace
 
 TRecordStatistics::TRecordStatistics(TSmartDBF& data, TRunState& state, bool risks)
@@ -71,9 +85,9 @@ void TRecordStatistics::AddRisk() {
       total = AddGeneric(total, Field(amount_, "PREMIO").AsVariant());
   }
   CountOthers();
-  if (Field(tipoFranq_, "Tipo_Franq").AsString() == "5") ++state_.otherDeductibleCount;
-  const int32_t cobertura = Field(cobertura_, "Cobertura").AsVariant().ToInt32();
-  const int32_t classe = Field(classe_, "Classe").AsVariant().ToInt32();
+  if (AsStringIs(Field(tipoFranq_, "Tipo_Franq"), "5")) ++state_.otherDeductibleCount;
+  const int32_t cobertura = coberturaValue_.ToInt32();
+  const int32_t classe = classeValue_.ToInt32();
   const int32_t tipo = Tipo().ToInt32();
   state_.criticisms.CountRiskCriticisms(tipo, classe, cobertura);
 }
@@ -87,14 +101,18 @@ void TRecordStatistics::AddClaim() {
   }
   CountOthers();
   const int32_t tipo = Tipo().ToInt32();
-  const int32_t classe = Field(classe_, "Classe").AsVariant().ToInt32();
-  const int32_t cobertura = Field(cobertura_, "Cobertura").AsVariant().ToInt32();
+  const int32_t classe = classeValue_.ToInt32();
+  const int32_t cobertura = coberturaValue_.ToInt32();
   state_.criticisms.CountClaimCriticisms(tipo, classe, cobertura);
 }
 
+// Classe and Cobertura are read once for the record: the OUTROS counts take
+// them as AsInteger gives them, the criticisms later as variants.
 void TRecordStatistics::CountOthers() {
-  if (Field(classe_, "Classe").AsInteger() == 99) ++state_.otherClassCount;
-  if (Field(cobertura_, "Cobertura").AsInteger() == 9999) ++state_.otherCoverageCount;
+  classeValue_ = Field(classe_, "Classe").AsVariant();
+  if (AsIntegerOf(*classe_, classeValue_) == 99) ++state_.otherClassCount;
+  coberturaValue_ = Field(cobertura_, "Cobertura").AsVariant();
+  if (AsIntegerOf(*cobertura_, coberturaValue_) == 9999) ++state_.otherCoverageCount;
 }
 
 }  // namespace kvr

@@ -40,6 +40,7 @@ class TRecordStatistics {
   TField* cobertura_ = nullptr;
   TField* tipoFranq_ = nullptr;
   TValue tipoValue_;  // TIPO of the current record, once tipoRead_
+  TValue classeValue_, coberturaValue_;  // of the current record, read by CountOthers
   bool tipoRead_ = false;
 };
 

@@ -175,7 +175,7 @@ TEST_F(FieldChecks, ConversionsWithoutValueEndTheRun) {
 // those of the catalogue's own look-up of every record's key (valor1 and
 // valor2 trimmed, upper-cased a to z, padded to 8 and 2), whatever the order.
 TEST_F(FieldChecks, RepeatedBytesGetTheVerdictsOfTheCatalogueLookUp) {
-  const std::vector<TDbfFieldSpec> fields = {{"F", 'C', 10}, {"D", 'C', 2}};
+  const std::vector<TDbfFieldSpec> fields = {{"F", 'C', 8}, {"D", 'C', 2}};
   std::vector<test::TRuleSpec> rules = test::RulesFor("T", fields);
   rules[0].dominio = "1", rules[0].depende = "D";
   folder_.WriteCatalogue(rules, {{"T", "F", "A", "1"}, {"T", "F", "AB", "2"},
@@ -183,7 +183,7 @@ TEST_F(FieldChecks, RepeatedBytesGetTheVerdictsOfTheCatalogueLookUp) {
                                  {"T", "F", "X", ""}, {"T", "F", "\xe7", "1"},
                                  {"T", "F", "\xc7", "1"}});
   const char* const values[] = {"A",        "a",          " A",   "ab",       "AB",
-                                "Ab",       "abcdefghij", "ABCDEFGHI", "X", "",
+                                "Ab",       "abcdefgh",   "ABCDEFG", "X", "",
                                 "\xe7",     "\xc7",        "A\t",  "A B"};
   const char* const depends[] = {"1", " 1", "2", "", "x", "1 "};
   std::vector<std::vector<std::string>> records;

@@ -22,6 +22,7 @@ TEST(CoverageCriticisms, ApplyByModalityClassAndCoverage) {
       {3, 3, 180, 0},   {3, 0, 800, 10}, {2, 0, 800, 0},  {1, 0, 800, 10}, {2, 5, 930, 17},
       {3, 1, 930, 17},  {1, 0, 930, 0},  {1, 0, 860, 15}, {1, 0, 870, 16}, {2, 3, 1060, 18},
       {1, 0, 640, 7},   {2, 3, 640, 0},  {1, 99, 9999, 0}, {0, 0, 0, 0},
+      {1, 0, -170, 0},  {1, 0, 171, 0},  {2, 3, 1061, 0}, {1, 0, -2147483647 - 1, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CoverageCriticismOf(c.tipo, c.classe, c.cobertura), c.criticism)
