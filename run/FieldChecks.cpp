@@ -9,6 +9,7 @@
 #include "run/Text.h"
 #include "run/ValueRules.h"
 #include "table/DBFDataSet.h"
+#include "table/FieldWords.h"
 
 namespace kvr {
 
@@ -35,6 +36,22 @@ bool ReadDatePart(std::string_view part, int32_t& value) {
   }
   value = v;
   return true;
+}
+
+// YYYYMMDD's parts. Eight decimal digits, the usual case, are read as one
+// word: each part is then the number its digits write, as the integer text
+// rules read it.
+bool ReadDateParts(std::string_view text, int32_t& year, int32_t& month, int32_t& day) {
+  if (text.size() >= 8) {
+    const uint64_t w = words::Word(text.data());
+    if (words::NonDigitBytes(w) == 0) {
+      const auto digits = static_cast<int32_t>(words::EightDigits(w));
+      year = digits / 10000, month = digits / 100 % 100, day = digits % 100;
+      return true;
+    }
+  }
+  return ReadDatePart(Part(text, 0, 4), year) && ReadDatePart(Part(text, 4, 2), month) &&
+         ReadDatePart(Part(text, 6, 2), day);
 }
 
 // The domain key part into out[0 .. width): the text cut or padded with
@@ -96,9 +113,7 @@ bool isValidDate(std::string_view text, THost& host) {
 
 bool isValidDate(std::string_view text, int currentYear, THost& host) {
   int32_t year, month, day;
-  if (!ReadDatePart(Part(text, 0, 4), year) || !ReadDatePart(Part(text, 4, 2), month) ||
-      !ReadDatePart(Part(text, 6, 2), day))
-    return false;
+  if (!ReadDateParts(text, year, month, day)) return false;
   if (year < 1900 || year > currentYear + 5) return false;
   TDateTime date;
   if (!TryEncodeDate(year, month, day, date)) {
@@ -160,7 +175,10 @@ bool TFieldChecks::IsMissing(const TPosition& p) {
 // The value equals the field's width of "0" characters (a character field's
 // text as it is read for the other checks).
 bool TFieldChecks::IsZeros(const TPosition& p) {
-  return p.character ? Text(p) == p.zeros : ValueEqualsText(*p.field, p.zeros);
+  if (!p.character) return ValueEqualsText(*p.field, p.zeros);
+  const std::string_view text = Text(p);
+  // Most texts differ from the zeros at once: a date's first digit.
+  return text.size() == p.zeros.size() && (text.empty() || text[0] == '0') && text == p.zeros;
 }
 
 // The verdict kept for the record's bytes when the same bytes were judged

@@ -8,8 +8,13 @@ namespace kvr {
 namespace {
 
 // The modality (1..3) of the record's TIPO, tested against 1, then 2, then 3
-// as generic values; 0 when it is none of them.
+// as generic values; 0 when it is none of them. An integer value equals a
+// modality exactly when it is that number.
 int ModalityOf(const TValue& tipo) {
+  if (tipo.Type() == TVarType::Integer) {
+    const int32_t value = tipo.ToInt32();
+    return value >= 1 && value <= kModalityCount ? value : 0;
+  }
   for (int m = 1; m <= kModalityCount; ++m)
     if (tipo.Equals(TValue::FromInt(m))) return m;
   return 0;
