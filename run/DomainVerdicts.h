@@ -1,11 +1,11 @@
 #pragma once
 // The domain verdicts of one position, kept by the stored bytes they were
 // drawn from. A verdict depends on nothing but the bytes of the field and of
-// its depende field in the record (the field layouts, the file's settings
-// and the domain stay fixed while a file is read), so a verdict found once
-// holds for every later record that repeats those bytes. Coded fields take
-// few distinct values, so most records find their verdict here and skip
-// reading the values and building the search key.
+// its depende field in the record (the field layouts, the table's settings,
+// the number and date formats and the domain stay fixed while a file is
+// read), so a verdict found once holds for every later record that repeats
+// those bytes. Coded fields take few distinct values, so most records find
+// their verdict here and skip reading the values and building the search key.
 //
 // Direct-mapped: a slot per hash of the bytes, holding the bytes themselves,
 // so a verdict is only ever given back for exactly the bytes it was found

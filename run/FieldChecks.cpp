@@ -165,10 +165,11 @@ std::string_view TFieldChecks::Text(const TPosition& p) {
   return *text_;
 }
 
-// A character field never lacks a value; any other one does when all blanks.
-// Under a rule of kind 1 a text that is empty once trimmed is missing too.
+// A character field on a record never lacks a value; any other one does when
+// all blanks. Under a rule of kind 1 a text that is empty once trimmed is
+// missing too.
 bool TFieldChecks::IsMissing(const TPosition& p) {
-  if (!p.character && p.field->IsNull()) return true;
+  if ((!p.character || !image_) && p.field->IsNull()) return true;
   return p.textRule && TrimView(Text(p)).empty();
 }
 
