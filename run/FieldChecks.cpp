@@ -184,16 +184,15 @@ bool TFieldChecks::IsZeros(const TPosition& p) {
 
 // The verdict kept for the record's bytes when the same bytes were judged
 // before, else the search, whose verdict is then kept (a search that raises
-// keeps none).
+// keeps none). The key: the field's bytes, then the depende field's.
 bool TFieldChecks::HasDomainValue(TPosition& p) {
   if (!p.depends.empty() && !p.dependsField) p.dependsField = &data_.FieldByName(p.depends);
   const std::string_view value = StoredBytes(*p.field);
   const std::string_view depends = p.dependsField ? StoredBytes(*p.dependsField) : std::string_view();
-  if (value.empty() || value.size() > TDomainVerdicts::kMaxBytes ||
-      depends.size() > TDomainVerdicts::kMaxBytes)
+  if (value.empty() || value.size() > kWordBytes || depends.size() > kWordBytes)
     return SearchDomain(p);
-  const TDomainVerdicts::TBytes bytes = TDomainVerdicts::Pack(value, depends);
-  if (const std::optional<bool> kept = p.verdicts->Find(bytes)) return *kept;
+  const TFieldBytes bytes{WordOf(value), WordOf(depends)};
+  if (const bool* kept = p.verdicts->Find(bytes)) return *kept;
   const bool verdict = SearchDomain(p);
   p.verdicts->Keep(bytes, verdict);
   return verdict;
@@ -201,9 +200,7 @@ bool TFieldChecks::HasDomainValue(TPosition& p) {
 
 // The field's bytes in the current record; none without a record.
 std::string_view TFieldChecks::StoredBytes(const TField& field) const {
-  if (!image_) return {};
-  const TDBFFieldDef& def = field.Def();
-  return {reinterpret_cast<const char*>(image_) + def.Offset, static_cast<size_t>(def.len)};
+  return image_ ? FieldBytes(field, image_) : std::string_view();
 }
 
 // The search key is valor1 (8 characters) + valor2 (2 characters), each

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/Host.h"
-#include "run/DomainVerdicts.h"
 #include "run/FailureSink.h"
 #include "run/RuleCatalogue.h"
+#include "run/VerdictCache.h"
 
 namespace kvr {
 
@@ -40,6 +40,10 @@ bool isValidDate(std::string_view text, int currentYear, THost& host);
 using TDomainKey = std::array<char, kDomainValueWidth + kDomainDependsWidth>;
 using TDomainOrder = std::pair<uint64_t, uint16_t>;
 using TDomainValues = std::vector<TDomainOrder>;
+
+// A domain's verdicts by the bytes of the field and its depende field: a few
+// dozen values, or a few per value of the depende field.
+using TDomainVerdicts = TVerdictCache<bool, 7>;
 
 class TFieldChecks {
  public:
@@ -66,7 +70,7 @@ class TFieldChecks {
     std::string depends;  // depende, trimmed
     TField* dependsField;   // found at its first use
     TDomainValues domainValues;  // valor1 + valor2 of the position
-    std::unique_ptr<TDomainVerdicts> verdicts;  // for a domain check
+    std::unique_ptr<TDomainVerdicts> verdicts;  // of the domain check
   };
 
   void CheckPosition(TPosition& p);
