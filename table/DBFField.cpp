@@ -321,18 +321,20 @@ bool Decode(const TFieldLayout& field, const uint8_t* image, TDecoded& value) {
 // each builds its value where it decodes it, as the walk over every field
 // of every record runs through here.
 
-TValue StringVariant(const TFieldLayout& field, const uint8_t* image, bool trimBlanks) {
+[[gnu::noinline]] TValue StringVariant(const TFieldLayout& field, const uint8_t* image, bool trimBlanks) {
   return TValue::FromString(CharBytes(image, field, trimBlanks));
 }
 
 // Character fields of Low..High bytes (at most TValue::kInlineText): the
-// NUL scan of the width class; a text with no NUL is copied whole.
+// NUL scan of the width class; a text with no NUL is copied whole, every
+// other one left to the general reader (out of line, so that the usual
+// read saves no registers).
 template <size_t Low, size_t High>
 TValue ShortStringVariant(const TFieldLayout& field, const uint8_t* image, bool trimBlanks) {
   const std::string_view bytes = BytesOf(image, field);
   AssumeWithin(bytes.size(), Low, High);
   if (!trimBlanks && !HasNul<Low, High>(bytes)) return TValue::FromString(bytes);
-  return TValue::FromString(CharBytes(image, field, trimBlanks));
+  return StringVariant(field, image, trimBlanks);
 }
 
 TValue IntegerVariant(const TFieldLayout& field, const uint8_t* image, bool) {
