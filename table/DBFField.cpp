@@ -145,49 +145,58 @@ bool TextFloatValue(std::string_view bytes, double& value) {
 }
 
 // The field's window (its last sixteen bytes, after blanks when it is
-// shorter) as the layout fetches it.
+// shorter) fetched the layout's way, Source (a parameter, so that each
+// number reader does only its own fetch).
+template <TWindowSource Source>
 [[gnu::always_inline]] inline __m128i Window(const TFieldLayout& field, const uint8_t* image) {
   const char* start = reinterpret_cast<const char*>(image) + field.offset;
   const char* end = start + field.width;
-  const __m128i blanks = _mm_set1_epi8(' ');
-  if (field.source == TWindowSource::kBackward) {
+  const uint64_t highFill = kBlanks & ~field.keep[1];
+  if constexpr (Source == TWindowSource::kBackward) {
     const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.keep));
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
-    return _mm_or_si128(_mm_and_si128(bytes, keep), _mm_andnot_si128(keep, blanks));
-  }
-  const uint64_t highFill = kBlanks & ~field.keep[1];
-  switch (field.source) {
-    case TWindowSource::kWordBackward:
-      return _mm_set_epi64x(static_cast<int64_t>((Word(end - 8) & field.keep[1]) | highFill),
-                            static_cast<int64_t>(kBlanks));
-    case TWindowSource::kWordForward:
-      return _mm_set_epi64x(static_cast<int64_t>(Word(start) << field.forwardShift | highFill),
-                            static_cast<int64_t>(kBlanks));
-    default: {
-      char window[16];
-      std::memset(window, ' ', sizeof window);
-      std::memcpy(window + sizeof window - field.width, start, field.width);
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
-    }
+    return _mm_or_si128(_mm_and_si128(bytes, keep), _mm_andnot_si128(keep, _mm_set1_epi8(' ')));
+  } else if constexpr (Source == TWindowSource::kWordBackward) {
+    return _mm_set_epi64x(static_cast<int64_t>((Word(end - 8) & field.keep[1]) | highFill),
+                          static_cast<int64_t>(kBlanks));
+  } else if constexpr (Source == TWindowSource::kWordForward) {
+    return _mm_set_epi64x(static_cast<int64_t>(Word(start) << field.forwardShift | highFill),
+                          static_cast<int64_t>(kBlanks));
+  } else {
+    char window[16];
+    std::memset(window, ' ', sizeof window);
+    std::memcpy(window + sizeof window - field.width, start, field.width);
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
   }
 }
 
 // A number in the usual layout of a field of Fraction decimals
-// (DBFFieldWindow.h); false for any other text. The bytes before the window
-// must be blanks.
-template <size_t Fraction>
+// (DBFFieldWindow.h) whose window comes from Source; false for any other
+// text. The bytes before the window (of a field loaded backward, the only
+// source for fields wider than it) must be blanks; the word sources serve
+// only fields of at most eight bytes.
+template <size_t Fraction, TWindowSource Source>
 [[gnu::always_inline]] inline bool WindowNumber(const TFieldLayout& field, const uint8_t* image,
                                                 window::TWindowNumber& number) {
-  if (field.width > 16 &&
+  constexpr bool kWord = Source == TWindowSource::kWordBackward || Source == TWindowSource::kWordForward;
+  if (Source == TWindowSource::kBackward && field.width > 16 &&
       !AllBlanks({reinterpret_cast<const char*>(image) + field.offset, field.width - 16}))
     return false;
-  return window::ReadNumberWindow<Fraction>(Window(field, image), field.width <= 8, number);
+  return window::ReadNumberWindow<Fraction>(Window<Source>(field, image), kWord || field.width <= 8,
+                                            number);
 }
 
-// The same as the layout's reader of numbers (TFieldLayout::numberOf).
+// The reader of numbers of a layout with a window (TFieldLayout::numberOf).
 template <size_t Fraction>
 bool WindowNumberOf(const TFieldLayout& field, const uint8_t* image, window::TWindowNumber& number) {
-  return WindowNumber<Fraction>(field, image, number);
+  switch (field.source) {
+    case TWindowSource::kBackward: return WindowNumber<Fraction, TWindowSource::kBackward>(field, image, number);
+    case TWindowSource::kWordBackward:
+      return WindowNumber<Fraction, TWindowSource::kWordBackward>(field, image, number);
+    case TWindowSource::kWordForward:
+      return WindowNumber<Fraction, TWindowSource::kWordForward>(field, image, number);
+    default: return WindowNumber<Fraction, TWindowSource::kCopied>(field, image, number);
+  }
 }
 
 bool NoWindowNumber(const TFieldLayout&, const uint8_t*, window::TWindowNumber&) { return false; }
@@ -337,9 +346,10 @@ TValue ShortStringVariant(const TFieldLayout& field, const uint8_t* image, bool 
   return StringVariant(field, image, trimBlanks);
 }
 
+template <TWindowSource Source>
 TValue IntegerVariant(const TFieldLayout& field, const uint8_t* image, bool) {
   window::TWindowNumber number;
-  if (WindowNumber<0>(field, image, number))
+  if (WindowNumber<0, Source>(field, image, number))
     return TValue::FromInt(static_cast<int32_t>(WindowInteger(number)));
   int64_t v;
   return TextIntegerValue<int32_t>(BytesOf(image, field), TryStrToInt, v)
@@ -348,9 +358,10 @@ TValue IntegerVariant(const TFieldLayout& field, const uint8_t* image, bool) {
 }
 
 // A large integer that is not blank reads as 0 when it does not parse.
+template <TWindowSource Source>
 TValue LargeintVariant(const TFieldLayout& field, const uint8_t* image, bool) {
   window::TWindowNumber number;
-  if (WindowNumber<0>(field, image, number)) return TValue::FromInt64(WindowInteger(number));
+  if (WindowNumber<0, Source>(field, image, number)) return TValue::FromInt64(WindowInteger(number));
   const std::string_view bytes = BytesOf(image, field);
   int64_t v;
   if (TextIntegerValue<int64_t>(bytes, TryStrToInt64, v)) return TValue::FromInt64(v);
@@ -384,10 +395,10 @@ TValue TextFloatVariant(const TFieldLayout& field, const uint8_t* image, bool) {
   return TextFloatValue(BytesOf(image, field), v) ? TValue::FromDouble(v) : TValue::Null();
 }
 
-template <size_t Fraction>
+template <size_t Fraction, TWindowSource Source>
 TValue FloatVariant(const TFieldLayout& field, const uint8_t* image, bool) {
   window::TWindowNumber number;
-  if (WindowNumber<Fraction>(field, image, number))
+  if (WindowNumber<Fraction, Source>(field, image, number))
     return TValue::FromDouble(WindowReal<Fraction>(number));
   return TextFloatVariant(field, image, false);
 }
@@ -417,15 +428,43 @@ TFieldLayout::TVariantReader StringReaderOf(size_t width) {
   return StringVariant;
 }
 
-// The window readers of number fields, by decimals.
+// The variant reader of a number field with a window: Reader instantiated
+// for the layout's source.
+template <template <TWindowSource> typename Reader>
+TFieldLayout::TVariantReader ForSource(TWindowSource source) {
+  switch (source) {
+    case TWindowSource::kBackward: return Reader<TWindowSource::kBackward>::kRead;
+    case TWindowSource::kWordBackward: return Reader<TWindowSource::kWordBackward>::kRead;
+    case TWindowSource::kWordForward: return Reader<TWindowSource::kWordForward>::kRead;
+    default: return Reader<TWindowSource::kCopied>::kRead;
+  }
+}
+
+template <TWindowSource Source>
+struct TIntegerReader {
+  static constexpr TFieldLayout::TVariantReader kRead = IntegerVariant<Source>;
+};
+template <TWindowSource Source>
+struct TLargeintReader {
+  static constexpr TFieldLayout::TVariantReader kRead = LargeintVariant<Source>;
+};
+template <size_t Fraction>
+struct TFloatReaders {
+  template <TWindowSource Source>
+  struct TReader {
+    static constexpr TFieldLayout::TVariantReader kRead = FloatVariant<Fraction, Source>;
+  };
+};
+
+// The window readers of float fields, by decimals.
 struct TWindowReaders {
-  TFieldLayout::TVariantReader variantOf;
+  TFieldLayout::TVariantReader (*variantOf)(TWindowSource source);
   decltype(TFieldLayout::numberOf) numberOf;
 };
 
 template <size_t... Fractions>
 constexpr TWindowReaders kFloatWindowReaders[] = {
-    {FloatVariant<Fractions>, WindowNumberOf<Fractions>}...};
+    {ForSource<TFloatReaders<Fractions>::template TReader>, WindowNumberOf<Fractions>}...};
 
 template <size_t... Fractions>
 constexpr TWindowReaders FloatWindowReaders(size_t fraction, std::index_sequence<Fractions...>) {
@@ -470,12 +509,12 @@ void SetWindow(TFieldLayout& layout, const TDBFFieldDef& def, int recordLength) 
   layout.keep[0] = inWindow <= 8 ? 0 : inWindow == 16 ? ~uint64_t{0} : window::BytesFrom(16 - inWindow);
   if (def.DataType == ftFloat) {
     const TWindowReaders readers = FloatWindowReaders(fraction, std::make_index_sequence<8>());
-    layout.variantOf = readers.variantOf;
+    layout.variantOf = readers.variantOf(layout.source);
     layout.numberOf = readers.numberOf;
   } else {
-    layout.variantOf = def.DataType == ftLargeint ? LargeintVariant
+    layout.variantOf = def.DataType == ftLargeint ? ForSource<TLargeintReader>(layout.source)
                        : width == 1               ? DigitVariant
-                                                  : IntegerVariant;
+                                                  : ForSource<TIntegerReader>(layout.source);
     layout.numberOf = WindowNumberOf<0>;
   }
 }
