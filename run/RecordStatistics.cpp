@@ -43,8 +43,7 @@ bool AsStringIs(const TField& field, std::string_view text) {
 }  // namespace
 
 TRecordStatistics::TRecordStatistics(TSmartDBF& data, TRunState& state, bool risks)
-    : data_(data), state_(state), risks_(risks),
-      codes_(std::make_unique<TVerdictCache<TRecordCodes, 11>>()) {}
+    : data_(data), state_(state), risks_(risks) {}
 
 TField& TRecordStatistics::Field(TField*& cache, const char* name) {
   if (!cache) cache = &data_.FieldByName(name);
@@ -87,7 +86,7 @@ bool TRecordStatistics::InPeriod(TField& date) {
 void TRecordStatistics::AddRisk() {
   TFieldBytes key;
   const bool keyed = KeyOfCodes(key);
-  const TRecordCodes* kept = keyed ? codes_->Find(key) : nullptr;
+  const TRecordCodes* kept = keyed ? codes_.Find(key) : nullptr;
   TRecordCodes codes = kept ? *kept : TRecordCodes{};
   if (InPeriod(Field(date_, "INICIO_VIG"))) {
     const int modality = kept ? codes.modality : ModalityOf(Tipo());
@@ -111,7 +110,7 @@ void TRecordStatistics::AddRisk() {
 void TRecordStatistics::AddClaim() {
   TFieldBytes key;
   const bool keyed = KeyOfCodes(key);
-  const TRecordCodes* kept = keyed ? codes_->Find(key) : nullptr;
+  const TRecordCodes* kept = keyed ? codes_.Find(key) : nullptr;
   TRecordCodes codes = kept ? *kept : TRecordCodes{};
   if (InPeriod(Field(date_, "D_AVISO"))) {
     const int modality = kept ? codes.modality : ModalityOf(Tipo());
@@ -148,8 +147,9 @@ void TRecordStatistics::CountOthers(TRecordCodes& codes, bool kept) {
 bool TRecordStatistics::KeyOfCodes(TFieldBytes& key) const {
   const uint8_t* image = data_.CurrentRecordImage();
   if (!image || !tipo_ || !classe_ || !cobertura_) return false;
-  const std::string_view tipo = FieldBytes(*tipo_, image), classe = FieldBytes(*classe_, image),
-                         cobertura = FieldBytes(*cobertura_, image);
+  const std::string_view tipo = TFieldSpan::Of(*tipo_).In(image),
+                         classe = TFieldSpan::Of(*classe_).In(image),
+                         cobertura = TFieldSpan::Of(*cobertura_).In(image);
   if (tipo.empty() || classe.empty() || tipo.size() + classe.size() > kWordBytes ||
       cobertura.size() > kWordBytes)
     return false;
@@ -161,7 +161,7 @@ bool TRecordStatistics::KeyOfCodes(TFieldBytes& key) const {
 // the key when there is one.
 void TRecordStatistics::KeepCodes(const TFieldBytes* key, TRecordCodes& codes) {
   codes.modality = ModalityOf(Tipo());
-  if (key) codes_->Keep(*key, codes);
+  if (key) codes_.Keep(*key, codes);
 }
 
 }  // namespace kvr

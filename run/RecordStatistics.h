@@ -5,7 +5,6 @@
 // Tipo_Franq "5" for risks only) and the 18 coverage criticisms. Fields are
 // found by name once per file; a data file that lacks one raises the table
 // engine's "Field '%s' not found" at its first record.
-#include <memory>
 #include <string>
 
 #include "platform/Value.h"
@@ -54,7 +53,7 @@ class TRecordStatistics {
   TValue tipoValue_;  // TIPO of the current record, once tipoRead_
   TValue classeValue_, coberturaValue_;  // of the current record, read by CountOthers
   // Every combination of the three codes a file uses: a few hundred.
-  std::unique_ptr<TVerdictCache<TRecordCodes, 11>> codes_;
+  TVerdictCache<TRecordCodes> codes_{11};
   bool tipoRead_ = false;
 };
 

@@ -12,12 +12,13 @@
 // two different byte strings alike. Direct-mapped: a slot per hash of the
 // key, holding the key itself, so a verdict is only ever given back for
 // exactly the bytes it was found for; a newer verdict takes the slot of an
-// older one. Memory is fixed: 2^SlotBits slots whatever the number of
-// records; SlotBits is chosen for the number of distinct keys expected.
+// older one. Memory is fixed by the number of slots, whatever the number of
+// records.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "table/DBFDataSet.h"
 #include "table/FieldWords.h"
@@ -41,15 +42,26 @@ inline uint64_t WordOf(std::string_view bytes) {
   return n > 0 ? byte(0) | byte(n / 2) | byte(n - 1) : 0;
 }
 
-// The field's bytes in a record image (not null).
-inline std::string_view FieldBytes(const TField& field, const uint8_t* image) {
-  const TDBFFieldDef& def = field.Def();
-  return {reinterpret_cast<const char*>(image) + def.Offset, static_cast<size_t>(def.len)};
-}
+// Where a field's bytes lie in a record image.
+struct TFieldSpan {
+  size_t offset = 0, size = 0;
 
-template <typename TVerdict, int SlotBits>
+  static TFieldSpan Of(const TField& field) {
+    return {static_cast<size_t>(field.Def().Offset), static_cast<size_t>(field.Def().len)};
+  }
+  // The bytes in an image (not null).
+  std::string_view In(const uint8_t* image) const {
+    return {reinterpret_cast<const char*>(image) + offset, size};
+  }
+};
+
+template <typename TVerdict>
 class TVerdictCache {
  public:
+  // 2^slotBits slots (1..20), chosen for the number of distinct keys expected.
+  explicit TVerdictCache(int slotBits)
+      : shift_(64 - slotBits), slots_(size_t{1} << slotBits) {}
+
   // The verdict kept for the bytes, or null; valid until the next Keep.
   const TVerdict* Find(const TFieldBytes& bytes) const {
     const TSlot& slot = slots_[SlotOf(bytes)];
@@ -61,9 +73,9 @@ class TVerdictCache {
 
  private:
   // Multiplicative hashing: the top bits of the mixed words pick the slot.
-  static size_t SlotOf(const TFieldBytes& bytes) {
+  size_t SlotOf(const TFieldBytes& bytes) const {
     const uint64_t mixed = bytes.first ^ (bytes.second * 0xC2B2AE3D27D4EB4Full);
-    return static_cast<size_t>(mixed * 0x9E3779B97F4A7C15ull >> (64 - SlotBits));
+    return static_cast<size_t>(mixed * 0x9E3779B97F4A7C15ull >> shift_);
   }
 
   struct TSlot {
@@ -71,7 +83,8 @@ class TVerdictCache {
     bool used = false;
     TVerdict verdict{};
   };
-  std::array<TSlot, size_t{1} << SlotBits> slots_{};
+  int shift_;
+  std::vector<TSlot> slots_;
 };
 
 }  // namespace kvr
