@@ -4,6 +4,11 @@
 // flags are set: missing value (nulo = 0), full length (zerosesq = 1), date
 // (data = 1 and zeros = 1) and domain (dominio = 1). Every failure goes to the
 // failure sink.
+//
+// A position's verdict depends only on the bytes of its field (and of the
+// depende field for a domain), so for fields of up to eight bytes it is kept
+// by those bytes: a record that repeats them gets the same failures, in the
+// same order, and the date message again, without the values being read.
 #include <array>
 #include <cstdint>
 #include <memory>
