@@ -21,8 +21,10 @@ int ModalityOf(const TValue& tipo) {
 }
 
 // total + amount as generic values, back to floating point (a null amount
-// makes the sum null, whose conversion raises).
+// makes the sum null, whose conversion raises). Two doubles add as doubles,
+// so a double amount, the usual case, is added directly.
 double AddGeneric(double total, const TValue& amount) {
+  if (amount.Type() == TVarType::Double) return total + amount.ToDouble();
   return (TValue::FromDouble(total) + amount).ToDouble();
 }
 
@@ -144,16 +146,19 @@ void TRecordStatistics::CountOthers(TRecordCodes& codes, bool kept) {
 // The key of the record's codes: TIPO's bytes then Classe's in the first
 // word, Cobertura's in the second. None before the three fields are known
 // (the first record looks them up) or when their bytes do not fit.
-bool TRecordStatistics::KeyOfCodes(TFieldBytes& key) const {
+bool TRecordStatistics::KeyOfCodes(TFieldBytes& key) {
   const uint8_t* image = data_.CurrentRecordImage();
   if (!image || !tipo_ || !classe_ || !cobertura_) return false;
-  const std::string_view tipo = TFieldSpan::Of(*tipo_).In(image),
-                         classe = TFieldSpan::Of(*classe_).In(image),
-                         cobertura = TFieldSpan::Of(*cobertura_).In(image);
-  if (tipo.empty() || classe.empty() || tipo.size() + classe.size() > kWordBytes ||
-      cobertura.size() > kWordBytes)
-    return false;
-  key = {WordOf(tipo) | WordOf(classe) << (8 * tipo.size()), WordOf(cobertura)};
+  if (!codeSpans_) {
+    codeSpans_ = {TFieldSpan::Of(*tipo_), TFieldSpan::Of(*classe_), TFieldSpan::Of(*cobertura_)};
+    const auto& [tipo, classe, cobertura] = *codeSpans_;
+    codesKeyed_ = tipo.size > 0 && classe.size > 0 && tipo.size + classe.size <= kWordBytes &&
+                  cobertura.size <= kWordBytes;
+  }
+  if (!codesKeyed_) return false;
+  const auto& [tipo, classe, cobertura] = *codeSpans_;
+  key = {WordOf(tipo.In(image)) | WordOf(classe.In(image)) << (8 * tipo.size),
+         WordOf(cobertura.In(image))};
   return true;
 }
 

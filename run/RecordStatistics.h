@@ -5,6 +5,8 @@
 // Tipo_Franq "5" for risks only) and the 18 coverage criticisms. Fields are
 // found by name once per file; a data file that lacks one raises the table
 // engine's "Field '%s' not found" at its first record.
+#include <array>
+#include <optional>
 #include <string>
 
 #include "platform/Value.h"
@@ -38,7 +40,7 @@ class TRecordStatistics {
     bool otherClass = false, otherCoverage = false;
   };
   void CountOthers(TRecordCodes& codes, bool kept);
-  bool KeyOfCodes(TFieldBytes& key) const;
+  bool KeyOfCodes(TFieldBytes& key);
   void KeepCodes(const TFieldBytes* key, TRecordCodes& codes);
 
   TSmartDBF& data_;
@@ -54,6 +56,10 @@ class TRecordStatistics {
   TValue classeValue_, coberturaValue_;  // of the current record, read by CountOthers
   // Every combination of the three codes a file uses: a few hundred.
   TVerdictCache<TRecordCodes> codes_{11};
+  // Where TIPO, Classe and Cobertura lie, once the three are found, and
+  // whether their bytes fit a key.
+  std::optional<std::array<TFieldSpan, 3>> codeSpans_;
+  bool codesKeyed_ = false;
   bool tipoRead_ = false;
 };
 
