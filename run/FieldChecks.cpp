@@ -171,7 +171,7 @@ void TFieldChecks::checkRecordFields() {
 // the checks run and their verdict is kept (checks that raise keep none).
 void TFieldChecks::CheckPosition(TPosition& p) {
   text_.reset();
-  TFieldBytes key;
+  uint64_t key;
   if (!KeyOf(p, key)) {
     Judge(p);
   } else if (const TPositionVerdict* kept = p.verdicts->Find(key)) {
@@ -184,12 +184,13 @@ void TFieldChecks::CheckPosition(TPosition& p) {
 // The key of the position's bytes in the record: the field's, then for a
 // domain with a depende the depende field's. None when the position keeps
 // no verdicts, before the depende field is found (at its first use) and
-// when that field holds more than a word.
-bool TFieldChecks::KeyOf(const TPosition& p, TFieldBytes& key) const {
+// when the two hold more than a word.
+bool TFieldChecks::KeyOf(const TPosition& p, uint64_t& key) const {
   if (!p.verdicts || !image_) return false;
-  if (p.domain && !p.depends.empty() && (!p.dependsField || p.dependsSpan.size > kWordBytes))
+  if (p.domain && !p.depends.empty() &&
+      (!p.dependsField || p.span.size + p.dependsSpan.size > kWordBytes))
     return false;
-  key = {WordOf(p.span.In(image_)), WordOf(p.dependsSpan.In(image_))};
+  key = TKeyOfBytes().Add(p.span.In(image_)).Add(p.dependsSpan.In(image_)).Key();
   return true;
 }
 

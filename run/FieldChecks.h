@@ -6,7 +6,7 @@
 // failure sink.
 //
 // A position's verdict depends only on the bytes of its field (and of the
-// depende field for a domain), so for fields of up to eight bytes it is kept
+// depende field for a domain), so for up to eight such bytes it is kept
 // by those bytes: a record that repeats them gets the same failures, in the
 // same order, and the date message again, without the values being read.
 #include <array>
@@ -86,7 +86,7 @@ class TFieldChecks {
   };
 
   void CheckPosition(TPosition& p);
-  bool KeyOf(const TPosition& p, TFieldBytes& key) const;
+  bool KeyOf(const TPosition& p, uint64_t& key) const;
   TPositionVerdict Judge(TPosition& p);
   void Replay(const TPosition& p, const TPositionVerdict& verdict);
   std::string_view Text(const TPosition& p);

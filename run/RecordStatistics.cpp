@@ -86,7 +86,7 @@ bool TRecordStatistics::InPeriod(TField& date) {
 // read; otherwise they are read in the order below (which decides the
 // error of a record with more than one fault) and their codes kept.
 void TRecordStatistics::AddRisk() {
-  TFieldBytes key;
+  uint64_t key;
   const bool keyed = KeyOfCodes(key);
   const TRecordCodes* kept = keyed ? codes_.Find(key) : nullptr;
   TRecordCodes codes = kept ? *kept : TRecordCodes{};
@@ -110,7 +110,7 @@ void TRecordStatistics::AddRisk() {
 }
 
 void TRecordStatistics::AddClaim() {
-  TFieldBytes key;
+  uint64_t key;
   const bool keyed = KeyOfCodes(key);
   const TRecordCodes* kept = keyed ? codes_.Find(key) : nullptr;
   TRecordCodes codes = kept ? *kept : TRecordCodes{};
@@ -143,28 +143,26 @@ void TRecordStatistics::CountOthers(TRecordCodes& codes, bool kept) {
   state_.otherCoverageCount += codes.otherCoverage;
 }
 
-// The key of the record's codes: TIPO's bytes then Classe's in the first
-// word, Cobertura's in the second. None before the three fields are known
-// (the first record looks them up) or when their bytes do not fit.
-bool TRecordStatistics::KeyOfCodes(TFieldBytes& key) {
+// The key of the record's codes: the bytes of TIPO, Classe and Cobertura.
+// None before the three fields are known (the first record looks them up)
+// or when their bytes do not fit.
+bool TRecordStatistics::KeyOfCodes(uint64_t& key) {
   const uint8_t* image = data_.CurrentRecordImage();
   if (!image || !tipo_ || !classe_ || !cobertura_) return false;
   if (!codeSpans_) {
     codeSpans_ = {TFieldSpan::Of(*tipo_), TFieldSpan::Of(*classe_), TFieldSpan::Of(*cobertura_)};
     const auto& [tipo, classe, cobertura] = *codeSpans_;
-    codesKeyed_ = tipo.size > 0 && classe.size > 0 && tipo.size + classe.size <= kWordBytes &&
-                  cobertura.size <= kWordBytes;
+    codesKeyed_ = tipo.size + classe.size + cobertura.size <= kWordBytes;
   }
   if (!codesKeyed_) return false;
   const auto& [tipo, classe, cobertura] = *codeSpans_;
-  key = {WordOf(tipo.In(image)) | WordOf(classe.In(image)) << (8 * tipo.size),
-         WordOf(cobertura.In(image))};
+  key = TKeyOfBytes().Add(tipo.In(image)).Add(classe.In(image)).Add(cobertura.In(image)).Key();
   return true;
 }
 
 // The codes just read, with their modality (TIPO is read by now), kept for
 // the key when there is one.
-void TRecordStatistics::KeepCodes(const TFieldBytes* key, TRecordCodes& codes) {
+void TRecordStatistics::KeepCodes(const uint64_t* key, TRecordCodes& codes) {
   codes.modality = ModalityOf(Tipo());
   if (key) codes_.Keep(*key, codes);
 }

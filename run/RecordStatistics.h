@@ -40,8 +40,8 @@ class TRecordStatistics {
     bool otherClass = false, otherCoverage = false;
   };
   void CountOthers(TRecordCodes& codes, bool kept);
-  bool KeyOfCodes(TFieldBytes& key);
-  void KeepCodes(const TFieldBytes* key, TRecordCodes& codes);
+  bool KeyOfCodes(uint64_t& key);
+  void KeepCodes(const uint64_t* key, TRecordCodes& codes);
 
   TSmartDBF& data_;
   TRunState& state_;

@@ -7,7 +7,7 @@
 // bytes. Coded fields take few distinct values, so most records find their
 // verdict here and skip reading the values.
 //
-// The key is up to sixteen bytes of fields as two words (WordOf), laid out
+// The key is up to eight bytes of fields in one word (TKeyOfBytes), laid out
 // the same way for every record of a file, so the zero padding cannot make
 // two different byte strings alike. Direct-mapped: a slot per hash of the
 // key, holding the key itself, so a verdict is only ever given back for
@@ -25,11 +25,6 @@
 
 namespace kvr {
 
-struct TFieldBytes {
-  uint64_t first = 0, second = 0;
-  bool operator==(const TFieldBytes&) const = default;
-};
-
 inline constexpr size_t kWordBytes = 8;
 
 // Up to eight bytes as a little-endian number (the first byte lowest), read
@@ -41,6 +36,22 @@ inline uint64_t WordOf(std::string_view bytes) {
   const auto byte = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
   return n > 0 ? byte(0) | byte(n / 2) | byte(n - 1) : 0;
 }
+
+// A key of the bytes of several parts, one after the other, in one word
+// (the first byte lowest); the parts hold at most kWordBytes bytes in all.
+class TKeyOfBytes {
+ public:
+  TKeyOfBytes& Add(std::string_view part) {
+    if (!part.empty()) key_ |= WordOf(part) << (8 * at_);
+    at_ += part.size();
+    return *this;
+  }
+  uint64_t Key() const { return key_; }
+
+ private:
+  uint64_t key_ = 0;
+  size_t at_ = 0;
+};
 
 // Where a field's bytes lie in a record image.
 struct TFieldSpan {
@@ -63,23 +74,20 @@ class TVerdictCache {
       : shift_(64 - slotBits), slots_(size_t{1} << slotBits) {}
 
   // The verdict kept for the bytes, or null; valid until the next Keep.
-  const TVerdict* Find(const TFieldBytes& bytes) const {
-    const TSlot& slot = slots_[SlotOf(bytes)];
-    return slot.used && slot.bytes == bytes ? &slot.verdict : nullptr;
+  const TVerdict* Find(uint64_t key) const {
+    const TSlot& slot = slots_[SlotOf(key)];
+    return slot.used && slot.key == key ? &slot.verdict : nullptr;
   }
-  void Keep(const TFieldBytes& bytes, const TVerdict& verdict) {
-    slots_[SlotOf(bytes)] = {bytes, true, verdict};
-  }
+  void Keep(uint64_t key, const TVerdict& verdict) { slots_[SlotOf(key)] = {key, true, verdict}; }
 
  private:
-  // Multiplicative hashing: the top bits of the mixed words pick the slot.
-  size_t SlotOf(const TFieldBytes& bytes) const {
-    const uint64_t mixed = bytes.first ^ (bytes.second * 0xC2B2AE3D27D4EB4Full);
-    return static_cast<size_t>(mixed * 0x9E3779B97F4A7C15ull >> shift_);
+  // Multiplicative hashing: the top bits of the product pick the slot.
+  size_t SlotOf(uint64_t key) const {
+    return static_cast<size_t>(key * 0x9E3779B97F4A7C15ull >> shift_);
   }
 
   struct TSlot {
-    TFieldBytes bytes;
+    uint64_t key = 0;
     bool used = false;
     TVerdict verdict{};
   };

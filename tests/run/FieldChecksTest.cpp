@@ -186,15 +186,15 @@ TEST_F(FieldChecks, ConversionsWithoutValueEndTheRun) {
 // those of the catalogue's own look-up of every record's key (valor1 and
 // valor2 trimmed, upper-cased a to z, padded to 8 and 2), whatever the order.
 TEST_F(FieldChecks, RepeatedBytesGetTheVerdictsOfTheCatalogueLookUp) {
-  const std::vector<TDbfFieldSpec> fields = {{"F", 'C', 8}, {"D", 'C', 2}};
+  const std::vector<TDbfFieldSpec> fields = {{"F", 'C', 6}, {"D", 'C', 2}};
   std::vector<test::TRuleSpec> rules = test::RulesFor("T", fields);
   rules[0].dominio = "1", rules[0].depende = "D";
   folder_.WriteCatalogue(rules, {{"T", "F", "A", "1"}, {"T", "F", "AB", "2"},
-                                 {"T", "F", "ab", "1"}, {"T", "F", "ABCDEFGH", "1"},
+                                 {"T", "F", "ab", "1"}, {"T", "F", "ABCDEF", "1"},
                                  {"T", "F", "X", ""}, {"T", "F", "\xe7", "1"},
                                  {"T", "F", "\xc7", "1"}});
   const char* const values[] = {"A",        "a",          " A",   "ab",       "AB",
-                                "Ab",       "abcdefgh",   "ABCDEFG", "X", "",
+                                "Ab",       "abcdef",     "ABCDE",   "X", "",
                                 "\xe7",     "\xc7",        "A\t",  "A B"};
   const char* const depends[] = {"1", " 1", "2", "", "x", "1 "};
   std::vector<std::vector<std::string>> records;
