@@ -2,6 +2,7 @@
 
 #include "platform/Value.h"
 #include "table/DBFDataSet.h"
+#include "table/FieldWords.h"
 
 namespace kvr {
 
@@ -42,6 +43,15 @@ bool AsStringIs(const TField& field, std::string_view text) {
   return field.DataType() == ftString ? field.TextView() == text : field.AsString() == text;
 }
 
+// Texts compared byte by byte, unsigned, a prefix first. Two texts of eight
+// bytes (dates written YYYYMMDD) compare as their big-endian words.
+int CompareBytes(std::string_view a, std::string_view b) {
+  if (a.size() != 8 || b.size() != 8) return a.compare(b);
+  const uint64_t x = __builtin_bswap64(words::Word(a.data())),
+                 y = __builtin_bswap64(words::Word(b.data()));
+  return (x > y) - (x < y);
+}
+
 }  // namespace
 
 TRecordStatistics::TRecordStatistics(TSmartDBF& data, TRunState& state, bool risks)
@@ -75,7 +85,7 @@ bool TRecordStatistics::InPeriod(TField& date) {
   if (date.IsNull()) return false;
   if (date.DataType() == ftString) {  // the same comparison without a generic value
     const std::string_view text = date.TextView();
-    return text.compare(state_.periodStart) >= 0 && text.compare(state_.periodEnd) <= 0;
+    return CompareBytes(text, state_.periodStart) >= 0 && CompareBytes(text, state_.periodEnd) <= 0;
   }
   const TValue value = date.AsVariant();
   return value.Compare(TValue::FromString(state_.periodStart)) >= 0 &&
