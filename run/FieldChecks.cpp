@@ -101,6 +101,32 @@ TDomainValues DomainValuesOf(TRuleCatalogue& catalogue, int32_t table, int32_t p
   return values;
 }
 
+// What the date check makes of a text: a readable year, month and day that
+// form no calendar date is the case the user is told of.
+enum class TDateVerdict { Valid, Invalid, NoCalendarDate };
+
+TDateVerdict DateVerdictOf(std::string_view text, int currentYear) {
+  int32_t year, month, day;
+  if (!ReadDateParts(text, year, month, day)) return TDateVerdict::Invalid;
+  if (year < 1900 || year > currentYear + 5) return TDateVerdict::Invalid;
+  TDateTime date;
+  return TryEncodeDate(year, month, day, date) ? TDateVerdict::Valid : TDateVerdict::NoCalendarDate;
+}
+
+void ShowDateMessage(THost& host, std::string_view text) {
+  host.ShowMessage("Data Inv\xe1lida : " + std::string(text));
+}
+
+constexpr uint8_t BitOf(TFailureKind kind) { return uint8_t{1} << static_cast<int>(kind); }
+
+// Fields of up to a word's bytes have their verdicts kept: a date takes some
+// hundreds of values in a file, a code a few dozen.
+std::unique_ptr<TPositionVerdicts> VerdictsFor(const TField& field, bool anyCheck, bool date) {
+  const int size = field.Def().len;
+  if (!anyCheck || size < 1 || size > static_cast<int>(kWordBytes)) return nullptr;
+  return std::make_unique<TPositionVerdicts>(date ? 11 : 7);
+}
+
 }  // namespace
 
 bool hasFullLength(std::string_view text, int32_t size) {
@@ -112,15 +138,9 @@ bool isValidDate(std::string_view text, THost& host) {
 }
 
 bool isValidDate(std::string_view text, int currentYear, THost& host) {
-  int32_t year, month, day;
-  if (!ReadDateParts(text, year, month, day)) return false;
-  if (year < 1900 || year > currentYear + 5) return false;
-  TDateTime date;
-  if (!TryEncodeDate(year, month, day, date)) {
-    host.ShowMessage("Data Inv\xe1lida : " + std::string(text));
-    return false;
-  }
-  return true;
+  const TDateVerdict verdict = DateVerdictOf(text, currentYear);
+  if (verdict == TDateVerdict::NoCalendarDate) ShowDateMessage(host, text);
+  return verdict == TDateVerdict::Valid;
 }
 
 TFieldChecks::TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t tableNumber,
@@ -131,13 +151,14 @@ TFieldChecks::TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t t
     TRuleRow* rule = catalogue.FindRule(tableNumber, p);
     if (!rule) continue;
     TField& field = data.Fields(p - 1);
+    const bool missing = FlagIs(rule->nulo, 0), length = FlagIs(rule->zerosesq, 1);
+    const bool date = FlagIs(rule->data, 1) && FlagIs(rule->zeros, 1);
     const bool domain = FlagIs(rule->dominio, 1);
-    positions_.push_back({p, &field, rule, FlagIs(rule->nulo, 0), FlagIs(rule->zerosesq, 1),
-                          FlagIs(rule->data, 1) && FlagIs(rule->zeros, 1), domain,
-                          FlagIs(rule->tipo, 1), IsCharacterField(field),
-                          std::string(field.Size(), '0'), Trim(rule->depende), nullptr,
-                          DomainValuesOf(catalogue, tableNumber, p),
-                          domain ? std::make_unique<TDomainVerdicts>() : nullptr});
+    positions_.push_back({p, &field, rule, missing, length, date, domain, FlagIs(rule->tipo, 1),
+                          IsCharacterField(field), std::string(field.Size(), '0'),
+                          Trim(rule->depende), nullptr, DomainValuesOf(catalogue, tableNumber, p),
+                          VerdictsFor(field, missing || length || date || domain, date),
+                          TFieldSpan::Of(field), {}});
   }
 }
 
@@ -146,14 +167,57 @@ void TFieldChecks::checkRecordFields() {
   for (TPosition& p : positions_) CheckPosition(p);
 }
 
+// A position whose bytes were judged before replays that verdict; otherwise
+// the checks run and their verdict is kept (checks that raise keep none).
 void TFieldChecks::CheckPosition(TPosition& p) {
   text_.reset();
-  if (p.missing && IsMissing(p)) Fail(p, TFailureKind::MissingValue);
+  uint64_t key;
+  if (!KeyOf(p, key)) {
+    Judge(p);
+  } else if (const TPositionVerdict* kept = p.verdicts->Find(key)) {
+    if (kept->failures != 0) Replay(p, *kept);
+  } else {
+    p.verdicts->Keep(key, Judge(p));
+  }
+}
+
+// The key of the position's bytes in the record: the field's, then for a
+// domain with a depende the depende field's. None when the position keeps
+// no verdicts, before the depende field is found (at its first use) and
+// when the two hold more than a word.
+bool TFieldChecks::KeyOf(const TPosition& p, uint64_t& key) const {
+  if (!p.verdicts || !image_) return false;
+  if (p.domain && !p.depends.empty() &&
+      (!p.dependsField || p.span.size + p.dependsSpan.size > kWordBytes))
+    return false;
+  key = TKeyOfBytes().Add(p.span.In(image_)).Add(p.dependsSpan.In(image_)).Key();
+  return true;
+}
+
+// The four checks in their order, every failure to the sink.
+TPositionVerdict TFieldChecks::Judge(TPosition& p) {
+  TPositionVerdict verdict;
+  if (p.missing && IsMissing(p)) Fail(p, TFailureKind::MissingValue, verdict);
   if (p.length && !hasFullLength(Text(p), IntegerOf(p.rule->tamanho)))
-    Fail(p, TFailureKind::Length);
-  if (p.date && !IsZeros(p) && !isValidDate(Text(p), currentYear_, host_))
-    Fail(p, TFailureKind::Date);
-  if (p.domain && !HasDomainValue(p)) Fail(p, TFailureKind::Domain);
+    Fail(p, TFailureKind::Length, verdict);
+  if (p.date && !IsZeros(p)) {
+    const TDateVerdict date = DateVerdictOf(Text(p), currentYear_);
+    verdict.dateMessage = date == TDateVerdict::NoCalendarDate;
+    if (verdict.dateMessage) ShowDateMessage(host_, Text(p));
+    if (date != TDateVerdict::Valid) Fail(p, TFailureKind::Date, verdict);
+  }
+  if (p.domain && !HasDomainValue(p)) Fail(p, TFailureKind::Domain, verdict);
+  return verdict;
+}
+
+// The same failures in the same order, the date message shown again.
+void TFieldChecks::Replay(const TPosition& p, const TPositionVerdict& verdict) {
+  for (const TFailureKind kind : {TFailureKind::MissingValue, TFailureKind::Length,
+                                  TFailureKind::Date, TFailureKind::Domain}) {
+    if (!(verdict.failures & BitOf(kind))) continue;
+    if (kind == TFailureKind::Date && verdict.dateMessage) ShowDateMessage(host_, Text(p));
+    sink_.Failed({record_, p.field->FieldName(), *p.rule, kind});
+  }
 }
 
 // The text of the position's value, read at its first use by a check of
@@ -182,30 +246,13 @@ bool TFieldChecks::IsZeros(const TPosition& p) {
   return text.size() == p.zeros.size() && (text.empty() || text[0] == '0') && text == p.zeros;
 }
 
-// The verdict kept for the record's bytes when the same bytes were judged
-// before, else the search, whose verdict is then kept (a search that raises
-// keeps none). The key: the field's bytes, then the depende field's.
-bool TFieldChecks::HasDomainValue(TPosition& p) {
-  if (!p.depends.empty() && !p.dependsField) p.dependsField = &data_.FieldByName(p.depends);
-  const std::string_view value = StoredBytes(*p.field);
-  const std::string_view depends = p.dependsField ? StoredBytes(*p.dependsField) : std::string_view();
-  if (value.empty() || value.size() > kWordBytes || depends.size() > kWordBytes)
-    return SearchDomain(p);
-  const TFieldBytes bytes{WordOf(value), WordOf(depends)};
-  if (const bool* kept = p.verdicts->Find(bytes)) return *kept;
-  const bool verdict = SearchDomain(p);
-  p.verdicts->Keep(bytes, verdict);
-  return verdict;
-}
-
-// The field's bytes in the current record; none without a record.
-std::string_view TFieldChecks::StoredBytes(const TField& field) const {
-  return image_ ? FieldBytes(field, image_) : std::string_view();
-}
-
 // The search key is valor1 (8 characters) + valor2 (2 characters), each
 // part upper-cased and cut or padded with blanks to its width.
-bool TFieldChecks::SearchDomain(TPosition& p) {
+bool TFieldChecks::HasDomainValue(TPosition& p) {
+  if (!p.depends.empty() && !p.dependsField) {
+    p.dependsField = &data_.FieldByName(p.depends);
+    p.dependsSpan = TFieldSpan::Of(*p.dependsField);
+  }
   TDomainKey key;
   char* const second = key.data() + kDomainValueWidth;
   if (p.depends.empty()) {
@@ -225,7 +272,8 @@ bool TFieldChecks::SearchDomain(TPosition& p) {
   return std::binary_search(p.domainValues.begin(), p.domainValues.end(), OrderOf(key));
 }
 
-void TFieldChecks::Fail(const TPosition& p, TFailureKind kind) {
+void TFieldChecks::Fail(const TPosition& p, TFailureKind kind, TPositionVerdict& verdict) {
+  verdict.failures |= BitOf(kind);
   sink_.Failed({record_, p.field->FieldName(), *p.rule, kind});
 }
 

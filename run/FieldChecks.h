@@ -4,6 +4,11 @@
 // flags are set: missing value (nulo = 0), full length (zerosesq = 1), date
 // (data = 1 and zeros = 1) and domain (dominio = 1). Every failure goes to the
 // failure sink.
+//
+// A position's verdict depends only on the bytes of its field (and of the
+// depende field for a domain), so for up to eight such bytes it is kept
+// by those bytes: a record that repeats them gets the same failures, in the
+// same order, and the date message again, without the values being read.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -41,9 +46,15 @@ using TDomainKey = std::array<char, kDomainValueWidth + kDomainDependsWidth>;
 using TDomainOrder = std::pair<uint64_t, uint16_t>;
 using TDomainValues = std::vector<TDomainOrder>;
 
-// A domain's verdicts by the bytes of the field and its depende field: a few
-// dozen values, or a few per value of the depende field.
-using TDomainVerdicts = TVerdictCache<bool, 7>;
+// What the checks of a position made of one value: its failures, a bit per
+// TFailureKind, and whether the date check showed its message. A function
+// of the bytes of the field (and of the depende field for a domain), so kept
+// by them.
+struct TPositionVerdict {
+  uint8_t failures = 0;
+  bool dateMessage = false;
+};
+using TPositionVerdicts = TVerdictCache<TPositionVerdict>;
 
 class TFieldChecks {
  public:
@@ -70,17 +81,19 @@ class TFieldChecks {
     std::string depends;  // depende, trimmed
     TField* dependsField;   // found at its first use
     TDomainValues domainValues;  // valor1 + valor2 of the position
-    std::unique_ptr<TDomainVerdicts> verdicts;  // of the domain check
+    std::unique_ptr<TPositionVerdicts> verdicts;  // null: none kept
+    TFieldSpan span, dependsSpan;  // of the field and of dependsField (once found)
   };
 
   void CheckPosition(TPosition& p);
+  bool KeyOf(const TPosition& p, uint64_t& key) const;
+  TPositionVerdict Judge(TPosition& p);
+  void Replay(const TPosition& p, const TPositionVerdict& verdict);
   std::string_view Text(const TPosition& p);
   bool IsMissing(const TPosition& p);
   bool IsZeros(const TPosition& p);
   bool HasDomainValue(TPosition& p);
-  bool SearchDomain(TPosition& p);
-  std::string_view StoredBytes(const TField& field) const;
-  void Fail(const TPosition& p, TFailureKind kind);
+  void Fail(const TPosition& p, TFailureKind kind, TPositionVerdict& verdict);
 
   TSmartDBF& data_;
   THost& host_;

@@ -2,6 +2,7 @@
 
 #include "platform/Value.h"
 #include "table/DBFDataSet.h"
+#include "table/FieldWords.h"
 
 namespace kvr {
 
@@ -21,8 +22,10 @@ int ModalityOf(const TValue& tipo) {
 }
 
 // total + amount as generic values, back to floating point (a null amount
-// makes the sum null, whose conversion raises).
+// makes the sum null, whose conversion raises). Two doubles add as doubles,
+// so a double amount, the usual case, is added directly.
 double AddGeneric(double total, const TValue& amount) {
+  if (amount.Type() == TVarType::Double) return total + amount.ToDouble();
   return (TValue::FromDouble(total) + amount).ToDouble();
 }
 
@@ -40,11 +43,19 @@ bool AsStringIs(const TField& field, std::string_view text) {
   return field.DataType() == ftString ? field.TextView() == text : field.AsString() == text;
 }
 
+// Texts compared byte by byte, unsigned, a prefix first. Two texts of eight
+// bytes (dates written YYYYMMDD) compare as their big-endian words.
+int CompareBytes(std::string_view a, std::string_view b) {
+  if (a.size() != 8 || b.size() != 8) return a.compare(b);
+  const uint64_t x = __builtin_bswap64(words::Word(a.data())),
+                 y = __builtin_bswap64(words::Word(b.data()));
+  return (x > y) - (x < y);
+}
+
 }  // namespace
 
 TRecordStatistics::TRecordStatistics(TSmartDBF& data, TRunState& state, bool risks)
-    : data_(data), state_(state), risks_(risks),
-      codes_(std::make_unique<TVerdictCache<TRecordCodes, 11>>()) {}
+    : data_(data), state_(state), risks_(risks) {}
 
 TField& TRecordStatistics::Field(TField*& cache, const char* name) {
   if (!cache) cache = &data_.FieldByName(name);
@@ -74,7 +85,7 @@ bool TRecordStatistics::InPeriod(TField& date) {
   if (date.IsNull()) return false;
   if (date.DataType() == ftString) {  // the same comparison without a generic value
     const std::string_view text = date.TextView();
-    return text.compare(state_.periodStart) >= 0 && text.compare(state_.periodEnd) <= 0;
+    return CompareBytes(text, state_.periodStart) >= 0 && CompareBytes(text, state_.periodEnd) <= 0;
   }
   const TValue value = date.AsVariant();
   return value.Compare(TValue::FromString(state_.periodStart)) >= 0 &&
@@ -85,9 +96,9 @@ bool TRecordStatistics::InPeriod(TField& date) {
 // read; otherwise they are read in the order below (which decides the
 // error of a record with more than one fault) and their codes kept.
 void TRecordStatistics::AddRisk() {
-  TFieldBytes key;
+  uint64_t key;
   const bool keyed = KeyOfCodes(key);
-  const TRecordCodes* kept = keyed ? codes_->Find(key) : nullptr;
+  const TRecordCodes* kept = keyed ? codes_.Find(key) : nullptr;
   TRecordCodes codes = kept ? *kept : TRecordCodes{};
   if (InPeriod(Field(date_, "INICIO_VIG"))) {
     const int modality = kept ? codes.modality : ModalityOf(Tipo());
@@ -109,9 +120,9 @@ void TRecordStatistics::AddRisk() {
 }
 
 void TRecordStatistics::AddClaim() {
-  TFieldBytes key;
+  uint64_t key;
   const bool keyed = KeyOfCodes(key);
-  const TRecordCodes* kept = keyed ? codes_->Find(key) : nullptr;
+  const TRecordCodes* kept = keyed ? codes_.Find(key) : nullptr;
   TRecordCodes codes = kept ? *kept : TRecordCodes{};
   if (InPeriod(Field(date_, "D_AVISO"))) {
     const int modality = kept ? codes.modality : ModalityOf(Tipo());
@@ -142,26 +153,28 @@ void TRecordStatistics::CountOthers(TRecordCodes& codes, bool kept) {
   state_.otherCoverageCount += codes.otherCoverage;
 }
 
-// The key of the record's codes: TIPO's bytes then Classe's in the first
-// word, Cobertura's in the second. None before the three fields are known
-// (the first record looks them up) or when their bytes do not fit.
-bool TRecordStatistics::KeyOfCodes(TFieldBytes& key) const {
+// The key of the record's codes: the bytes of TIPO, Classe and Cobertura.
+// None before the three fields are known (the first record looks them up)
+// or when their bytes do not fit.
+bool TRecordStatistics::KeyOfCodes(uint64_t& key) {
   const uint8_t* image = data_.CurrentRecordImage();
   if (!image || !tipo_ || !classe_ || !cobertura_) return false;
-  const std::string_view tipo = FieldBytes(*tipo_, image), classe = FieldBytes(*classe_, image),
-                         cobertura = FieldBytes(*cobertura_, image);
-  if (tipo.empty() || classe.empty() || tipo.size() + classe.size() > kWordBytes ||
-      cobertura.size() > kWordBytes)
-    return false;
-  key = {WordOf(tipo) | WordOf(classe) << (8 * tipo.size()), WordOf(cobertura)};
+  if (!codeSpans_) {
+    codeSpans_ = {TFieldSpan::Of(*tipo_), TFieldSpan::Of(*classe_), TFieldSpan::Of(*cobertura_)};
+    const auto& [tipo, classe, cobertura] = *codeSpans_;
+    codesKeyed_ = tipo.size + classe.size + cobertura.size <= kWordBytes;
+  }
+  if (!codesKeyed_) return false;
+  const auto& [tipo, classe, cobertura] = *codeSpans_;
+  key = TKeyOfBytes().Add(tipo.In(image)).Add(classe.In(image)).Add(cobertura.In(image)).Key();
   return true;
 }
 
 // The codes just read, with their modality (TIPO is read by now), kept for
 // the key when there is one.
-void TRecordStatistics::KeepCodes(const TFieldBytes* key, TRecordCodes& codes) {
+void TRecordStatistics::KeepCodes(const uint64_t* key, TRecordCodes& codes) {
   codes.modality = ModalityOf(Tipo());
-  if (key) codes_->Keep(*key, codes);
+  if (key) codes_.Keep(*key, codes);
 }
 
 }  // namespace kvr

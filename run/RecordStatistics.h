@@ -5,7 +5,8 @@
 // Tipo_Franq "5" for risks only) and the 18 coverage criticisms. Fields are
 // found by name once per file; a data file that lacks one raises the table
 // engine's "Field '%s' not found" at its first record.
-#include <memory>
+#include <array>
+#include <optional>
 #include <string>
 
 #include "platform/Value.h"
@@ -39,8 +40,8 @@ class TRecordStatistics {
     bool otherClass = false, otherCoverage = false;
   };
   void CountOthers(TRecordCodes& codes, bool kept);
-  bool KeyOfCodes(TFieldBytes& key) const;
-  void KeepCodes(const TFieldBytes* key, TRecordCodes& codes);
+  bool KeyOfCodes(uint64_t& key);
+  void KeepCodes(const uint64_t* key, TRecordCodes& codes);
 
   TSmartDBF& data_;
   TRunState& state_;
@@ -54,7 +55,11 @@ class TRecordStatistics {
   TValue tipoValue_;  // TIPO of the current record, once tipoRead_
   TValue classeValue_, coberturaValue_;  // of the current record, read by CountOthers
   // Every combination of the three codes a file uses: a few hundred.
-  std::unique_ptr<TVerdictCache<TRecordCodes, 11>> codes_;
+  TVerdictCache<TRecordCodes> codes_{11};
+  // Where TIPO, Classe and Cobertura lie, once the three are found, and
+  // whether their bytes fit a key.
+  std::optional<std::array<TFieldSpan, 3>> codeSpans_;
+  bool codesKeyed_ = false;
   bool tipoRead_ = false;
 };
 

@@ -7,27 +7,23 @@
 // bytes. Coded fields take few distinct values, so most records find their
 // verdict here and skip reading the values.
 //
-// The key is up to sixteen bytes of fields as two words (WordOf), laid out
+// The key is up to eight bytes of fields in one word (TKeyOfBytes), laid out
 // the same way for every record of a file, so the zero padding cannot make
 // two different byte strings alike. Direct-mapped: a slot per hash of the
 // key, holding the key itself, so a verdict is only ever given back for
 // exactly the bytes it was found for; a newer verdict takes the slot of an
-// older one. Memory is fixed: 2^SlotBits slots whatever the number of
-// records; SlotBits is chosen for the number of distinct keys expected.
+// older one. Memory is fixed by the number of slots, whatever the number of
+// records.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "table/DBFDataSet.h"
 #include "table/FieldWords.h"
 
 namespace kvr {
-
-struct TFieldBytes {
-  uint64_t first = 0, second = 0;
-  bool operator==(const TFieldBytes&) const = default;
-};
 
 inline constexpr size_t kWordBytes = 8;
 
@@ -41,37 +37,62 @@ inline uint64_t WordOf(std::string_view bytes) {
   return n > 0 ? byte(0) | byte(n / 2) | byte(n - 1) : 0;
 }
 
-// The field's bytes in a record image (not null).
-inline std::string_view FieldBytes(const TField& field, const uint8_t* image) {
-  const TDBFFieldDef& def = field.Def();
-  return {reinterpret_cast<const char*>(image) + def.Offset, static_cast<size_t>(def.len)};
-}
-
-template <typename TVerdict, int SlotBits>
-class TVerdictCache {
+// A key of the bytes of several parts, one after the other, in one word
+// (the first byte lowest); the parts hold at most kWordBytes bytes in all.
+class TKeyOfBytes {
  public:
-  // The verdict kept for the bytes, or null; valid until the next Keep.
-  const TVerdict* Find(const TFieldBytes& bytes) const {
-    const TSlot& slot = slots_[SlotOf(bytes)];
-    return slot.used && slot.bytes == bytes ? &slot.verdict : nullptr;
+  TKeyOfBytes& Add(std::string_view part) {
+    if (!part.empty()) key_ |= WordOf(part) << (8 * at_);
+    at_ += part.size();
+    return *this;
   }
-  void Keep(const TFieldBytes& bytes, const TVerdict& verdict) {
-    slots_[SlotOf(bytes)] = {bytes, true, verdict};
-  }
+  uint64_t Key() const { return key_; }
 
  private:
-  // Multiplicative hashing: the top bits of the mixed words pick the slot.
-  static size_t SlotOf(const TFieldBytes& bytes) {
-    const uint64_t mixed = bytes.first ^ (bytes.second * 0xC2B2AE3D27D4EB4Full);
-    return static_cast<size_t>(mixed * 0x9E3779B97F4A7C15ull >> (64 - SlotBits));
+  uint64_t key_ = 0;
+  size_t at_ = 0;
+};
+
+// Where a field's bytes lie in a record image.
+struct TFieldSpan {
+  size_t offset = 0, size = 0;
+
+  static TFieldSpan Of(const TField& field) {
+    return {static_cast<size_t>(field.Def().Offset), static_cast<size_t>(field.Def().len)};
+  }
+  // The bytes in an image (not null).
+  std::string_view In(const uint8_t* image) const {
+    return {reinterpret_cast<const char*>(image) + offset, size};
+  }
+};
+
+template <typename TVerdict>
+class TVerdictCache {
+ public:
+  // 2^slotBits slots (1..20), chosen for the number of distinct keys expected.
+  explicit TVerdictCache(int slotBits)
+      : shift_(64 - slotBits), slots_(size_t{1} << slotBits) {}
+
+  // The verdict kept for the bytes, or null; valid until the next Keep.
+  const TVerdict* Find(uint64_t key) const {
+    const TSlot& slot = slots_[SlotOf(key)];
+    return slot.used && slot.key == key ? &slot.verdict : nullptr;
+  }
+  void Keep(uint64_t key, const TVerdict& verdict) { slots_[SlotOf(key)] = {key, true, verdict}; }
+
+ private:
+  // Multiplicative hashing: the top bits of the product pick the slot.
+  size_t SlotOf(uint64_t key) const {
+    return static_cast<size_t>(key * 0x9E3779B97F4A7C15ull >> shift_);
   }
 
   struct TSlot {
-    TFieldBytes bytes;
+    uint64_t key = 0;
     bool used = false;
     TVerdict verdict{};
   };
-  std::array<TSlot, size_t{1} << SlotBits> slots_{};
+  int shift_;
+  std::vector<TSlot> slots_;
 };
 
 }  // namespace kvr

@@ -85,8 +85,9 @@ class FieldChecks : public ::testing::Test {
 
   test::TRunFolder folder_;
 
-  // Runs the checks of the case on one record; returns the message count.
-  void Check(const TCheckCase& c) {
+  // Runs the checks of the case on a file of its record `repeat` times: every
+  // record counts and shows its messages.
+  void Check(const TCheckCase& c, int repeat = 1) {
     test::TRunFolder folder;
     const std::vector<TDbfFieldSpec> fields = {c.field, {"D", 'C', 2}};
     std::vector<test::TRuleSpec> rules = test::RulesFor("T", fields);
@@ -99,22 +100,23 @@ class FieldChecks : public ::testing::Test {
     TSmartDBF tbTabelas("tbTabelas"), tbAnexos("tbAnexos"), data("tbDados");
     TRuleCatalogue catalogue;
     loadRuleCatalogue(folder.Folder(), tbTabelas, tbAnexos, catalogue);
-    data.DBFFileName = folder.WriteData("d.dbf", fields, {{c.value, c.dependsValue}});
+    const std::vector<std::vector<std::string>> records(repeat, {c.value, c.dependsValue});
+    data.DBFFileName = folder.WriteData("d.dbf", fields, records);
     data.Open();
     test::TFakeHost host("");
     TRuleCounterSink counters;
     TFieldChecks checks(data, catalogue, 1, host, counters);
-    checks.checkRecordFields();
+    for (; !data.Eof(); data.Next()) checks.checkRecordFields();
     const TRuleRow* rule = catalogue.FindRule(1, 1);
-    EXPECT_EQ(rule->erroNulo, c.erroNulo) << c.name;
-    EXPECT_EQ(rule->erroDom, c.erroDom) << c.name;
-    EXPECT_EQ(static_cast<int>(host.messages.size()), c.messages) << c.name;
+    EXPECT_EQ(rule->erroNulo, c.erroNulo * repeat) << c.name;
+    EXPECT_EQ(rule->erroDom, c.erroDom * repeat) << c.name;
+    EXPECT_EQ(static_cast<int>(host.messages.size()), c.messages * repeat) << c.name;
   }
 };
 
-TEST_F(FieldChecks, CountEachCheckIndependently) {
+std::vector<TCheckCase> CheckCases() {
   const TDbfFieldSpec c8{"F", 'C', 8}, n9{"F", 'N', 9}, n92{"F", 'N', 9, 2};
-  TCheckCase cases[] = {
+  return {
       {.name = "blank character, nulo 0", .field = c8, .nulo = "0", .value = "", .erroNulo = 1},
       {.name = "blank character, nulo blank", .field = c8, .value = ""},
       {.name = "blank character, nulo 1", .field = c8, .nulo = "1", .value = ""},
@@ -149,7 +151,16 @@ TEST_F(FieldChecks, CountEachCheckIndependently) {
       {.name = "fails all three", .field = c8, .zerosesq = "1", .data = "1", .zeros = "1",
        .dominio = "1", .domain = {{"A", ""}}, .value = "1899", .erroDom = 3},
   };
-  for (const auto& c : cases) Check(c);
+}
+
+TEST_F(FieldChecks, CountEachCheckIndependently) {
+  for (const auto& c : CheckCases()) Check(c);
+}
+
+// The same bytes in record after record are judged alike every time: the
+// same failures, and the date message again.
+TEST_F(FieldChecks, RepeatedRecordsCountEveryTime) {
+  for (const auto& c : CheckCases()) Check(c, 3);
 }
 
 TEST_F(FieldChecks, ConversionsWithoutValueEndTheRun) {
@@ -175,15 +186,15 @@ TEST_F(FieldChecks, ConversionsWithoutValueEndTheRun) {
 // those of the catalogue's own look-up of every record's key (valor1 and
 // valor2 trimmed, upper-cased a to z, padded to 8 and 2), whatever the order.
 TEST_F(FieldChecks, RepeatedBytesGetTheVerdictsOfTheCatalogueLookUp) {
-  const std::vector<TDbfFieldSpec> fields = {{"F", 'C', 8}, {"D", 'C', 2}};
+  const std::vector<TDbfFieldSpec> fields = {{"F", 'C', 6}, {"D", 'C', 2}};
   std::vector<test::TRuleSpec> rules = test::RulesFor("T", fields);
   rules[0].dominio = "1", rules[0].depende = "D";
   folder_.WriteCatalogue(rules, {{"T", "F", "A", "1"}, {"T", "F", "AB", "2"},
-                                 {"T", "F", "ab", "1"}, {"T", "F", "ABCDEFGH", "1"},
+                                 {"T", "F", "ab", "1"}, {"T", "F", "ABCDEF", "1"},
                                  {"T", "F", "X", ""}, {"T", "F", "\xe7", "1"},
                                  {"T", "F", "\xc7", "1"}});
   const char* const values[] = {"A",        "a",          " A",   "ab",       "AB",
-                                "Ab",       "abcdefgh",   "ABCDEFG", "X", "",
+                                "Ab",       "abcdef",     "ABCDE",   "X", "",
                                 "\xe7",     "\xc7",        "A\t",  "A B"};
   const char* const depends[] = {"1", " 1", "2", "", "x", "1 "};
   std::vector<std::vector<std::string>> records;

@@ -110,6 +110,16 @@ TEST_F(Statistics, ClaimsSumIndemnitiesAndNeverCountTheDeductible) {
   EXPECT_EQ(criticisms.claimCriticismCount[17], 2);
 }
 
+// The period bounds compare byte by byte, unsigned: a byte above '9' sorts
+// after every digit.
+TEST_F(Statistics, PeriodBoundsCompareUnsignedBytes) {
+  Feed(true, {
+                 RiskRecord("001", "A1", "1", "1", "1", "170", "20210\xe7" "01", "5"),
+                 RiskRecord("001", "A2", "1", "1", "1", "170", "2021\xe7" "101", "7"),
+             });
+  EXPECT_DOUBLE_EQ(state.premiumTotals[1], 5);
+}
+
 TEST_F(Statistics, WithoutReferenceRowNothingLiesInThePeriod) {
   state.periodStart.clear();
   state.periodEnd.clear();
