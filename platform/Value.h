@@ -64,6 +64,19 @@ class TValue {
     return value;
   }
 
+  // A text of n <= Room bytes at text, where Room (16 or 32) bytes may be
+  // read: copied in whole moves of the room (the bytes past n are not the
+  // value's). For readers that know their text lies inside a larger record.
+  template <size_t Room>
+  [[gnu::always_inline]] static TValue FromStringInRoom(const char* text, size_t n) {
+    static_assert(Room == 16 || Room == kInlineText);
+    TValue value;
+    std::memcpy(value.inline_, text, Room);
+    value.size_ = n;
+    value.type_ = TVarType::String;
+    return value;
+  }
+
   TVarType Type() const { return type_; }
   bool IsNull() const { return type_ == TVarType::Null; }
   bool IsNumeric() const;  // Integer, Int64, Double

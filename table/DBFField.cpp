@@ -346,6 +346,25 @@ TValue ShortStringVariant(const TFieldLayout& field, const uint8_t* image, bool 
   return StringVariant(field, image, trimBlanks);
 }
 
+// Character fields of at most Room bytes (16 or 32) whose record holds
+// Room bytes from the field's start: the NUL scan and the copy in whole
+// 16-byte moves, every other read by the general reader.
+template <size_t Room>
+TValue RoomyStringVariant(const TFieldLayout& field, const uint8_t* image, bool trimBlanks) {
+  const char* text = reinterpret_cast<const char*>(image) + field.offset;
+  const __m128i zero = _mm_setzero_si128();
+  auto nuls = static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), zero)));
+  if constexpr (Room == 32) {
+    nuls |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16)), zero)))
+            << 16;
+  }
+  if (!trimBlanks && (nuls & field.textBytes) == 0)
+    return TValue::FromStringInRoom<Room>(text, field.width);
+  return StringVariant(field, image, trimBlanks);
+}
+
 template <TWindowSource Source>
 TValue IntegerVariant(const TFieldLayout& field, const uint8_t* image, bool) {
   window::TWindowNumber number;
@@ -521,12 +540,23 @@ void SetWindow(TFieldLayout& layout, const TDBFFieldDef& def, int recordLength) 
 
 }  // namespace
 
+// A character field of at most 32 bytes reads a room of 16 or 32 bytes at
+// once when the record holds it.
+void SetRoom(TFieldLayout& layout, int recordLength) {
+  const size_t width = layout.width, held = static_cast<size_t>(recordLength) - layout.offset;
+  if (width > TValue::kInlineText) return;
+  layout.textBytes = width == 32 ? ~uint32_t{0} : (uint32_t{1} << width) - 1;
+  if (width <= 16 && held >= 16) layout.variantOf = RoomyStringVariant<16>;
+  else if (held >= 32) layout.variantOf = RoomyStringVariant<32>;
+}
+
 TFieldLayout MakeFieldLayout(const TDBFFieldDef& def, int recordLength) {
   TFieldLayout layout;
   layout.def = &def;
   layout.offset = static_cast<uint32_t>(def.Offset);
   layout.width = static_cast<uint32_t>(def.len);
   layout.variantOf = VariantReaderOf(def);
+  if (def.DataType == ftString) SetRoom(layout, recordLength);
   layout.numberOf = NoWindowNumber;
   if (def.DataType == ftInteger || def.DataType == ftLargeint || def.DataType == ftFloat)
     SetWindow(layout, def, recordLength);

@@ -5,10 +5,10 @@
 // width, and for number fields the way their last bytes are fetched as the
 // two words the usual layouts are read from (DBFFieldWindow.h).
 //
-// Invariant: the layout only reads the bytes of a record image below the
-// field's end, and bytes before the field's start only when the field ends
-// at or past the window's size, so every read stays inside any image of the
-// record's length.
+// Invariant: every read stays inside any image of the record's length: a
+// number's window reaches before the field's start only when the field ends
+// at or past the window's size, a text's room past the field's end only
+// when the record holds it.
 #include <cstdint>
 
 #include "platform/Value.h"
@@ -42,6 +42,10 @@ struct TFieldLayout {
   uint32_t offset = 0;  // first byte in the record
   uint32_t width = 0;   // bytes in the record
   TVariantReader variantOf = nullptr;
+
+  // Character fields of at most 32 bytes: the bit of each of their bytes in
+  // a mask of the 16 or 32 bytes read at once from their start.
+  uint32_t textBytes = 0;
 
   // Number fields: the window (DBFFieldWindow.h) and its reader for the
   // field's decimals, which refuses every text when source is kNone.

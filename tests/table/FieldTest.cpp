@@ -392,27 +392,35 @@ TEST_F(FieldTest, DatesReadAsTheStandardCalendarReadsTheirDigits) {
 }
 
 // A character field's text ends at its first NUL, wherever that lies
-// against the words the field is scanned in, for every width up to 40.
+// against the words the field is scanned in, for every width up to 40; and
+// only the field's own bytes count when the record holds more after it
+// (bytes read at once past the field's end), NULs there included.
 TEST_F(FieldTest, CharacterTextsEndAtTheFirstNulForEveryWidth) {
   std::mt19937_64 random(5);
-  for (uint16_t width = 1; width <= 40; ++width) {
-    TDbfBuilder builder;
-    builder.Field("F", 'C', width);
-    std::vector<std::string> texts;
-    for (int i = 0; i < 200; ++i) {
-      std::string text(width, 'a');
-      for (char& c : text) c = static_cast<char>('a' + random() % 26);
-      for (int nuls = static_cast<int>(random() % 3); nuls > 0; --nuls) text[random() % width] = '\0';
-      texts.push_back(text);
-      builder.RawRecord(" " + text);
+  const auto letters = [&](size_t n, int nuls) {
+    std::string text(n, 'a');
+    for (char& c : text) c = static_cast<char>('a' + random() % 26);
+    for (; nuls > 0 && n > 0; --nuls) text[random() % n] = '\0';
+    return text;
+  };
+  for (uint16_t width = 1; width <= 40; ++width)
+    for (const uint16_t after : {0, 40}) {
+      TDbfBuilder builder;
+      builder.Field("F", 'C', width);
+      if (after) builder.Field("A", 'C', after);
+      std::vector<std::string> texts;
+      for (int i = 0; i < 200; ++i) {
+        texts.push_back(letters(width, static_cast<int>(random() % 3)));
+        builder.RawRecord(" " + texts.back() + letters(after, static_cast<int>(random() % 3)));
+      }
+      auto table = Open(builder.Bytes());
+      for (size_t i = 0; !table->Eof(); table->Next(), ++i) {
+        const std::string expected = texts[i].substr(0, texts[i].find('\0'));
+        ASSERT_EQ(table->Fields(0).AsString(), expected) << "width " << width << " after " << after;
+        ASSERT_EQ(table->Fields(0).AsVariant().StringRef(), expected)
+            << "width " << width << " after " << after;
+      }
     }
-    auto table = Open(builder.Bytes());
-    for (size_t i = 0; !table->Eof(); table->Next(), ++i) {
-      const std::string expected = texts[i].substr(0, texts[i].find('\0'));
-      ASSERT_EQ(table->Fields(0).AsString(), expected) << "width " << width;
-      ASSERT_EQ(table->Fields(0).AsVariant().StringRef(), expected) << "width " << width;
-    }
-  }
 }
 
 TEST_F(FieldTest, CharacterFieldOfWidth300KeepsAllItsBytes) {
