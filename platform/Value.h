@@ -70,10 +70,10 @@ class TValue {
   template <size_t Room>
   [[gnu::always_inline]] static TValue FromStringInRoom(const char* text, size_t n) {
     static_assert(Room == 16 || Room == kInlineText);
-    TValue value;
-    std::memcpy(value.inline_, text, Room);
-    value.size_ = n;
-    value.type_ = TVarType::String;
+    char bytes[Room];  // read first: the value's fields are then stored once
+    std::memcpy(bytes, text, Room);
+    TValue value(n);
+    std::memcpy(value.inline_, bytes, Room);
     return value;
   }
 
@@ -131,6 +131,8 @@ class TValue {
     value.*member = v;
     return value;
   }
+  // A text of n <= kInlineText bytes, not yet copied in.
+  explicit TValue(size_t n) noexcept : type_(TVarType::String), size_(n) {}
   static char* HeapCopy(std::string_view text);
   // Copies n <= kInlineText bytes in two fixed-size moves that overlap as
   // needed (cheaper than a library call for the short texts of most fields).
