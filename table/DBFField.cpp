@@ -365,6 +365,24 @@ TValue RoomyStringVariant(const TFieldLayout& field, const uint8_t* image, bool 
   return StringVariant(field, image, trimBlanks);
 }
 
+// Character fields of at most Room bytes (16 or 32) near the end of their
+// record, which holds Room bytes up to the field's end: the NUL scan of the
+// bytes read backward from there (the field's bits the top ones).
+template <size_t Room>
+TValue BackRoomStringVariant(const TFieldLayout& field, const uint8_t* image, bool trimBlanks) {
+  const std::string_view bytes = BytesOf(image, field);
+  const char* end = bytes.data() + bytes.size();
+  const __m128i zero = _mm_setzero_si128();
+  auto nuls = static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), zero)));
+  if constexpr (Room == 32) {
+    nuls = nuls << 16 | static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 32)), zero)));
+  }
+  if (!trimBlanks && (nuls & field.textBytes) == 0) return TValue::FromString(bytes);
+  return StringVariant(field, image, trimBlanks);
+}
+
 template <TWindowSource Source>
 TValue IntegerVariant(const TFieldLayout& field, const uint8_t* image, bool) {
   window::TWindowNumber number;
@@ -541,13 +559,20 @@ void SetWindow(TFieldLayout& layout, const TDBFFieldDef& def, int recordLength) 
 }  // namespace
 
 // A character field of at most 32 bytes reads a room of 16 or 32 bytes at
-// once when the record holds it.
+// once when the record holds it from the field's start, else when it holds
+// it up to the field's end.
 void SetRoom(TFieldLayout& layout, int recordLength) {
   const size_t width = layout.width, held = static_cast<size_t>(recordLength) - layout.offset;
+  const size_t end = layout.offset + width, room = width <= 16 ? 16 : 32;
   if (width > TValue::kInlineText) return;
-  layout.textBytes = width == 32 ? ~uint32_t{0} : (uint32_t{1} << width) - 1;
-  if (width <= 16 && held >= 16) layout.variantOf = RoomyStringVariant<16>;
-  else if (held >= 32) layout.variantOf = RoomyStringVariant<32>;
+  const uint32_t fieldBytes = width == 32 ? ~uint32_t{0} : (uint32_t{1} << width) - 1;
+  if (held >= room) {
+    layout.textBytes = fieldBytes;
+    layout.variantOf = room == 16 ? RoomyStringVariant<16> : RoomyStringVariant<32>;
+  } else if (end >= room) {
+    layout.textBytes = fieldBytes << (room - width);
+    layout.variantOf = room == 16 ? BackRoomStringVariant<16> : BackRoomStringVariant<32>;
+  }
 }
 
 TFieldLayout MakeFieldLayout(const TDBFFieldDef& def, int recordLength) {

@@ -6,9 +6,9 @@
 // two words the usual layouts are read from (DBFFieldWindow.h).
 //
 // Invariant: every read stays inside any image of the record's length: a
-// number's window reaches before the field's start only when the field ends
-// at or past the window's size, a text's room past the field's end only
-// when the record holds it.
+// number's window or a text's room reaches before the field's start only
+// when the field ends at or past its size, a text's room past the field's
+// end only when the record holds it.
 #include <cstdint>
 
 #include "platform/Value.h"
@@ -44,7 +44,8 @@ struct TFieldLayout {
   TVariantReader variantOf = nullptr;
 
   // Character fields of at most 32 bytes: the bit of each of their bytes in
-  // a mask of the 16 or 32 bytes read at once from their start.
+  // a mask of the 16 or 32 bytes read at once from their start, or up to
+  // their end.
   uint32_t textBytes = 0;
 
   // Number fields: the window (DBFFieldWindow.h) and its reader for the

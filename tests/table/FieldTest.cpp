@@ -393,8 +393,8 @@ TEST_F(FieldTest, DatesReadAsTheStandardCalendarReadsTheirDigits) {
 
 // A character field's text ends at its first NUL, wherever that lies
 // against the words the field is scanned in, for every width up to 40; and
-// only the field's own bytes count when the record holds more after it
-// (bytes read at once past the field's end), NULs there included.
+// only the field's own bytes count when the record holds more before or
+// after it (bytes read at once past either end), NULs there included.
 TEST_F(FieldTest, CharacterTextsEndAtTheFirstNulForEveryWidth) {
   std::mt19937_64 random(5);
   const auto letters = [&](size_t n, int nuls) {
@@ -403,22 +403,29 @@ TEST_F(FieldTest, CharacterTextsEndAtTheFirstNulForEveryWidth) {
     for (; nuls > 0 && n > 0; --nuls) text[random() % n] = '\0';
     return text;
   };
+  const struct {
+    uint16_t before, after;
+  } places[] = {{0, 0}, {0, 40}, {40, 0}};
   for (uint16_t width = 1; width <= 40; ++width)
-    for (const uint16_t after : {0, 40}) {
+    for (const auto& place : places) {
       TDbfBuilder builder;
+      if (place.before) builder.Field("B", 'C', place.before);
       builder.Field("F", 'C', width);
-      if (after) builder.Field("A", 'C', after);
+      if (place.after) builder.Field("A", 'C', place.after);
       std::vector<std::string> texts;
       for (int i = 0; i < 200; ++i) {
+        const std::string before = letters(place.before, static_cast<int>(random() % 3));
         texts.push_back(letters(width, static_cast<int>(random() % 3)));
-        builder.RawRecord(" " + texts.back() + letters(after, static_cast<int>(random() % 3)));
+        builder.RawRecord(" " + before + texts.back() + letters(place.after, static_cast<int>(random() % 3)));
       }
       auto table = Open(builder.Bytes());
+      TField& field = table->FieldByName("F");
+      const std::string where = "width " + std::to_string(width) + " between " +
+                                std::to_string(place.before) + " and " + std::to_string(place.after);
       for (size_t i = 0; !table->Eof(); table->Next(), ++i) {
         const std::string expected = texts[i].substr(0, texts[i].find('\0'));
-        ASSERT_EQ(table->Fields(0).AsString(), expected) << "width " << width << " after " << after;
-        ASSERT_EQ(table->Fields(0).AsVariant().StringRef(), expected)
-            << "width " << width << " after " << after;
+        ASSERT_EQ(field.AsString(), expected) << where;
+        ASSERT_EQ(field.AsVariant().StringRef(), expected) << where;
       }
     }
 }
