@@ -46,6 +46,8 @@ TEST(NtxKeyOrder, FirstUnequalByteDecidesUpToANulOfTheStoredKey) {
       {std::string("0001\0AAAX", 9), std::string("0001\0AAAY", 9), 9, 0},  // a NUL in equal bytes
       {"0001000000XYZ", std::string("0001000000\0BC", 13), 13, 'X'},
       {std::string("00010000\0BC", 11), "00010000ABC", 11, -'A'},  // a NUL of a alone counts
+      {std::string("0002\0XYZ", 8), std::string("0001\0ABC", 8), 8, 1},  // before the NUL
+      {"0001000\xe9", "00010001", 8, 0xE9 - '1'},  // unsigned inside a group of eight
       {"ABC", "ABD", 0, 0},
       {"ABCDEFG", "ABCDEFH", 7, -1},
   };
@@ -66,6 +68,35 @@ TEST(NtxCacheLimits, AutoLimitGrowsWithTheLogarithmOfTheRecordCount) {
     TLimitIndexPages limits;
     cache.SetLimits(limits, c.records, 13);
     EXPECT_EQ(limits.LimitBuffers, c.blocks) << c.records;
+  }
+}
+
+// A miss in a full cache reuses the unlocked block used least, the one at
+// the lowest offset on a tie, whatever order the blocks were made in; only
+// that block's changed page reaches the file. Blocks here hold one page,
+// each fetched in turn (numbers are pages), and page 9 then misses.
+TEST(NtxCacheReuse, TakesTheLeastUsedUnlockedBlockLowestOffsetFirst) {
+  struct Case { std::vector<int> fetches; int locked, written; };
+  for (const Case& c : {Case{{0, 1, 2}, -1, 0}, Case{{2, 1, 0}, -1, 0}, Case{{0, 0, 1, 2}, -1, 1},
+                        Case{{2, 1, 0, 0, 1}, -1, 2}, Case{{0, 1, 2}, 0, 1}}) {
+    TTempDir dir;
+    TProxyStream stream;
+    stream.FileName = dir.Path("c.ntx");
+    ASSERT_TRUE(stream.Create());
+    TNTXBuffers cache(stream, stream.FileName);
+    TLimitIndexPages three{TLimitBuffersType::lbtLimited, 3, 1};
+    cache.SetLimits(three, 0, 13);
+    TNTXPageRef held;
+    for (const int page : c.fetches) {
+      TNTXPageRef ref = cache.GetNTXBuffer(uint32_t(page) * 1024, false);
+      ref.Data()[0] = uint8_t('a' + page);
+      ref.MarkChanged();
+      if (page == c.locked) held = std::move(ref);
+    }
+    cache.GetNTXBuffer(9 * 1024, false);
+    std::string expected = std::string(size_t(c.written) * 1024, '\0') + char('a' + c.written);
+    expected.resize(size_t(c.written + 1) * 1024, '\0');
+    EXPECT_EQ(ReadFileBytes(stream.FileName), expected) << c.fetches.size() << " " << c.written;
   }
 }
 
