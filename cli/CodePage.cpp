@@ -63,15 +63,11 @@ TCodePage::TCodePage(const std::string& name, bool showControls) : name_(name) {
     const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
     if (showControls && control) cp = '?';
     if (cp > 0xFFFF) cp = kReplacement;
+    std::string encoded;  // at most three bytes: cp is within the 16-bit range here
+    kvr::AppendUtf8(encoded, cp);
     TUtf8& slot = table_[b];
-    if (cp < 0x80) {
-      slot = {{static_cast<char>(cp)}, 1};
-    } else if (cp < 0x800) {
-      slot = {{static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))}, 2};
-    } else {
-      slot = {{static_cast<char>(0xE0 | cp >> 12), static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
-               static_cast<char>(0x80 | (cp & 0x3F))}, 3};
-    }
+    std::memcpy(slot.bytes, encoded.data(), encoded.size());
+    slot.length = static_cast<unsigned char>(encoded.size());
     plain_[b] = cp < 0x80 && cp == static_cast<char32_t>(b);
   }
   printablePlain_ = true;

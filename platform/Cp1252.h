@@ -11,6 +11,9 @@ char32_t Cp1252ToUnicode(unsigned char byte);
 // The Windows-1252 byte of a code point; fallback when it has none.
 char Cp1252FromUnicode(char32_t codePoint, char fallback = '?');
 
+// Appends the UTF-8 encoding of a code point (up to four bytes).
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 std::string Cp1252ToUtf8(const std::string& bytes);
 // UTF-8 to Windows-1252; characters without a byte become '?'.
 std::string Utf8ToCp1252(const std::string& utf8);
