@@ -56,7 +56,7 @@ TNTXPageRef TNTXBuffers::GetNTXBuffer(uint32_t pageOffset, bool read) {
   const TSlots::iterator place = SortedPlace(blockOffset);
   TNTXBuffer* block;
   if (place != blocks_.end() && place->offset == blockOffset) {
-    block = place->block.get();
+    block = place->block;
     ++block->lockCount;
     ++block->useCount;
   } else {
@@ -85,23 +85,31 @@ void TNTXBuffers::Unlock(TNTXBuffer& block) {
 // the list, which is place before the move.
 TNTXBuffer* TNTXBuffers::Reuse(uint32_t blockOffset, TSlots::iterator place) {
   TSlots::iterator chosen = blocks_.end();
-  for (auto slot = blocks_.begin(); slot != blocks_.end(); ++slot)
-    if (slot->block->lockCount == 0 &&
-        (chosen == blocks_.end() || slot->block->useCount < chosen->block->useCount))
+  uint64_t lowest = UINT64_MAX;  // above every use count: a locked block is never chosen
+  for (auto slot = blocks_.begin(); slot != blocks_.end(); ++slot) {
+    const uint64_t use = slot->block->lockCount == 0 ? slot->block->useCount : UINT64_MAX;
+    if (use < lowest) {
+      lowest = use;
       chosen = slot;
+    }
+  }
   if (chosen == blocks_.end())
     throw Exception(
         "TNTXBuffers.GetNTXBuffer: There is no enough free NTX page buffers! Increase "
         "LimitPages property.");
-  TNTXBuffer* block = chosen->block.get();
+  TNTXBuffer* block = chosen->block;
   WriteBack(*block);
   ++block->useCount;
   block->lockCount = 1;
-  block->offset = chosen->offset = blockOffset;
-  if (chosen < place)
-    std::rotate(chosen, chosen + 1, place);
-  else
-    std::rotate(place, chosen, chosen + 1);
+  block->offset = blockOffset;
+  // The slots between the old place and the new one close up.
+  if (chosen < place) {
+    std::copy(chosen + 1, place, chosen);
+    *(place - 1) = TSlot{blockOffset, block};
+  } else {
+    std::copy_backward(place, chosen, chosen + 1);
+    *place = TSlot{blockOffset, block};
+  }
   return block;
 }
 
@@ -113,7 +121,10 @@ TNTXBuffer* TNTXBuffers::NewBlock(uint32_t blockOffset, TSlots::iterator place) 
   block->changed.assign(size_t(pagesPerBuffer_), false);
   block->loaded.assign(size_t(pagesPerBuffer_), false);
   block->data.resize(BlockBytes());
-  return blocks_.insert(place, TSlot{blockOffset, std::move(block)})->block.get();
+  owned_.reserve(owned_.size() + 1);  // nothing can fail once the slot is in
+  blocks_.insert(place, TSlot{blockOffset, block.get()});
+  owned_.push_back(std::move(block));
+  return owned_.back().get();
 }
 
 // A block taken for new pages holds none of them yet.

@@ -87,6 +87,7 @@ class TNTXBuffers {
   // (the next miss asks the file again).
   void Clear() {
     blocks_.clear();
+    owned_.clear();
     fileEnd_ = -1;
   }
   size_t BlockCount() const { return blocks_.size(); }
@@ -96,10 +97,10 @@ class TNTXBuffers {
   void Unlock(TNTXBuffer& block);
 
   // A block of the list with its offset beside it, so that a look-up runs
-  // over the list alone.
+  // over the list alone; moving a slot is a plain copy.
   struct TSlot {
     uint32_t offset;
-    std::unique_ptr<TNTXBuffer> block;
+    TNTXBuffer* block;
   };
   using TSlots = std::vector<TSlot>;
 
@@ -121,6 +122,7 @@ class TNTXBuffers {
   // this order at a reuse and when all are written back. The list is short
   // (its limit) wherever it is scanned.
   TSlots blocks_;
+  std::vector<std::unique_ptr<TNTXBuffer>> owned_;  // the same blocks, in no order
   // The file's size as the cache knows it: asked once, then grown by the
   // cache's own writes. Pages past it exist only in the cache.
   int64_t fileEnd_ = -1;
