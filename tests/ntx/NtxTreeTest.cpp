@@ -340,6 +340,53 @@ TEST_F(NtxTree, InsertionsThroughASmallCacheKeepTheTreeWhole) {
   }
 }
 
+// A build inserts each sorted batch through one ordered run, which starts
+// an entry at the deepest page of the last path whose range holds it: the
+// file must be byte for byte the one that inserting each entry from the
+// root builds, with splits at every level, duplicate keys, both orders,
+// batches of one and of many, and caches small enough that the locked path
+// takes most of them.
+TEST_F(NtxTree, OrderedRunsBuildTheFileThatSingleInsertionsBuild) {
+  struct Case { int keySize; bool descending; size_t batch; TLimitIndexPages limits; };
+  for (const Case& c : {Case{26, false, 1927, Unlimited()}, Case{8, false, 300, Unlimited()},
+                        Case{8, true, 300, Unlimited()}, Case{26, false, 1, Unlimited()},
+                        Case{26, false, 500, {TLimitBuffersType::lbtLimited, 7, 4}},
+                        Case{4, true, 64, {TLimitBuffersType::lbtLimited, 9, 1}}}) {
+    std::mt19937 rng(5);
+    std::vector<TNtxEntry> entries;
+    for (uint32_t r = 1; r <= 6000; ++r)
+      entries.push_back({fmt::format("{:0{}}", rng() % 2500, c.keySize), r});
+    std::string files[2];
+    for (const bool ordered : {false, true}) {
+      Start(c.keySize, c.limits);
+      file_->Descending = c.descending;
+      for (size_t from = 0; from < entries.size(); from += c.batch) {
+        std::vector<TNtxEntry> batch(entries.begin() + std::ptrdiff_t(from),
+                                     entries.begin() + std::ptrdiff_t(std::min(from + c.batch, entries.size())));
+        std::sort(batch.begin(), batch.end(), [&](const TNtxEntry& a, const TNtxEntry& b) {
+          const int d = CompareNTXKeys(reinterpret_cast<const uint8_t*>(a.key.data()),
+                                       reinterpret_cast<const uint8_t*>(b.key.data()), c.keySize, c.descending);
+          return d != 0 ? d < 0 : a.recNo < b.recNo;
+        });
+        TNTXFile::TOrderedInsertion run(*file_);
+        for (const TNtxEntry& e : batch) {
+          const auto* key = reinterpret_cast<const uint8_t*>(e.key.data());
+          if (ordered)
+            run.Insert(e.recNo, key);
+          else
+            file_->InsertKey(e.recNo, key);
+        }
+      }
+      Finish();
+      files[ordered] = ReadFileBytes(path_);
+      file_.reset();
+      stream_.Close();
+    }
+    EXPECT_GT(files[0].size(), 100u * 1024) << c.keySize;  // a tree of several levels
+    EXPECT_TRUE(files[0] == files[1]) << c.keySize << " " << c.descending << " " << c.batch;
+  }
+}
+
 TEST_F(NtxTree, AShortWriteNamesTheFile) {
   Start(26);
   rlimit saved{};
