@@ -57,8 +57,8 @@ TNTXPageRef TNTXBuffers::GetNTXBuffer(uint32_t pageOffset, bool read) {
   TNTXBuffer* block;
   if (place != blocks_.end() && place->offset == blockOffset) {
     block = place->block;
-    ++block->lockCount;
-    ++block->useCount;
+    ++place->lockCount;
+    ++place->useCount;
   } else {
     const bool limited = type_ != TLimitBuffersType::lbtUnlimited;
     block = limited && int(blocks_.size()) >= limitBuffers_ ? Reuse(blockOffset, place)
@@ -77,7 +77,8 @@ TNTXBuffers::TSlots::iterator TNTXBuffers::SortedPlace(uint32_t blockOffset) {
 }
 
 void TNTXBuffers::Unlock(TNTXBuffer& block) {
-  if (block.lockCount > 0) --block.lockCount;
+  const TSlots::iterator slot = SortedPlace(block.offset);
+  if (slot != blocks_.end() && slot->block == &block && slot->lockCount > 0) --slot->lockCount;
 }
 
 // The unlocked block with the lowest use count (the first in list order on
@@ -87,7 +88,7 @@ TNTXBuffer* TNTXBuffers::Reuse(uint32_t blockOffset, TSlots::iterator place) {
   TSlots::iterator chosen = blocks_.end();
   uint64_t lowest = UINT64_MAX;  // above every use count: a locked block is never chosen
   for (auto slot = blocks_.begin(); slot != blocks_.end(); ++slot) {
-    const uint64_t use = slot->block->lockCount == 0 ? slot->block->useCount : UINT64_MAX;
+    const uint64_t use = slot->lockCount == 0 ? slot->useCount : UINT64_MAX;
     if (use < lowest) {
       lowest = use;
       chosen = slot;
@@ -99,16 +100,15 @@ TNTXBuffer* TNTXBuffers::Reuse(uint32_t blockOffset, TSlots::iterator place) {
         "LimitPages property.");
   TNTXBuffer* block = chosen->block;
   WriteBack(*block);
-  ++block->useCount;
-  block->lockCount = 1;
   block->offset = blockOffset;
+  const TSlot taken{blockOffset, chosen->useCount + 1, 1, block};
   // The slots between the old place and the new one close up.
   if (chosen < place) {
     std::copy(chosen + 1, place, chosen);
-    *(place - 1) = TSlot{blockOffset, block};
+    *(place - 1) = taken;
   } else {
     std::copy_backward(place, chosen, chosen + 1);
-    *place = TSlot{blockOffset, block};
+    *place = taken;
   }
   return block;
 }
@@ -116,13 +116,11 @@ TNTXBuffer* TNTXBuffers::Reuse(uint32_t blockOffset, TSlots::iterator place) {
 TNTXBuffer* TNTXBuffers::NewBlock(uint32_t blockOffset, TSlots::iterator place) {
   auto block = std::make_unique<TNTXBuffer>();
   block->offset = blockOffset;
-  block->useCount = 1;
-  block->lockCount = 1;
   block->changed.assign(size_t(pagesPerBuffer_), false);
   block->loaded.assign(size_t(pagesPerBuffer_), false);
   block->data.resize(BlockBytes());
   owned_.reserve(owned_.size() + 1);  // nothing can fail once the slot is in
-  blocks_.insert(place, TSlot{blockOffset, block.get()});
+  blocks_.insert(place, TSlot{blockOffset, 1, 1, block.get()});
   owned_.push_back(std::move(block));
   return owned_.back().get();
 }

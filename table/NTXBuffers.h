@@ -35,10 +35,9 @@ struct TLimitIndexPages {
   int PagesPerBuffer = 4;  // pages per block
 };
 
+// A block's pages; its lock and use counts are kept in the cache's list.
 struct TNTXBuffer {
   uint32_t offset = 0;  // file offset of the block's first page
-  int lockCount = 0;
-  uint32_t useCount = 0;
   std::vector<bool> changed;  // per page
   std::vector<bool> loaded;   // per page: its bytes are valid
   std::vector<uint8_t> data;  // PagesPerBuffer * 1024 bytes
@@ -96,10 +95,13 @@ class TNTXBuffers {
   friend class TNTXPageRef;
   void Unlock(TNTXBuffer& block);
 
-  // A block of the list with its offset beside it, so that a look-up runs
-  // over the list alone; moving a slot is a plain copy.
+  // A block of the list with its offset and counts beside it, so that a
+  // look-up and the scan at a reuse run over the list alone; moving a slot
+  // is a plain copy.
   struct TSlot {
     uint32_t offset;
+    uint32_t useCount;
+    int lockCount;
     TNTXBuffer* block;
   };
   using TSlots = std::vector<TSlot>;
