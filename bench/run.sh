@@ -62,21 +62,39 @@ PY
 )
 
 # --- The criticism run --------------------------------------------------------
-# The whole kvr-cli criticar on a million risks and a million claims, beside
-# the plain scan of the two files (run_bench) and pgdbf dumping them; peak
-# memory at two sizes.
+# The whole kvr-cli criticar on a million risks and a million claims, and each
+# file criticised alone, beside the plain scan of the two files (run_bench)
+# and pgdbf dumping them; peak memory at two sizes.
 export KVR_BENCH_DIR=${KVR_BENCH_DIR:-/tmp/kvr-run-bench}
 small=$KVR_BENCH_DIR-small
 mkdir -p "$KVR_BENCH_DIR" "$small"
 [ -f "$KVR_BENCH_DIR/sinistros.dbf" ] || "$bin/kvr-example-data" "$KVR_BENCH_DIR" 1000000 1000000
 [ -f "$small/sinistros.dbf" ] || "$bin/kvr-example-data" "$small" 100000 100000
-"$bin/run_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+"$bin/run_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$KVR_BENCH_DIR/run.json" --benchmark_out_format=json
+# Each file criticised alone (no claims-without-policy stage) against the
+# plain scan of both files, medians of the same run.
+/usr/bin/python3 - "$KVR_BENCH_DIR/run.json" <<'PY'
+import json, sys
+runs = {b["run_name"]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
+        if b.get("aggregate_name") == "median"}
+scan = runs["BM_PlainScanBothFiles/real_time"]
+alone = runs["BM_CriticismWithoutClaimsStage/real_time"]
+print(f"criticism of each file alone {alone:.0f} ms, plain scan of both {scan:.0f} ms, "
+      f"ratio = {alone / scan:.2f} (target <= 2)")
+PY
 
 seconds() { /usr/bin/time -f "%e s, %M KiB peak" "$@" > /dev/null 2> >(tail -1 >&2); }
 for dir in "$small" "$KVR_BENCH_DIR"; do
   echo "== $(basename "$dir")"
   echo -n "kvr-cli criticar: "
   seconds "$bin/kvr-cli" criticar --program-dir "$dir" "$dir/riscos.dbf" "$dir/sinistros.dbf"
+  sleep 0.2
+  echo -n "kvr-cli criticar, risks alone: "
+  seconds "$bin/kvr-cli" criticar --program-dir "$dir" "$dir/riscos.dbf" ""
+  sleep 0.2
+  echo -n "kvr-cli criticar, claims alone: "
+  seconds "$bin/kvr-cli" criticar --program-dir "$dir" "" "$dir/sinistros.dbf"
   sleep 0.2
   echo -n "pgdbf both files: "
   seconds sh -c "pgdbf '$dir/riscos.dbf' > /dev/null && pgdbf '$dir/sinistros.dbf' > /dev/null"

@@ -1,6 +1,6 @@
 // The whole criticism run on a million-record risks file and a
-// million-record claims file (the example catalogue, 13 rules each), beside
-// the plain scan of the same two files: open, walk, read every field as
+// million-record claims file (the example catalogue, 13 rules each), and the
+// criticism of each file alone, beside the plain scan of the same two files: open, walk, read every field as
 // variant. The files are written once into $KVR_BENCH_DIR (default
 // /tmp/kvr-run-bench).
 #include <benchmark/benchmark.h>
@@ -68,6 +68,19 @@ void BM_CriticismRun(benchmark::State& state) {
   for (auto _ : state) run.Execute(Folder() + "riscos.dbf", Folder() + "sinistros.dbf");
 }
 BENCHMARK(BM_CriticismRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The criticism of each file alone (the other box blank), so the run's
+// checks and statistics are measured without the claims-without-policy
+// stage, which needs both files.
+void BM_CriticismWithoutClaimsStage(benchmark::State& state) {
+  TQuietHost host;
+  kvr::TCriticismRun run(host);
+  for (auto _ : state) {
+    run.Execute(Folder() + "riscos.dbf", "");
+    run.Execute("", Folder() + "sinistros.dbf");
+  }
+}
+BENCHMARK(BM_CriticismWithoutClaimsStage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

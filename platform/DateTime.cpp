@@ -47,6 +47,18 @@ static_assert(date_detail::kEpochDays == kEpoch);
 static_assert(DaysFromValidCivil(2000, 2, 29) == DaysFromCivil(2000, 2, 29));
 static_assert(DaysFromValidCivil(2100, 3, 1) == DaysFromCivil(2100, 3, 1));
 static_assert(DaysFromValidCivil(9999, 12, 31) == DaysFromCivil(9999, 12, 31));
+// The month tables against the full count, on the first and last day of
+// every month of a common and a leap year.
+constexpr bool MonthTablesAgree() {
+  for (unsigned year : {2023u, 2024u})
+    for (unsigned m = 1; m <= 12; ++m) {
+      const unsigned last = static_cast<unsigned>(DaysInMonth(static_cast<int>(year), static_cast<int>(m)));
+      for (unsigned d : {1u, last})
+        if (DaysFromValidCivil(year, m, d) != DaysFromCivil(year, m, d)) return false;
+    }
+  return true;
+}
+static_assert(MonthTablesAgree());
 
 // The time of day in whole milliseconds; a negative serial keeps its time
 // as the positive fraction (-1.25 is 29 December 1899, 06:00).

@@ -20,24 +20,31 @@ constexpr int DaysInMonth(int year, int month) {
 }
 
 namespace date_detail {
+// Days before each month (1..12) in a year counted from March, so that a
+// leap day falls at the year's end.
+constexpr unsigned kMarchDaysBefore[13] = {0, 306, 337, 0, 31, 61, 92, 122, 153, 184, 214, 245, 275};
+// Days in each month (1..12) of a common year.
+constexpr unsigned kCommonMonthDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 // Days from 1 January of year 0 (proleptic Gregorian) to a valid date of
-// years 1..9999, counting through March-based years so that leap days fall
-// at year end; unsigned, as the March-based year is never negative.
+// years 1..9999, through March-based years; unsigned, as the March-based
+// year is never negative. (y / 100 / 4 is y / 400.)
 constexpr unsigned DaysFromValidCivil(unsigned y, unsigned m, unsigned d) {
   y -= m <= 2;
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  return y * 365 + y / 4 - y / 100 + y / 400 + doy;
+  const unsigned centuries = y / 100;
+  return y * 365 + y / 4 - centuries + centuries / 4 + kMarchDaysBefore[m] + d - 1;
 }
 // Serial 0 is 30 December 1899.
 constexpr int64_t kEpochDays = DaysFromValidCivil(1899, 12, 30);
 }  // namespace date_detail
 
 // False when year/month/day is no Gregorian date of years 1..9999. Inline:
-// the date fields' readers encode a date per field read.
+// the date fields' readers encode a date per field read. (Only the 29th of
+// February needs the leap-year rule.)
 inline bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
-  if (year < 1 || year > 9999 || day < 1 || day > DaysInMonth(year, month)) return false;
-  const auto days = date_detail::DaysFromValidCivil(
-      static_cast<unsigned>(year), static_cast<unsigned>(month), static_cast<unsigned>(day));
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  const auto m = static_cast<unsigned>(month), d = static_cast<unsigned>(day);
+  if (d > date_detail::kCommonMonthDays[m] && !(m == 2 && d == 29 && IsLeapYear(year))) return false;
+  const auto days = date_detail::DaysFromValidCivil(static_cast<unsigned>(year), m, d);
   result = static_cast<double>(static_cast<int64_t>(days) - date_detail::kEpochDays);
   return true;
 }

@@ -1,5 +1,7 @@
 #include "run/CoverageCriticism.h"
 
+#include <algorithm>
+
 namespace kvr {
 
 namespace {
@@ -50,13 +52,30 @@ bool InScope(TScope scope, int32_t tipo, int32_t classe) {
   return false;
 }
 
+constexpr int32_t kHighestCobertura = [] {
+  int32_t highest = 0;
+  for (const TCriticismDef& c : kCriticisms) highest = std::max(highest, c.cobertura);
+  return highest;
+}();
+
+// The number of the criticism of each Cobertura code from 0 to the highest,
+// 0 for a code of none; the codes differ, so each names at most one.
+constexpr auto kCriticismOfCobertura = [] {
+  std::array<uint8_t, kHighestCobertura + 1> numbers{};
+  for (int i = 0; i < kCoverageCriticismCount; ++i) {
+    if (kCriticisms[i].cobertura < 0 || numbers[kCriticisms[i].cobertura] != 0)
+      throw "each criticism needs a Cobertura code of its own";  // fails the compilation
+    numbers[kCriticisms[i].cobertura] = static_cast<uint8_t>(i + 1);
+  }
+  return numbers;
+}();
+
 }  // namespace
 
 int CoverageCriticismOf(int32_t tipo, int32_t classe, int32_t cobertura) {
-  for (int i = 0; i < kCoverageCriticismCount; ++i)
-    if (kCriticisms[i].cobertura == cobertura && InScope(kCriticisms[i].scope, tipo, classe))
-      return i + 1;
-  return 0;
+  if (cobertura < 0 || cobertura > kHighestCobertura) return 0;
+  const int number = kCriticismOfCobertura[static_cast<size_t>(cobertura)];
+  return number != 0 && InScope(kCriticisms[number - 1].scope, tipo, classe) ? number : 0;
 }
 
 void TCoverageCriticisms::Reset() {

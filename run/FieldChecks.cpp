@@ -9,6 +9,7 @@
 #include "run/Text.h"
 #include "run/ValueRules.h"
 #include "table/DBFDataSet.h"
+#include "table/FieldWords.h"
 
 namespace kvr {
 
@@ -35,6 +36,22 @@ bool ReadDatePart(std::string_view part, int32_t& value) {
   }
   value = v;
   return true;
+}
+
+// YYYYMMDD's parts. Eight decimal digits, the usual case, are read as one
+// word: each part is then the number its digits write, as the integer text
+// rules read it.
+bool ReadDateParts(std::string_view text, int32_t& year, int32_t& month, int32_t& day) {
+  if (text.size() >= 8) {
+    const uint64_t w = words::Word(text.data());
+    if (words::NonDigitBytes(w) == 0) {
+      const auto digits = static_cast<int32_t>(words::EightDigits(w));
+      year = digits / 10000, month = digits / 100 % 100, day = digits % 100;
+      return true;
+    }
+  }
+  return ReadDatePart(Part(text, 0, 4), year) && ReadDatePart(Part(text, 4, 2), month) &&
+         ReadDatePart(Part(text, 6, 2), day);
 }
 
 // The domain key part into out[0 .. width): the text cut or padded with
@@ -96,9 +113,7 @@ bool isValidDate(std::string_view text, THost& host) {
 
 bool isValidDate(std::string_view text, int currentYear, THost& host) {
   int32_t year, month, day;
-  if (!ReadDatePart(Part(text, 0, 4), year) || !ReadDatePart(Part(text, 4, 2), month) ||
-      !ReadDatePart(Part(text, 6, 2), day))
-    return false;
+  if (!ReadDateParts(text, year, month, day)) return false;
   if (year < 1900 || year > currentYear + 5) return false;
   TDateTime date;
   if (!TryEncodeDate(year, month, day, date)) {
@@ -116,15 +131,18 @@ TFieldChecks::TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t t
     TRuleRow* rule = catalogue.FindRule(tableNumber, p);
     if (!rule) continue;
     TField& field = data.Fields(p - 1);
+    const bool domain = FlagIs(rule->dominio, 1);
     positions_.push_back({p, &field, rule, FlagIs(rule->nulo, 0), FlagIs(rule->zerosesq, 1),
-                          FlagIs(rule->data, 1) && FlagIs(rule->zeros, 1), FlagIs(rule->dominio, 1),
-                          FlagIs(rule->tipo, 1),
+                          FlagIs(rule->data, 1) && FlagIs(rule->zeros, 1), domain,
+                          FlagIs(rule->tipo, 1), IsCharacterField(field),
                           std::string(field.Size(), '0'), Trim(rule->depende), nullptr,
-                          DomainValuesOf(catalogue, tableNumber, p)});
+                          DomainValuesOf(catalogue, tableNumber, p),
+                          domain ? std::make_unique<TDomainVerdicts>() : nullptr});
   }
 }
 
 void TFieldChecks::checkRecordFields() {
+  image_ = data_.CurrentRecordImage();
   for (TPosition& p : positions_) CheckPosition(p);
 }
 
@@ -133,34 +151,66 @@ void TFieldChecks::CheckPosition(TPosition& p) {
   if (p.missing && IsMissing(p)) Fail(p, TFailureKind::MissingValue);
   if (p.length && !hasFullLength(Text(p), IntegerOf(p.rule->tamanho)))
     Fail(p, TFailureKind::Length);
-  if (p.date && !ValueEqualsText(*p.field, p.zeros) && !isValidDate(Text(p), currentYear_, host_))
+  if (p.date && !IsZeros(p) && !isValidDate(Text(p), currentYear_, host_))
     Fail(p, TFailureKind::Date);
   if (p.domain && !HasDomainValue(p)) Fail(p, TFailureKind::Domain);
 }
 
 // The text of the position's value, read at its first use by a check of
 // the record and kept for the others (a failed conversion raises each time).
+// A character field's text is read from the record's bytes directly.
 std::string_view TFieldChecks::Text(const TPosition& p) {
-  if (!text_) text_ = TextOfValue(*p.field, scratch_);
+  if (!text_)
+    text_ = p.character && image_ ? p.field->CharText(image_) : TextOfValue(*p.field, scratch_);
   return *text_;
 }
 
-// A non-character field of blanks, or (rule of kind 1) a text that is empty
-// once trimmed.
+// A character field on a record never lacks a value; any other one does when
+// all blanks. Under a rule of kind 1 a text that is empty once trimmed is
+// missing too.
 bool TFieldChecks::IsMissing(const TPosition& p) {
-  if (p.field->IsNull()) return true;
+  if ((!p.character || !image_) && p.field->IsNull()) return true;
   return p.textRule && TrimView(Text(p)).empty();
+}
+
+// The value equals the field's width of "0" characters (a character field's
+// text as it is read for the other checks).
+bool TFieldChecks::IsZeros(const TPosition& p) {
+  if (!p.character) return ValueEqualsText(*p.field, p.zeros);
+  const std::string_view text = Text(p);
+  // Most texts differ from the zeros at once: a date's first digit.
+  return text.size() == p.zeros.size() && (text.empty() || text[0] == '0') && text == p.zeros;
+}
+
+// The verdict kept for the record's bytes when the same bytes were judged
+// before, else the search, whose verdict is then kept (a search that raises
+// keeps none). The key: the field's bytes, then the depende field's.
+bool TFieldChecks::HasDomainValue(TPosition& p) {
+  if (!p.depends.empty() && !p.dependsField) p.dependsField = &data_.FieldByName(p.depends);
+  const std::string_view value = StoredBytes(*p.field);
+  const std::string_view depends = p.dependsField ? StoredBytes(*p.dependsField) : std::string_view();
+  if (value.empty() || value.size() > kWordBytes || depends.size() > kWordBytes)
+    return SearchDomain(p);
+  const TFieldBytes bytes{WordOf(value), WordOf(depends)};
+  if (const bool* kept = p.verdicts->Find(bytes)) return *kept;
+  const bool verdict = SearchDomain(p);
+  p.verdicts->Keep(bytes, verdict);
+  return verdict;
+}
+
+// The field's bytes in the current record; none without a record.
+std::string_view TFieldChecks::StoredBytes(const TField& field) const {
+  return image_ ? FieldBytes(field, image_) : std::string_view();
 }
 
 // The search key is valor1 (8 characters) + valor2 (2 characters), each
 // part upper-cased and cut or padded with blanks to its width.
-bool TFieldChecks::HasDomainValue(TPosition& p) {
+bool TFieldChecks::SearchDomain(TPosition& p) {
   TDomainKey key;
   char* const second = key.data() + kDomainValueWidth;
   if (p.depends.empty()) {
     KeyPart({}, kDomainDependsWidth, second);
   } else {
-    if (!p.dependsField) p.dependsField = &data_.FieldByName(p.depends);
     KeyPart(TrimView(TextOfValue(*p.dependsField, dependsScratch_)), kDomainDependsWidth, second);
   }
   if (p.textRule) {

@@ -6,6 +6,7 @@
 // failure sink.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "platform/Host.h"
 #include "run/FailureSink.h"
 #include "run/RuleCatalogue.h"
+#include "run/VerdictCache.h"
 
 namespace kvr {
 
@@ -39,6 +41,10 @@ using TDomainKey = std::array<char, kDomainValueWidth + kDomainDependsWidth>;
 using TDomainOrder = std::pair<uint64_t, uint16_t>;
 using TDomainValues = std::vector<TDomainOrder>;
 
+// A domain's verdicts by the bytes of the field and its depende field: a few
+// dozen values, or a few per value of the depende field.
+using TDomainVerdicts = TVerdictCache<bool, 7>;
+
 class TFieldChecks {
  public:
   // Prepares the checks of table `tableNumber` for the data file open in
@@ -59,16 +65,21 @@ class TFieldChecks {
     TRuleRow* rule;
     bool missing, length, date, domain;
     bool textRule;        // tipo = 1: the value is checked as text
+    bool character;       // a character field: its value is its stored text
     std::string zeros;    // the field's width of "0" characters
     std::string depends;  // depende, trimmed
     TField* dependsField;   // found at its first use
     TDomainValues domainValues;  // valor1 + valor2 of the position
+    std::unique_ptr<TDomainVerdicts> verdicts;  // of the domain check
   };
 
   void CheckPosition(TPosition& p);
   std::string_view Text(const TPosition& p);
   bool IsMissing(const TPosition& p);
+  bool IsZeros(const TPosition& p);
   bool HasDomainValue(TPosition& p);
+  bool SearchDomain(TPosition& p);
+  std::string_view StoredBytes(const TField& field) const;
   void Fail(const TPosition& p, TFailureKind kind);
 
   TSmartDBF& data_;
@@ -81,6 +92,7 @@ class TFieldChecks {
   // of a non-character value is made (for the position and its depende).
   std::optional<std::string_view> text_;
   std::string scratch_, dependsScratch_;
+  const uint8_t* image_ = nullptr;  // the current record's bytes, null without one
 };
 
 }  // namespace kvr

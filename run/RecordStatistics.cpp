@@ -8,8 +8,13 @@ namespace kvr {
 namespace {
 
 // The modality (1..3) of the record's TIPO, tested against 1, then 2, then 3
-// as generic values; 0 when it is none of them.
+// as generic values; 0 when it is none of them. An integer value equals a
+// modality exactly when it is that number.
 int ModalityOf(const TValue& tipo) {
+  if (tipo.Type() == TVarType::Integer) {
+    const int32_t value = tipo.ToInt32();
+    return value >= 1 && value <= kModalityCount ? value : 0;
+  }
   for (int m = 1; m <= kModalityCount; ++m)
     if (tipo.Equals(TValue::FromInt(m))) return m;
   return 0;
@@ -21,10 +26,25 @@ double AddGeneric(double total, const TValue& amount) {
   return (TValue::FromDouble(total) + amount).ToDouble();
 }
 
+// The field's AsInteger, given its variant: for an integer field the same
+// number, or 0 where the variant is null (no value); other kinds ask the
+// field.
+int32_t AsIntegerOf(const TField& field, const TValue& variant) {
+  if (field.DataType() != ftInteger) return field.AsInteger();
+  return variant.IsNull() ? 0 : variant.ToInt32();
+}
+
+// The field's AsString equals the text; a character field's bytes compared
+// where they lie.
+bool AsStringIs(const TField& field, std::string_view text) {
+  return field.DataType() == ftString ? field.TextView() == text : field.AsString() == text;
+}
+
 }  // namespace
 
 TRecordStatistics::TRecordStatistics(TSmartDBF& data, TRunState& state, bool risks)
-    : data_(data), state_(state), risks_(risks) {}
+    : data_(data), state_(state), risks_(risks),
+      codes_(std::make_unique<TVerdictCache<TRecordCodes, 11>>()) {}
 
 TField& TRecordStatistics::Field(TField*& cache, const char* name) {
   if (!cache) cache = &data_.FieldByName(name);
@@ -61,40 +81,87 @@ bool TRecordStatistics::InPeriod(TField& date) {
          value.Compare(TValue::FromString(state_.periodEnd)) <= 0;
 }
 
+// With codes kept for the record's bytes, TIPO, Classe and Cobertura are not
+// read; otherwise they are read in the order below (which decides the
+// error of a record with more than one fault) and their codes kept.
 void TRecordStatistics::AddRisk() {
+  TFieldBytes key;
+  const bool keyed = KeyOfCodes(key);
+  const TRecordCodes* kept = keyed ? codes_->Find(key) : nullptr;
+  TRecordCodes codes = kept ? *kept : TRecordCodes{};
   if (InPeriod(Field(date_, "INICIO_VIG"))) {
-    const int modality = ModalityOf(Tipo());
+    const int modality = kept ? codes.modality : ModalityOf(Tipo());
     double& total = state_.premiumTotals[modality];
     if (modality == 1)
       total += Field(amount_, "PREMIO").AsFloat();
     else if (modality != 0)
       total = AddGeneric(total, Field(amount_, "PREMIO").AsVariant());
   }
-  CountOthers();
-  if (Field(tipoFranq_, "Tipo_Franq").AsString() == "5") ++state_.otherDeductibleCount;
-  const int32_t cobertura = Field(cobertura_, "Cobertura").AsVariant().ToInt32();
-  const int32_t classe = Field(classe_, "Classe").AsVariant().ToInt32();
-  const int32_t tipo = Tipo().ToInt32();
-  state_.criticisms.CountRiskCriticisms(tipo, classe, cobertura);
+  CountOthers(codes, kept != nullptr);
+  if (AsStringIs(Field(tipoFranq_, "Tipo_Franq"), "5")) ++state_.otherDeductibleCount;
+  if (!kept) {
+    codes.cobertura = coberturaValue_.ToInt32();
+    codes.classe = classeValue_.ToInt32();
+    codes.tipo = Tipo().ToInt32();
+    KeepCodes(keyed ? &key : nullptr, codes);
+  }
+  state_.criticisms.CountRiskCriticisms(codes.tipo, codes.classe, codes.cobertura);
 }
 
 void TRecordStatistics::AddClaim() {
+  TFieldBytes key;
+  const bool keyed = KeyOfCodes(key);
+  const TRecordCodes* kept = keyed ? codes_->Find(key) : nullptr;
+  TRecordCodes codes = kept ? *kept : TRecordCodes{};
   if (InPeriod(Field(date_, "D_AVISO"))) {
-    const int modality = ModalityOf(Tipo());
+    const int modality = kept ? codes.modality : ModalityOf(Tipo());
     if (modality != 0)
       state_.claimTotals[modality] =
           AddGeneric(state_.claimTotals[modality], Field(amount_, "INDENIZ").AsVariant());
   }
-  CountOthers();
-  const int32_t tipo = Tipo().ToInt32();
-  const int32_t classe = Field(classe_, "Classe").AsVariant().ToInt32();
-  const int32_t cobertura = Field(cobertura_, "Cobertura").AsVariant().ToInt32();
-  state_.criticisms.CountClaimCriticisms(tipo, classe, cobertura);
+  CountOthers(codes, kept != nullptr);
+  if (!kept) {
+    codes.tipo = Tipo().ToInt32();
+    codes.classe = classeValue_.ToInt32();
+    codes.cobertura = coberturaValue_.ToInt32();
+    KeepCodes(keyed ? &key : nullptr, codes);
+  }
+  state_.criticisms.CountClaimCriticisms(codes.tipo, codes.classe, codes.cobertura);
 }
 
-void TRecordStatistics::CountOthers() {
-  if (Field(classe_, "Classe").AsInteger() == 99) ++state_.otherClassCount;
-  if (Field(cobertura_, "Cobertura").AsInteger() == 9999) ++state_.otherCoverageCount;
+// Unless kept, Classe and Cobertura are read once for the record: the OUTROS
+// counts take them as AsInteger gives them, the criticisms later as variants.
+void TRecordStatistics::CountOthers(TRecordCodes& codes, bool kept) {
+  if (!kept) {
+    classeValue_ = Field(classe_, "Classe").AsVariant();
+    codes.otherClass = AsIntegerOf(*classe_, classeValue_) == 99;
+    coberturaValue_ = Field(cobertura_, "Cobertura").AsVariant();
+    codes.otherCoverage = AsIntegerOf(*cobertura_, coberturaValue_) == 9999;
+  }
+  state_.otherClassCount += codes.otherClass;
+  state_.otherCoverageCount += codes.otherCoverage;
+}
+
+// The key of the record's codes: TIPO's bytes then Classe's in the first
+// word, Cobertura's in the second. None before the three fields are known
+// (the first record looks them up) or when their bytes do not fit.
+bool TRecordStatistics::KeyOfCodes(TFieldBytes& key) const {
+  const uint8_t* image = data_.CurrentRecordImage();
+  if (!image || !tipo_ || !classe_ || !cobertura_) return false;
+  const std::string_view tipo = FieldBytes(*tipo_, image), classe = FieldBytes(*classe_, image),
+                         cobertura = FieldBytes(*cobertura_, image);
+  if (tipo.empty() || classe.empty() || tipo.size() + classe.size() > kWordBytes ||
+      cobertura.size() > kWordBytes)
+    return false;
+  key = {WordOf(tipo) | WordOf(classe) << (8 * tipo.size()), WordOf(cobertura)};
+  return true;
+}
+
+// The codes just read, with their modality (TIPO is read by now), kept for
+// the key when there is one.
+void TRecordStatistics::KeepCodes(const TFieldBytes* key, TRecordCodes& codes) {
+  codes.modality = ModalityOf(Tipo());
+  if (key) codes_->Keep(*key, codes);
 }
 
 }  // namespace kvr

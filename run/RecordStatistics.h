@@ -5,10 +5,12 @@
 // Tipo_Franq "5" for risks only) and the 18 coverage criticisms. Fields are
 // found by name once per file; a data file that lacks one raises the table
 // engine's "Field '%s' not found" at its first record.
+#include <memory>
 #include <string>
 
 #include "platform/Value.h"
 #include "run/RunState.h"
+#include "run/VerdictCache.h"
 
 namespace kvr {
 
@@ -28,7 +30,17 @@ class TRecordStatistics {
   bool InPeriod(TField& date);
   void AddRisk();
   void AddClaim();
-  void CountOthers();
+  // TIPO, Classe and Cobertura as the criticisms read them, and what the
+  // modality and the OUTROS counts make of them: a function of the three
+  // fields' bytes, so kept by them.
+  struct TRecordCodes {
+    int32_t tipo = 0, classe = 0, cobertura = 0;
+    int modality = 0;
+    bool otherClass = false, otherCoverage = false;
+  };
+  void CountOthers(TRecordCodes& codes, bool kept);
+  bool KeyOfCodes(TFieldBytes& key) const;
+  void KeepCodes(const TFieldBytes* key, TRecordCodes& codes);
 
   TSmartDBF& data_;
   TRunState& state_;
@@ -40,6 +52,9 @@ class TRecordStatistics {
   TField* cobertura_ = nullptr;
   TField* tipoFranq_ = nullptr;
   TValue tipoValue_;  // TIPO of the current record, once tipoRead_
+  TValue classeValue_, coberturaValue_;  // of the current record, read by CountOthers
+  // Every combination of the three codes a file uses: a few hundred.
+  std::unique_ptr<TVerdictCache<TRecordCodes, 11>> codes_;
   bool tipoRead_ = false;
 };
 

@@ -7,7 +7,13 @@
 
 namespace kvr {
 
-std::string_view TrimView(std::string_view text);
+// Inline: every check of a record trims its text.
+inline std::string_view TrimView(std::string_view text) {
+  const auto trimmed = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  while (!text.empty() && trimmed(text.front())) text.remove_prefix(1);
+  while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
+  return text;
+}
 inline std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 constexpr char UpperCaseAZ(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;

@@ -13,7 +13,6 @@ namespace kvr {
 
 namespace {
 
-constexpr uint8_t kDeletedMark = '*';
 constexpr uint64_t kMaxRecords = std::numeric_limits<uint32_t>::max();
 
 // Windows-1252 letters folded to upper case, for the case-insensitive lookup
@@ -60,9 +59,6 @@ struct TSmartDBF::State {
   // other writers, so the bytes cannot change behind the table's back.
   uint32_t workRecNo = 0;
   bool writersDenied = false;
-  uint32_t currentRecNo = 0;
-  bool bof = true;
-  bool eof = true;
 };
 
 TSmartDBF::TSmartDBF(std::string componentName)
@@ -76,8 +72,7 @@ TSmartDBF::~TSmartDBF() {
 }
 
 bool TSmartDBF::Active() const { return s_->active; }
-bool TSmartDBF::Eof() const { return !s_->active || s_->eof; }
-bool TSmartDBF::Bof() const { return !s_->active || s_->bof; }
+bool TSmartDBF::Bof() const { return !s_->active || bof_; }
 xBaseVersion TSmartDBF::DbfVersion() const { return s_->version; }
 uint8_t TSmartDBF::VersionByte() const { return s_->header.version; }
 TTableFlag TSmartDBF::FoxTableFlag() const { return s_->tableFlag; }
@@ -86,7 +81,7 @@ int TSmartDBF::FieldCount() const { return static_cast<int>(s_->fields.size()); 
 int TSmartDBF::HeaderLength() const { return s_->header.headerLength; }
 int TSmartDBF::RecordLength() const { return s_->header.recordLength; }
 TProxyStream& TSmartDBF::Stream() { return s_->stream; }
-uint32_t TSmartDBF::RecNo() const { return image_ ? s_->currentRecNo : 0; }
+uint32_t TSmartDBF::RecNo() const { return image_ ? currentRecNo_ : 0; }
 
 void TSmartDBF::Open() {
   if (s_->active) return;
@@ -95,6 +90,7 @@ void TSmartDBF::Open() {
     ReadFieldDefs();
     MakeFields();
     s_->active = true;
+    cursor_ = &*s_->buffer;
     First();
     s_->hooked = true;
     AfterOpen();
@@ -194,6 +190,7 @@ void TSmartDBF::Close() {
     BeforeClose();
   }
   s.active = false;
+  cursor_ = nullptr;
   s.fields.clear();
   s.defs.clear();
   s.buffer.reset();
@@ -201,16 +198,12 @@ void TSmartDBF::Close() {
   s.current = s.work = nullptr;
   s.workRecNo = 0;
   s.stream.Close();
-  image_ = imageOverride_ = nullptr;
-  s.bof = s.eof = true;
+  image_ = imageOverride_ = fieldImage_ = nullptr;
+  bof_ = eof_ = true;
 }
 
 void TSmartDBF::RequireActive() const {
   if (!s_->active) throw Exception(name_ + ": Cannot perform this operation on a closed dataset");
-}
-
-bool TSmartDBF::Accepted(const uint8_t* record) const {
-  return !SetDeleted || record[0] != kDeletedMark;
 }
 
 // The current record moves to the table's own copy before the buffer it
@@ -218,7 +211,7 @@ bool TSmartDBF::Accepted(const uint8_t* record) const {
 void TSmartDBF::KeepCurrent() {
   if (!image_ || image_ == s_->current) return;
   std::memcpy(s_->current, image_, s_->header.recordLength);
-  image_ = s_->current;
+  SetImage(s_->current);
 }
 
 // Raw steps forward until a record the cursor shows, which becomes current.
@@ -230,26 +223,25 @@ bool TSmartDBF::FetchVisible() {
     if (!buffer.Next()) return false;
     if (Accepted(buffer.Current())) break;
   }
-  image_ = buffer.Current();
-  s_->currentRecNo = buffer.CurrentRecNo();
+  SetImage(buffer.Current());
+  currentRecNo_ = buffer.CurrentRecNo();
   return true;
 }
 
 void TSmartDBF::First() {
   RequireActive();
   State& s = *s_;
-  image_ = nullptr;
+  SetImage(nullptr);
   s.buffer->First();
-  s.bof = true;
-  s.eof = !FetchVisible();
+  bof_ = true;
+  eof_ = !FetchVisible();
 }
 
-void TSmartDBF::Next() {
+void TSmartDBF::NextSlow() {
   RequireActive();
-  State& s = *s_;
-  if (s.eof) return;
-  s.bof = false;
-  if (!FetchVisible()) s.eof = true;
+  if (eof_) return;
+  bof_ = false;
+  if (!FetchVisible()) eof_ = true;
 }
 
 uint64_t TSmartDBF::RecordCountOf(int64_t fileSize) const {
@@ -292,9 +284,9 @@ void TSmartDBF::GoToRecord(uint32_t recNo) {
   if (!RecordAccepted(recNo)) throw Exception(name_ + ": Record not found");
   KeepCurrent();
   s.buffer->Hold(recNo, s.work);
-  image_ = s.buffer->Current();
-  s.currentRecNo = recNo;
-  s.bof = s.eof = false;
+  SetImage(s.buffer->Current());
+  currentRecNo_ = recNo;
+  bof_ = eof_ = false;
 }
 
 TField* TSmartDBF::FindField(std::string_view name) {

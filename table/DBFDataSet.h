@@ -29,7 +29,9 @@
 #include <vector>
 
 #include "platform/Value.h"
+#include "table/DBFFieldLayout.h"
 #include "table/DBFPrx.h"
+#include "table/DBFRecordBuffer.h"
 
 namespace kvr {
 
@@ -85,14 +87,15 @@ class TSmartDBF;
 class TField {
  public:
   TField(TSmartDBF& table, const TDBFFieldDef& def, int index);
-  const std::string& FieldName() const { return def_->Name; }
-  const std::string& FullName() const { return def_->Name; }
-  TFieldType DataType() const { return def_->DataType; }
-  int Size() const { return def_->Size; }
+  const std::string& FieldName() const { return Def().Name; }
+  const std::string& FullName() const { return Def().Name; }
+  TFieldType DataType() const { return Def().DataType; }
+  int Size() const { return Def().Size; }
   int Index() const { return index_; }
-  const TDBFFieldDef& Def() const { return *def_; }
+  const TDBFFieldDef& Def() const { return *layout_.def; }
 
-  // The five readers of the current record.
+  // The five readers of the current record. (The variant reader, the one
+  // a walk over every field calls per field, is inline below.)
   std::string AsString() const;
   TValue AsVariant() const;
   double AsFloat() const;
@@ -118,15 +121,9 @@ class TField {
  private:
   [[noreturn]] void AccessError(const char* typeName) const;
 
-  // The variant reader of the field's kind, chosen when the field is made:
-  // the value of the field in a record image (never null here).
-  using TVariantReader = TValue (*)(const TDBFFieldDef& def, const uint8_t* image,
-                                    bool trimBlanks);
-
   TSmartDBF* table_;
-  const TDBFFieldDef* def_;
+  TFieldLayout layout_;  // worked out when the field is made
   int index_;
-  TVariantReader variantOf_;
 };
 
 class TSmartDBF {
@@ -160,12 +157,12 @@ class TSmartDBF {
   void Close();  // does nothing when closed
   bool Active() const;
 
-  bool Eof() const;  // true on a closed table
+  bool Eof() const { return eof_; }  // true on a closed table
   bool Bof() const;
   // On a closed table both raise "<Name()>: Cannot perform this operation on
   // a closed dataset".
   void First();
-  void Next();
+  void Next();  // inline below
 
   uint32_t RecNo() const;        // current record's number, 0 when none
   uint32_t RecordCount() const;  // from the file size, deleted included; 0 closed
@@ -191,8 +188,11 @@ class TSmartDBF {
   TProxyStream& Stream();
   // The record image field reads use: the override when one is set (the
   // build buffer of an index build), else the current record, else null.
-  const uint8_t* CurrentRecordImage() const { return imageOverride_ ? imageOverride_ : image_; }
-  void SetRecordImageOverride(const uint8_t* image) { imageOverride_ = image; }  // nullptr clears
+  const uint8_t* CurrentRecordImage() const { return fieldImage_; }
+  void SetRecordImageOverride(const uint8_t* image) {  // nullptr clears
+    imageOverride_ = image;
+    fieldImage_ = image ? image : image_;
+  }
   // Reads record recNo (1-based) into image (RecordLength bytes); false when
   // it does not exist. Does not move the cursor.
   bool ReadRecord(uint32_t recNo, uint8_t* image);
@@ -218,7 +218,8 @@ class TSmartDBF {
   void MakeFields();
   bool FetchVisible();
   void KeepCurrent();
-  bool Accepted(const uint8_t* record) const;
+  void NextSlow();
+  bool Accepted(const uint8_t* record) const { return !SetDeleted || record[0] != '*'; }
   void RequireActive() const;
   uint64_t RecordCountOf(int64_t fileSize) const;
   std::string name_;
@@ -227,6 +228,41 @@ class TSmartDBF {
   // table's own copy of it once a refill is due; null without a record.
   const uint8_t* image_ = nullptr;
   const uint8_t* imageOverride_ = nullptr;
+  const uint8_t* fieldImage_ = nullptr;  // the override when set, else image_
+  // The cursor: the read-ahead buffer while the table is open (else null),
+  // the current record's number and the ends; eof_ is true whenever the
+  // table is closed.
+  TDBFRecordBuffer* cursor_ = nullptr;
+  uint32_t currentRecNo_ = 0;
+  bool bof_ = true;
+  bool eof_ = true;
+  void SetImage(const uint8_t* image) {
+    image_ = image;
+    fieldImage_ = imageOverride_ ? imageOverride_ : image;
+  }
 };
+
+inline TValue TField::AsVariantOf(const uint8_t* image) const {
+  return image ? layout_.variantOf(layout_, image, table_->TrimCType) : TValue::Null();
+}
+
+// The usual step, inline: the next record is in the read-ahead block and
+// the cursor shows it; every other step (a refill, a hidden record, the
+// end, a closed table) is the full one.
+inline void TSmartDBF::Next() {
+  if (cursor_ && !eof_ && !cursor_->RefillDue()) {
+    cursor_->Next();
+    const uint8_t* record = cursor_->Current();
+    if (Accepted(record)) {
+      SetImage(record);
+      currentRecNo_ = cursor_->CurrentRecNo();
+      bof_ = false;
+      return;
+    }
+  }
+  NextSlow();
+}
+
+inline TValue TField::AsVariant() const { return AsVariantOf(table_->CurrentRecordImage()); }
 
 }  // namespace kvr

@@ -8,17 +8,19 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "platform/Exception.h"
 #include "table/DBFDataSet.h"
+#include "table/DBFFieldWindow.h"
 #include "table/FieldWords.h"
 
 namespace kvr {
 
 namespace {
 
-std::string_view BytesOf(const uint8_t* image, const TDBFFieldDef& def) {
-  return {reinterpret_cast<const char*>(image) + def.Offset, static_cast<size_t>(def.len)};
+std::string_view BytesOf(const uint8_t* image, const TFieldLayout& field) {
+  return {reinterpret_cast<const char*>(image) + field.offset, field.width};
 }
 
 using words::HalfWord;
@@ -54,6 +56,28 @@ using words::Word;
   return i;
 }
 
+// Whether a text of Low..High bytes holds a NUL, its words loaded once
+// each (overlapping at the end); the width classes are those of the
+// character fields' readers.
+template <size_t Low, size_t High>
+[[gnu::always_inline]] inline bool HasNul(std::string_view bytes) {
+  const char* p = bytes.data();
+  const size_t n = bytes.size();
+  if constexpr (High <= 3) {
+    return LengthBeforeNul(bytes) < n;
+  } else if constexpr (High <= 7) {
+    static_assert(Low >= 4);
+    return words::FirstZeroByte(HalfWord(p) | uint64_t{HalfWord(p + n - 4)} << 32) != 0;
+  } else if constexpr (High <= 16) {
+    static_assert(Low >= 8);
+    return (words::FirstZeroByte(Word(p)) | words::FirstZeroByte(Word(p + n - 8))) != 0;
+  } else {
+    static_assert(Low >= 16 && High <= 32);
+    return (words::FirstZeroByte(Word(p)) | words::FirstZeroByte(Word(p + 8)) |
+            words::FirstZeroByte(Word(p + n - 16)) | words::FirstZeroByte(Word(p + n - 8))) != 0;
+  }
+}
+
 bool AllBlanks(std::string_view bytes) {
   size_t i = 0;
   for (; i + 8 <= bytes.size(); i += 8)
@@ -66,8 +90,8 @@ bool AllBlanks(std::string_view bytes) {
 // A character field's text: its bytes up to the first NUL (trailing blanks
 // kept unless trim).
 [[gnu::always_inline]] inline std::string_view CharBytes(const uint8_t* image,
-                                                         const TDBFFieldDef& def, bool trim) {
-  std::string_view text = BytesOf(image, def);
+                                                         const TFieldLayout& field, bool trim) {
+  std::string_view text = BytesOf(image, field);
   text = text.substr(0, LengthBeforeNul(text));
   if (trim) text = text.substr(0, text.find_last_not_of(' ') + 1);
   return text;
@@ -111,88 +135,86 @@ bool ShortDecimal(std::string_view text, double& value) {
   return true;
 }
 
-// The bytes of a word below byte `count` (0..7), and from it up.
-constexpr uint64_t BytesBelow(size_t count) { return (uint64_t{1} << (8 * count)) - 1; }
-constexpr uint64_t BytesFrom(size_t count) { return ~BytesBelow(count); }
-
-// The field's last sixteen bytes as two words (low: the first eight), after
-// blanks when it is shorter; the field has at least eight.
-void LastSixteen(std::string_view bytes, uint64_t& low, uint64_t& high) {
-  const char* p = bytes.data();
-  const size_t n = bytes.size();
-  high = Word(p + n - 8);
-  if (n >= 16) low = Word(p + n - 16);
-  else if (n == 8) low = kBlanks;
-  else low = Word(p) << (8 * (16 - n)) | (kBlanks & BytesBelow(16 - n));
+// A number that is not in the window's layout: the usual form read
+// directly, every other form by the full rule.
+bool TextFloatValue(std::string_view bytes, double& value) {
+  const std::string_view text = TrimBlanks(bytes);
+  if (text.empty()) return false;  // all blanks: no value
+  return ShortDecimal(text, value) || TryStrToFloat(bytes, '.', value);
 }
 
-// Reads the word of a number that holds its first digit: blanks, an
-// optional '-' right before the digits, and digits to its end (nonDigits =
-// NonDigitBytes(w), not 0). The count of digits, the sign, and the number
-// the digits write; false for any other bytes.
-[[gnu::always_inline]] inline bool LeadingDigits(uint64_t w, uint64_t nonDigits, size_t& digits,
-                                                bool& negative, uint64_t& number) {
-  const int count = std::countl_zero(nonDigits) / 8;  // below 8
-  const uint64_t before = ~uint64_t{0} >> (8 * count);
-  const int signAt = 8 * (7 - count);
-  negative = static_cast<char>(w >> signAt) == '-';
-  uint64_t odd = (w ^ kBlanks) & before;
-  if (negative) odd ^= uint64_t{' ' ^ '-'} << signAt;
-  if (odd != 0) return false;
-  digits = static_cast<size_t>(count);
-  number = words::EightDigits((w & ~before) | (words::kZeroDigits & before));
-  return true;
-}
-
-// The layout number fields are written in: right-aligned with exactly
-// `decimals` digits after a '.' (e.g. "  -1234.50" in N(10,2)), that is
-// blanks, an optional '-', integer digits, the '.', the decimals, at most 15
-// digits in all. What ShortDecimal gives for such a text, read in two words
-// without a search; false for any other text, for fields under eight bytes
-// and for more than seven decimals.
-//
-// The field's last sixteen bytes hold the whole number (the bytes before
-// must be blanks). With the point dropped and a blank taken in below, their
-// digits must be the last n of them (decimals <= n <= 15), and every byte
-// before the digits a blank, but for a '-' right before them.
-bool FixedDecimal(std::string_view bytes, int decimals, double& value) {
-  const size_t size = bytes.size(), fraction = static_cast<size_t>(decimals);
-  if (fraction == 0 || fraction >= size || fraction > 7 || size < 8) return false;
-  if (size > 16 && !AllBlanks(bytes.substr(0, size - 16))) return false;
-  uint64_t low, high;
-  LastSixteen(bytes, low, high);
-  const size_t point = 7 - fraction;  // in high
-  if (static_cast<char>(high >> (8 * point)) != '.') return false;
-  high = (high & BytesFrom(point + 1)) | (high & BytesBelow(point)) << 8 | low >> 56;
-  low = low << 8 | ' ';
-  // The first digit lies in high unless all of high is digits; the blank
-  // taken in keeps low from being all digits, so the number has at most 15.
-  uint64_t mantissa;
-  size_t digits;
-  bool negative;
-  if (const uint64_t highNonDigits = words::NonDigitBytes(high)) {
-    if (low != kBlanks || !LeadingDigits(high, highNonDigits, digits, negative, mantissa))
-      return false;
-  } else {
-    if (!LeadingDigits(low, words::NonDigitBytes(low), digits, negative, mantissa)) return false;
-    mantissa = mantissa * 100000000 + words::EightDigits(high);
-    digits += 8;
+// The field's window (its last sixteen bytes, after blanks when it is
+// shorter) as the layout fetches it.
+[[gnu::always_inline]] inline __m128i Window(const TFieldLayout& field, const uint8_t* image) {
+  const char* start = reinterpret_cast<const char*>(image) + field.offset;
+  const char* end = start + field.width;
+  const __m128i blanks = _mm_set1_epi8(' ');
+  if (field.source == TWindowSource::kBackward) {
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.keep));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    return _mm_or_si128(_mm_and_si128(bytes, keep), _mm_andnot_si128(keep, blanks));
   }
-  if (digits < fraction) return false;
-  value = static_cast<double>(mantissa) / kExactPowersOfTen[fraction];
-  if (negative) value = -value;
-  return true;
+  const uint64_t highFill = kBlanks & ~field.keep[1];
+  switch (field.source) {
+    case TWindowSource::kWordBackward:
+      return _mm_set_epi64x(static_cast<int64_t>((Word(end - 8) & field.keep[1]) | highFill),
+                            static_cast<int64_t>(kBlanks));
+    case TWindowSource::kWordForward:
+      return _mm_set_epi64x(static_cast<int64_t>(Word(start) << field.forwardShift | highFill),
+                            static_cast<int64_t>(kBlanks));
+    default: {
+      char window[16];
+      std::memset(window, ' ', sizeof window);
+      std::memcpy(window + sizeof window - field.width, start, field.width);
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
+    }
+  }
+}
+
+// A number in the usual layout of a field of Fraction decimals
+// (DBFFieldWindow.h); false for any other text. The bytes before the window
+// must be blanks.
+template <size_t Fraction>
+[[gnu::always_inline]] inline bool WindowNumber(const TFieldLayout& field, const uint8_t* image,
+                                                window::TWindowNumber& number) {
+  if (field.width > 16 &&
+      !AllBlanks({reinterpret_cast<const char*>(image) + field.offset, field.width - 16}))
+    return false;
+  return window::ReadNumberWindow<Fraction>(Window(field, image), field.width <= 8, number);
+}
+
+// The same as the layout's reader of numbers (TFieldLayout::numberOf).
+template <size_t Fraction>
+bool WindowNumberOf(const TFieldLayout& field, const uint8_t* image, window::TWindowNumber& number) {
+  return WindowNumber<Fraction>(field, image, number);
+}
+
+bool NoWindowNumber(const TFieldLayout&, const uint8_t*, window::TWindowNumber&) { return false; }
+
+template <size_t Fraction>
+double WindowReal(const window::TWindowNumber& number) {
+  const double value = static_cast<double>(number.mantissa) / kExactPowersOfTen[Fraction];
+  return number.negative ? -value : value;
+}
+
+int64_t WindowInteger(const window::TWindowNumber& number) {
+  const auto magnitude = static_cast<int64_t>(number.mantissa);
+  return number.negative ? -magnitude : magnitude;
 }
 
 // The usual form of a number in a DBF file (blanks, an optional '-', up to
 // 15 digits with at most one '.') is read directly, the fixed layout of the
-// field's decimals first; every other form (a '+', an exponent, more digits,
-// a malformed text) is left to the full rule.
-bool FloatValue(std::string_view bytes, int decimals, double& value) {
-  if (FixedDecimal(bytes, decimals, value)) return true;
-  const std::string_view text = TrimBlanks(bytes);
-  if (text.empty()) return false;  // all blanks: no value
-  return ShortDecimal(text, value) || TryStrToFloat(bytes, '.', value);
+// field's decimals first (by the layout's window reader); every other form
+// (a '+', an exponent, more digits, a malformed text) is left to the full
+// rule.
+bool FloatValue(const TFieldLayout& field, const uint8_t* image, double& value) {
+  window::TWindowNumber number;
+  if (field.numberOf(field, image, number)) {
+    value = static_cast<double>(number.mantissa) / kExactPowersOfTen[field.def->dec];
+    if (number.negative) value = -value;
+    return true;
+  }
+  return TextFloatValue(BytesOf(image, field), value);
 }
 
 // Reads the usual form of an integer in a DBF file, leading blanks, an
@@ -215,11 +237,12 @@ bool ShortInteger(std::string_view bytes, int64_t& value) {
   return true;
 }
 
-// An integer by the 32- or 64-bit text rules (Int): the usual form read
-// directly, then range-checked as the full rule does; every other form by
-// the full rule (tryFull).
+// An integer by the 32- or 64-bit text rules (Int) that is not in the
+// window's layout: the usual form read directly and range-checked as the
+// full rule does; every other form by the full rule (tryFull).
 template <typename Int>
-bool IntegerValue(std::string_view bytes, bool (*tryFull)(std::string_view, Int&), int64_t& value) {
+bool TextIntegerValue(std::string_view bytes, bool (*tryFull)(std::string_view, Int&),
+                      int64_t& value) {
   if (ShortInteger(bytes, value))
     return value >= std::numeric_limits<Int>::min() && value <= std::numeric_limits<Int>::max();
   Int full;
@@ -228,10 +251,31 @@ bool IntegerValue(std::string_view bytes, bool (*tryFull)(std::string_view, Int&
   return true;
 }
 
+// An integer by the 32- or 64-bit text rules (Int): the usual layout read
+// by the layout's window reader (at most 15 digits, always in range), every
+// other form as above.
+template <typename Int>
+bool IntegerValue(const TFieldLayout& field, const uint8_t* image,
+                  bool (*tryFull)(std::string_view, Int&), int64_t& value) {
+  window::TWindowNumber number;
+  if (field.numberOf(field, image, number)) {
+    value = WindowInteger(number);
+    return true;
+  }
+  return TextIntegerValue(BytesOf(image, field), tryFull, value);
+}
+
 // Each byte counts as its code minus '0', digit or not; the components must
-// then form a Gregorian date.
-bool DateValue(std::string_view bytes, TDateTime& value) {
-  if (AllBlanks(bytes)) return false;
+// then form a Gregorian date. Eight digits, the usual case, are read as one
+// word: each pair of digits summed into its first byte.
+[[gnu::always_inline]] inline bool DateValue(std::string_view bytes, TDateTime& value) {
+  const uint64_t w = Word(bytes.data());
+  if (words::NonDigitBytes(w) == 0) {
+    const uint64_t pairs = (w - words::kZeroDigits) * 10 + ((w - words::kZeroDigits) >> 8);
+    const auto pair = [&](int at) { return static_cast<int>(pairs >> (8 * at) & 0xFF); };
+    return TryEncodeDate(pair(0) * 100 + pair(2), pair(4), pair(6), value);
+  }
+  if (w == kBlanks) return false;
   auto digit = [&](int i) { return static_cast<unsigned char>(bytes[i]) - '0'; };
   const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
   const int month = digit(4) * 10 + digit(5);
@@ -255,67 +299,142 @@ struct TDecoded {
 
 // Whether the bytes of a field of a non-character kind carry a value, and
 // which. Large objects never do here: their text is in the memo file.
-bool Decode(const TDBFFieldDef& def, std::string_view bytes, TDecoded& value) {
-  switch (def.DataType) {
-    case ftInteger: return IntegerValue<int32_t>(bytes, TryStrToInt, value.integer);
-    case ftLargeint: return IntegerValue<int64_t>(bytes, TryStrToInt64, value.integer);
-    case ftFloat: return FloatValue(bytes, def.dec, value.real);
-    case ftDate: return DateValue(bytes, value.real);
-    case ftBoolean: return BooleanValue(bytes, value.logical);
+bool Decode(const TFieldLayout& field, const uint8_t* image, TDecoded& value) {
+  switch (field.def->DataType) {
+    case ftInteger: return IntegerValue<int32_t>(field, image, TryStrToInt, value.integer);
+    case ftLargeint: return IntegerValue<int64_t>(field, image, TryStrToInt64, value.integer);
+    case ftFloat: return FloatValue(field, image, value.real);
+    case ftDate: return DateValue(BytesOf(image, field), value.real);
+    case ftBoolean: return BooleanValue(BytesOf(image, field), value.logical);
     default: return false;
   }
 }
 
-// The variant readers, one per kind (see TField::TVariantReader): each
-// builds its value where it decodes it, as the walk over every field of
-// every record runs through here.
-TValue StringVariant(const TDBFFieldDef& def, const uint8_t* image, bool trimBlanks) {
-  return TValue::FromString(CharBytes(image, def, trimBlanks));
+// Tells the compiler that n lies in [low, high], so that the copy of a text
+// of that many bytes keeps only the moves of its width class.
+[[gnu::always_inline]] inline void AssumeWithin(size_t n, size_t low, size_t high) {
+  if (n < low || n > high) __builtin_unreachable();
 }
 
-TValue IntegerVariant(const TDBFFieldDef& def, const uint8_t* image, bool) {
+// The variant readers, one per kind (see TFieldLayout::TVariantReader):
+// each builds its value where it decodes it, as the walk over every field
+// of every record runs through here.
+
+TValue StringVariant(const TFieldLayout& field, const uint8_t* image, bool trimBlanks) {
+  return TValue::FromString(CharBytes(image, field, trimBlanks));
+}
+
+// Character fields of Low..High bytes (at most TValue::kInlineText): the
+// NUL scan of the width class; a text with no NUL is copied whole.
+template <size_t Low, size_t High>
+TValue ShortStringVariant(const TFieldLayout& field, const uint8_t* image, bool trimBlanks) {
+  const std::string_view bytes = BytesOf(image, field);
+  AssumeWithin(bytes.size(), Low, High);
+  if (!trimBlanks && !HasNul<Low, High>(bytes)) return TValue::FromString(bytes);
+  return TValue::FromString(CharBytes(image, field, trimBlanks));
+}
+
+TValue IntegerVariant(const TFieldLayout& field, const uint8_t* image, bool) {
+  window::TWindowNumber number;
+  if (WindowNumber<0>(field, image, number))
+    return TValue::FromInt(static_cast<int32_t>(WindowInteger(number)));
   int64_t v;
-  return IntegerValue<int32_t>(BytesOf(image, def), TryStrToInt, v)
+  return TextIntegerValue<int32_t>(BytesOf(image, field), TryStrToInt, v)
              ? TValue::FromInt(static_cast<int32_t>(v))
              : TValue::Null();
 }
 
 // A large integer that is not blank reads as 0 when it does not parse.
-TValue LargeintVariant(const TDBFFieldDef& def, const uint8_t* image, bool) {
-  const std::string_view bytes = BytesOf(image, def);
+TValue LargeintVariant(const TFieldLayout& field, const uint8_t* image, bool) {
+  window::TWindowNumber number;
+  if (WindowNumber<0>(field, image, number)) return TValue::FromInt64(WindowInteger(number));
+  const std::string_view bytes = BytesOf(image, field);
   int64_t v;
-  if (IntegerValue<int64_t>(bytes, TryStrToInt64, v)) return TValue::FromInt64(v);
+  if (TextIntegerValue<int64_t>(bytes, TryStrToInt64, v)) return TValue::FromInt64(v);
   return AllBlanks(bytes) ? TValue::Null() : TValue::FromInt64(0);
 }
 
-TValue FloatVariant(const TDBFFieldDef& def, const uint8_t* image, bool) {
+// A one-byte integer field: a digit, or no value (a blank, a sign or a
+// '$' alone, or any other byte, breaks the integer text rules).
+TValue DigitVariant(const TFieldLayout& field, const uint8_t* image, bool) {
+  const unsigned digit = image[field.offset] - unsigned{'0'};
+  return digit <= 9 ? TValue::FromInt(static_cast<int32_t>(digit)) : TValue::Null();
+}
+
+// Numbers the window does not serve.
+TValue TextIntegerVariant(const TFieldLayout& field, const uint8_t* image, bool) {
+  int64_t v;
+  return TextIntegerValue<int32_t>(BytesOf(image, field), TryStrToInt, v)
+             ? TValue::FromInt(static_cast<int32_t>(v))
+             : TValue::Null();
+}
+
+TValue TextLargeintVariant(const TFieldLayout& field, const uint8_t* image, bool) {
+  const std::string_view bytes = BytesOf(image, field);
+  int64_t v;
+  if (TextIntegerValue<int64_t>(bytes, TryStrToInt64, v)) return TValue::FromInt64(v);
+  return AllBlanks(bytes) ? TValue::Null() : TValue::FromInt64(0);
+}
+
+TValue TextFloatVariant(const TFieldLayout& field, const uint8_t* image, bool) {
   double v;
-  return FloatValue(BytesOf(image, def), def.dec, v) ? TValue::FromDouble(v) : TValue::Null();
+  return TextFloatValue(BytesOf(image, field), v) ? TValue::FromDouble(v) : TValue::Null();
 }
 
-TValue DateVariant(const TDBFFieldDef& def, const uint8_t* image, bool) {
+template <size_t Fraction>
+TValue FloatVariant(const TFieldLayout& field, const uint8_t* image, bool) {
+  window::TWindowNumber number;
+  if (WindowNumber<Fraction>(field, image, number))
+    return TValue::FromDouble(WindowReal<Fraction>(number));
+  return TextFloatVariant(field, image, false);
+}
+
+TValue DateVariant(const TFieldLayout& field, const uint8_t* image, bool) {
   TDateTime v;
-  return DateValue(BytesOf(image, def), v) ? TValue::FromDate(v) : TValue::Null();
+  return DateValue(BytesOf(image, field), v) ? TValue::FromDate(v) : TValue::Null();
 }
 
-TValue BooleanVariant(const TDBFFieldDef& def, const uint8_t* image, bool) {
+TValue BooleanVariant(const TFieldLayout& field, const uint8_t* image, bool) {
   bool v;
-  return BooleanValue(BytesOf(image, def), v) ? TValue::FromBool(v) : TValue::Null();
+  return BooleanValue(BytesOf(image, field), v) ? TValue::FromBool(v) : TValue::Null();
 }
 
 // Not blank: a text in the memo file, not read here.
-TValue LargeObjectVariant(const TDBFFieldDef& def, const uint8_t* image, bool) {
-  return AllBlanks(BytesOf(image, def)) ? TValue::Null() : TValue::FromString({});
+TValue LargeObjectVariant(const TFieldLayout& field, const uint8_t* image, bool) {
+  return AllBlanks(BytesOf(image, field)) ? TValue::Null() : TValue::FromString({});
 }
 
-TValue NullVariant(const TDBFFieldDef&, const uint8_t*, bool) { return TValue::Null(); }
+TValue NullVariant(const TFieldLayout&, const uint8_t*, bool) { return TValue::Null(); }
 
-auto VariantReaderOf(TFieldType kind) {
-  switch (kind) {
-    case ftString: return StringVariant;
-    case ftInteger: return IntegerVariant;
-    case ftLargeint: return LargeintVariant;
-    case ftFloat: return FloatVariant;
+TFieldLayout::TVariantReader StringReaderOf(size_t width) {
+  if (width <= 3) return ShortStringVariant<1, 3>;
+  if (width <= 7) return ShortStringVariant<4, 7>;
+  if (width <= 15) return ShortStringVariant<8, 15>;
+  if (width <= TValue::kInlineText) return ShortStringVariant<16, TValue::kInlineText>;
+  return StringVariant;
+}
+
+// The window readers of number fields, by decimals.
+struct TWindowReaders {
+  TFieldLayout::TVariantReader variantOf;
+  decltype(TFieldLayout::numberOf) numberOf;
+};
+
+template <size_t... Fractions>
+constexpr TWindowReaders kFloatWindowReaders[] = {
+    {FloatVariant<Fractions>, WindowNumberOf<Fractions>}...};
+
+template <size_t... Fractions>
+constexpr TWindowReaders FloatWindowReaders(size_t fraction, std::index_sequence<Fractions...>) {
+  return kFloatWindowReaders<Fractions...>[fraction];
+}
+
+TFieldLayout::TVariantReader VariantReaderOf(const TDBFFieldDef& def) {
+  switch (def.DataType) {
+    case ftString: return StringReaderOf(static_cast<size_t>(def.len));
+    case ftInteger: return TextIntegerVariant;
+    case ftLargeint: return TextLargeintVariant;
+    case ftFloat: return TextFloatVariant;
     case ftDate: return DateVariant;
     case ftBoolean: return BooleanVariant;
     case ftMemo:
@@ -325,40 +444,84 @@ auto VariantReaderOf(TFieldType kind) {
   }
 }
 
+// The window of a number field: its last sixteen bytes, taken by a load
+// ending at its end when the field ends far enough into the record that it
+// starts inside it, else, for a field of at most eight bytes, by a word
+// ending at its end or one from its start that the record holds, else
+// copied after blanks. Served: up to 7 decimals in a field wider than them, or an
+// integer of at most 15 bytes (its digits then fit the window with a blank
+// below them); the others keep the text readers.
+void SetWindow(TFieldLayout& layout, const TDBFFieldDef& def, int recordLength) {
+  const size_t width = layout.width, fraction = static_cast<size_t>(def.dec);
+  const bool served = def.DataType == ftFloat ? fraction <= 7 && fraction < width : width <= 15;
+  if (!served) return;
+  const size_t inWindow = std::min<size_t>(width, 16), end = layout.offset + width;
+  if (end >= 16) layout.source = TWindowSource::kBackward;
+  else if (inWindow <= 8 && end >= 8) layout.source = TWindowSource::kWordBackward;
+  else if (inWindow <= 8 && layout.offset + 8 <= static_cast<size_t>(recordLength))
+    layout.source = TWindowSource::kWordForward;
+  else layout.source = TWindowSource::kCopied;
+  // The field's bytes are the top inWindow of the sixteen.
+  layout.forwardShift = static_cast<uint32_t>(8 * (8 - std::min<size_t>(inWindow, 8)));
+  layout.keep[1] = inWindow >= 8 ? ~uint64_t{0} : window::BytesFrom(8 - inWindow);
+  layout.keep[0] = inWindow <= 8 ? 0 : inWindow == 16 ? ~uint64_t{0} : window::BytesFrom(16 - inWindow);
+  if (def.DataType == ftFloat) {
+    const TWindowReaders readers = FloatWindowReaders(fraction, std::make_index_sequence<8>());
+    layout.variantOf = readers.variantOf;
+    layout.numberOf = readers.numberOf;
+  } else {
+    layout.variantOf = def.DataType == ftLargeint ? LargeintVariant
+                       : width == 1               ? DigitVariant
+                                                  : IntegerVariant;
+    layout.numberOf = WindowNumberOf<0>;
+  }
+}
+
 }  // namespace
 
+TFieldLayout MakeFieldLayout(const TDBFFieldDef& def, int recordLength) {
+  TFieldLayout layout;
+  layout.def = &def;
+  layout.offset = static_cast<uint32_t>(def.Offset);
+  layout.width = static_cast<uint32_t>(def.len);
+  layout.variantOf = VariantReaderOf(def);
+  layout.numberOf = NoWindowNumber;
+  if (def.DataType == ftInteger || def.DataType == ftLargeint || def.DataType == ftFloat)
+    SetWindow(layout, def, recordLength);
+  return layout;
+}
+
 TField::TField(TSmartDBF& table, const TDBFFieldDef& def, int index)
-    : table_(&table), def_(&def), index_(index), variantOf_(VariantReaderOf(def.DataType)) {}
+    : table_(&table), layout_(MakeFieldLayout(def, table.RecordLength())), index_(index) {}
 
 std::string TField::AsString() const { return AsStringOf(table_->CurrentRecordImage()); }
 std::string_view TField::TextView() const {
   const uint8_t* image = table_->CurrentRecordImage();
-  return image && def_->DataType == ftString ? CharText(image) : std::string_view();
+  return image && DataType() == ftString ? CharText(image) : std::string_view();
 }
-TValue TField::AsVariant() const { return AsVariantOf(table_->CurrentRecordImage()); }
 double TField::AsFloat() const { return AsFloatOf(table_->CurrentRecordImage()); }
 int32_t TField::AsInteger() const { return AsIntegerOf(table_->CurrentRecordImage()); }
 bool TField::IsNull() const { return IsNullOf(table_->CurrentRecordImage()); }
 
 void TField::AccessError(const char* typeName) const {
-  throw Exception(table_->Name() + ": Cannot access field '" + def_->Name + "' as type " + typeName);
+  throw Exception(table_->Name() + ": Cannot access field '" + FieldName() + "' as type " + typeName);
 }
 
 std::string_view TField::CharText(const uint8_t* image) const {
-  return CharBytes(image, *def_, table_->TrimCType);
+  return CharBytes(image, layout_, table_->TrimCType);
 }
 
 bool TField::IsNullOf(const uint8_t* image) const {
   if (!image) return true;
-  return def_->DataType != ftString && AllBlanks(BytesOf(image, *def_));
+  return DataType() != ftString && AllBlanks(BytesOf(image, layout_));
 }
 
 std::string TField::AsStringOf(const uint8_t* image) const {
   if (!image) return {};
-  if (def_->DataType == ftString) return std::string(CharText(image));
+  if (DataType() == ftString) return std::string(CharText(image));
   TDecoded v;
-  if (!Decode(*def_, BytesOf(image, *def_), v)) return {};
-  switch (def_->DataType) {
+  if (!Decode(layout_, image, v)) return {};
+  switch (DataType()) {
     case ftFloat: return FloatToStr(v.real);
     case ftDate: return DateToStr(v.real);
     case ftBoolean: return v.logical ? "True" : "False";
@@ -366,26 +529,22 @@ std::string TField::AsStringOf(const uint8_t* image) const {
   }
 }
 
-TValue TField::AsVariantOf(const uint8_t* image) const {
-  return image ? variantOf_(*def_, image, table_->TrimCType) : TValue::Null();
-}
-
 double TField::AsFloatOf(const uint8_t* image) const {
-  if (def_->DataType == ftString) return StrToFloat(AsStringOf(image));
-  if (def_->DataType == ftBoolean || IsLargeObject(def_->DataType)) AccessError("Float");
+  if (DataType() == ftString) return StrToFloat(AsStringOf(image));
+  if (DataType() == ftBoolean || IsLargeObject(DataType())) AccessError("Float");
   TDecoded v;
-  if (!image || !Decode(*def_, BytesOf(image, *def_), v)) return 0;
-  const bool integral = def_->DataType == ftInteger || def_->DataType == ftLargeint;
+  if (!image || !Decode(layout_, image, v)) return 0;
+  const bool integral = DataType() == ftInteger || DataType() == ftLargeint;
   return integral ? static_cast<double>(v.integer) : v.real;
 }
 
 int32_t TField::AsIntegerOf(const uint8_t* image) const {
-  if (def_->DataType == ftString) return StrToInt(AsStringOf(image));
-  if (def_->DataType == ftBoolean || def_->DataType == ftDate || IsLargeObject(def_->DataType))
+  if (DataType() == ftString) return StrToInt(AsStringOf(image));
+  if (DataType() == ftBoolean || DataType() == ftDate || IsLargeObject(DataType()))
     AccessError("Integer");
   TDecoded v;
-  if (!image || !Decode(*def_, BytesOf(image, *def_), v)) return 0;
-  if (def_->DataType == ftFloat) return TValue::FromDouble(v.real).ToInt32();  // half to even, checked
+  if (!image || !Decode(layout_, image, v)) return 0;
+  if (DataType() == ftFloat) return TValue::FromDouble(v.real).ToInt32();  // half to even, checked
   return static_cast<int32_t>(static_cast<uint32_t>(v.integer));  // a large integer's low 32 bits
 }
 

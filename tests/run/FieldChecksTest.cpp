@@ -5,6 +5,7 @@
 
 #include "platform/Exception.h"
 #include "platform/Locale.h"
+#include "run/Text.h"
 #include "table/DBFDataSet.h"
 #include "tests/run/RunFixture.h"
 
@@ -81,6 +82,8 @@ struct TCheckCase {
 class FieldChecks : public ::testing::Test {
  protected:
   void TearDown() override { SetFormatSettings(TFormatSettings::C()); }
+
+  test::TRunFolder folder_;
 
   // Runs the checks of the case on one record; returns the message count.
   void Check(const TCheckCase& c) {
@@ -165,6 +168,77 @@ TEST_F(FieldChecks, ConversionsWithoutValueEndTheRun) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "tbDados: Field 'NADA' not found");
   }
+}
+
+// Many records repeating a few field bytes in turn, so that verdicts are
+// both found afresh and given back from earlier records: the failures must be
+// those of the catalogue's own look-up of every record's key (valor1 and
+// valor2 trimmed, upper-cased a to z, padded to 8 and 2), whatever the order.
+TEST_F(FieldChecks, RepeatedBytesGetTheVerdictsOfTheCatalogueLookUp) {
+  const std::vector<TDbfFieldSpec> fields = {{"F", 'C', 8}, {"D", 'C', 2}};
+  std::vector<test::TRuleSpec> rules = test::RulesFor("T", fields);
+  rules[0].dominio = "1", rules[0].depende = "D";
+  folder_.WriteCatalogue(rules, {{"T", "F", "A", "1"}, {"T", "F", "AB", "2"},
+                                 {"T", "F", "ab", "1"}, {"T", "F", "ABCDEFGH", "1"},
+                                 {"T", "F", "X", ""}, {"T", "F", "\xe7", "1"},
+                                 {"T", "F", "\xc7", "1"}});
+  const char* const values[] = {"A",        "a",          " A",   "ab",       "AB",
+                                "Ab",       "abcdefgh",   "ABCDEFG", "X", "",
+                                "\xe7",     "\xc7",        "A\t",  "A B"};
+  const char* const depends[] = {"1", " 1", "2", "", "x", "1 "};
+  std::vector<std::vector<std::string>> records;
+  for (int round = 0; round < 3; ++round)
+    for (size_t v = 0; v < std::size(values); ++v)
+      for (size_t d = 0; d < std::size(depends); ++d)
+        records.push_back({values[(v * 5 + round) % std::size(values)],
+                           depends[(d + v + round) % std::size(depends)]});
+  TSmartDBF tbTabelas("tbTabelas"), tbAnexos("tbAnexos"), data("tbDados");
+  TRuleCatalogue catalogue;
+  loadRuleCatalogue(folder_.Folder(), tbTabelas, tbAnexos, catalogue);
+  const auto key = [](std::string_view text, size_t width) {
+    std::string part = CutText(TrimView(text), width);
+    for (char& c : part) c = UpperCaseAZ(c);
+    return part + std::string(width - part.size(), ' ');
+  };
+  int expected = 0;
+  for (const auto& r : records)
+    expected += !catalogue.HasDomainValue(1, 1, key(r[0], 8), key(r[1], 2));
+  data.DBFFileName = folder_.WriteData("d.dbf", fields, records);
+  data.Open();
+  test::TFakeHost host("");
+  TRuleCounterSink counters;
+  TFieldChecks checks(data, catalogue, 1, host, counters);
+  for (; !data.Eof(); data.Next()) checks.checkRecordFields();
+  EXPECT_EQ(catalogue.FindRule(1, 1)->erroDom, expected);
+  EXPECT_GT(expected, 0);
+  EXPECT_LT(expected, static_cast<int>(records.size()));
+}
+
+// A value that cannot be looked up raises on every record that holds it,
+// not only on the first.
+TEST_F(FieldChecks, UnreadableNumberRaisesAtEachRecord) {
+  const std::vector<TDbfFieldSpec> fields = {{"F", 'N', 4}};
+  std::vector<test::TRuleSpec> rules = test::RulesFor("T", fields);
+  rules[0].dominio = "1";
+  folder_.WriteCatalogue(rules, {{"T", "F", "1", ""}});
+  TSmartDBF tbTabelas("tbTabelas"), tbAnexos("tbAnexos"), data("tbDados");
+  TRuleCatalogue catalogue;
+  loadRuleCatalogue(folder_.Folder(), tbTabelas, tbAnexos, catalogue);
+  data.DBFFileName = folder_.WriteData("d.dbf", fields, {{"1"}, {"ab"}, {"1"}, {"ab"}, {"2"}});
+  data.Open();
+  test::TFakeHost host("");
+  TRuleCounterSink counters;
+  TFieldChecks checks(data, catalogue, 1, host, counters);
+  int raised = 0;
+  for (; !data.Eof(); data.Next()) {
+    try {
+      checks.checkRecordFields();
+    } catch (const Exception&) {
+      ++raised;
+    }
+  }
+  EXPECT_EQ(raised, 2);
+  EXPECT_EQ(catalogue.FindRule(1, 1)->erroDom, 1);
 }
 
 }  // namespace

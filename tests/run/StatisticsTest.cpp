@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include "platform/Exception.h"
 #include "table/DBFDataSet.h"
 #include "tests/run/RunFixture.h"
@@ -22,6 +25,7 @@ TEST(CoverageCriticisms, ApplyByModalityClassAndCoverage) {
       {3, 3, 180, 0},   {3, 0, 800, 10}, {2, 0, 800, 0},  {1, 0, 800, 10}, {2, 5, 930, 17},
       {3, 1, 930, 17},  {1, 0, 930, 0},  {1, 0, 860, 15}, {1, 0, 870, 16}, {2, 3, 1060, 18},
       {1, 0, 640, 7},   {2, 3, 640, 0},  {1, 99, 9999, 0}, {0, 0, 0, 0},
+      {1, 0, -170, 0},  {1, 0, 171, 0},  {2, 3, 1061, 0}, {1, 0, -2147483647 - 1, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CoverageCriticismOf(c.tipo, c.classe, c.cobertura), c.criticism)
@@ -140,6 +144,55 @@ TEST_F(Statistics, ADataFileWithoutANamedFieldFails) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "tbDados: Field 'PREMIO' not found");
   }
+}
+
+// Many records repeating a few TIPO, Classe and Cobertura bytes in turn (the
+// same number written with and without a leading zero too), so that their
+// codes are both read afresh and found again from earlier records: every
+// count and sum must be that of each record taken by itself.
+TEST_F(Statistics, RepeatedCodesCountAsEachRecordAlone) {
+  const char* const tipos[] = {"1", "2", "3", "4"};
+  const char* const classes[] = {"1", "3", "03", "99", "7"};
+  const char* const coberturas[] = {"170", "180", "0180", "800", "930", "9999", "1060"};
+  const char* const dates[] = {"20210601", "20220601"};
+  for (const bool risks : {true, false}) {
+    criticisms.Reset();
+    state.premiumTotals = {}, state.claimTotals = {};
+    state.otherClassCount = state.otherCoverageCount = 0;
+    std::vector<std::vector<std::string>> records;
+    std::array<double, kModalityCount + 1> totals{};
+    std::array<int32_t, kCoverageCriticismCount + 1> counts{};
+    int otherClass = 0, otherCoverage = 0;
+    for (int i = 0; i < 420; ++i) {
+      const std::string tipo = tipos[i % 4], classe = classes[i * 7 % 5],
+                        cobertura = coberturas[i * 3 % 7], date = dates[i / 7 % 2];
+      const std::string amount = std::to_string(i % 13) + ".25";
+      records.push_back(risks ? RiskRecord("001", "A", "1", tipo, classe, cobertura, date, amount)
+                              : ClaimRecord("001", "A", "1", tipo, classe, cobertura, date, amount));
+      const int t = std::stoi(tipo), c = std::stoi(classe), k = std::stoi(cobertura);
+      if (date == dates[0] && t <= kModalityCount) totals[t] += std::stod(amount);
+      otherClass += c == 99;
+      otherCoverage += k == 9999;
+      ++counts[CoverageCriticismOf(t, c, k)];
+    }
+    Feed(risks, records);
+    const auto& sums = risks ? state.premiumTotals : state.claimTotals;
+    const auto& counted = risks ? criticisms.riskCriticismCount : criticisms.claimCriticismCount;
+    for (int m = 1; m <= kModalityCount; ++m) EXPECT_DOUBLE_EQ(sums[m], totals[m]) << m;
+    EXPECT_EQ(state.otherClassCount, otherClass);
+    EXPECT_EQ(state.otherCoverageCount, otherCoverage);
+    for (int i = 1; i <= kCoverageCriticismCount; ++i) EXPECT_EQ(counted[i], counts[i]) << i;
+  }
+}
+
+// A record whose codes cannot be read raises even after records whose codes
+// were kept.
+TEST_F(Statistics, UnreadableCodesRaiseAfterKeptOnes) {
+  const auto record = [](const std::string& classe) {
+    return RiskRecord("001", "A", "1", "1", classe, "170", "20220601", "1");
+  };
+  EXPECT_THROW(Feed(true, {record("1"), record("1"), record(""), record("1")}), Exception);
+  EXPECT_EQ(criticisms.riskCriticismCount[1], 2);
 }
 
 }  // namespace
