@@ -3,6 +3,9 @@
 // claim, beside an in-memory baseline (std::sort of the same keys and a
 // binary search per claim), once with the risks in policy order and once
 // shuffled. Claims come in random order; one in ten has no policy.
+// Each index iteration also runs the baseline just before it, untimed, and
+// reports the mean of its own time over that baseline's ("x_baseline"), so
+// the ratio holds even when the machine's load changes between benchmarks.
 //
 //   build/bin/ntx_bench [--benchmark_filter=...]
 // The build's memory is its batch (65536 bytes), its page cache (auto limit:
@@ -67,10 +70,27 @@ const TBenchData& Data() {
   return *data;
 }
 
+// The in-memory baseline once: the risks' keys sorted, a binary search per
+// claim; returns the claims found.
+int64_t SortAndSearch(const TBenchData& d) {
+  std::vector<std::string> keys = d.riskKeys;
+  std::sort(keys.begin(), keys.end());
+  int64_t found = 0;
+  for (const std::string& claim : d.claimKeys) found += std::binary_search(keys.begin(), keys.end(), claim);
+  return found;
+}
+
 void NtxBuildAndSeek(benchmark::State& state, const char* risksFile) {
   const TBenchData& d = Data();
   int64_t found = 0;
+  double ratios = 0, buildMs = 0, seekMs = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    const auto baselineStart = Clock::now();
+    benchmark::DoNotOptimize(SortAndSearch(d));
+    const double baselineMs = Ms(Clock::now() - baselineStart);
+    state.ResumeTiming();
+    const auto iterationStart = Clock::now();
     TDBFNTX risks("tbRiscos");
     risks.DBFFileName = d.dir.Path(risksFile);
     risks.AccessMode.SetAccessMode(16);
@@ -85,25 +105,25 @@ void NtxBuildAndSeek(benchmark::State& state, const char* risksFile) {
     state.counters["cache_blocks"] = index.LimitPages.LimitBuffers;
     found = 0;
     for (const std::string& claim : d.claimKeys) found += risks.SeekKey({TValue::FromString(claim)});
-    state.counters["build_ms"] = Ms(built - start);
-    state.counters["seek_ms"] = Ms(Clock::now() - built);
+    buildMs += Ms(built - start);
+    seekMs += Ms(Clock::now() - built);
     risks.Indexes().Delete(0);
     risks.DBFIndexDefs().Delete(0);
     risks.Close();
     std::filesystem::remove(d.dir.Path("apolice.ntx"));
+    ratios += Ms(Clock::now() - iterationStart) / baselineMs;
   }
   state.counters["found"] = double(found);
+  const double iterations = double(state.iterations());
+  state.counters["build_ms"] = buildMs / iterations;
+  state.counters["seek_ms"] = seekMs / iterations;
+  state.counters["x_baseline"] = ratios / iterations;
 }
 
 void Baseline(benchmark::State& state) {
   const TBenchData& d = Data();
   int64_t found = 0;
-  for (auto _ : state) {
-    std::vector<std::string> keys = d.riskKeys;
-    std::sort(keys.begin(), keys.end());
-    found = 0;
-    for (const std::string& claim : d.claimKeys) found += std::binary_search(keys.begin(), keys.end(), claim);
-  }
+  for (auto _ : state) found = SortAndSearch(d);
   state.counters["found"] = double(found);
 }
 

@@ -6,6 +6,7 @@
 #include <iconv.h>
 #include <memory>
 
+#include "platform/AsciiCase.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 
@@ -15,9 +16,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsWindows1252(std::string name) {
-  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  return name == "WINDOWS-1252" || name == "CP1252" || name == "WINDOWS1252";
+bool IsWindows1252(const std::string& name) {
+  const std::string upper = AsciiUpperText(name);
+  return upper == "WINDOWS-1252" || upper == "CP1252" || upper == "WINDOWS1252";
 }
 
 // The code point of one byte through iconv; kReplacement for an undefined

@@ -58,7 +58,7 @@ bool ReadDateParts(std::string_view text, int32_t& year, int32_t& month, int32_t
 // blanks to the width, upper-cased.
 void KeyPart(std::string_view text, size_t width, char* out) {
   for (size_t i = 0; i < width; ++i) {
-    out[i] = i < text.size() ? UpperCaseAZ(text[i]) : ' ';
+    out[i] = i < text.size() ? AsciiUpper(text[i]) : ' ';
   }
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/AsciiCase.h"
+
 namespace kvr {
 
 // Inline: every check of a record trims its text.
@@ -15,9 +17,6 @@ inline std::string_view TrimView(std::string_view text) {
   return text;
 }
 inline std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
-constexpr char UpperCaseAZ(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 inline std::string CutText(std::string_view text, size_t width) {
   return std::string(text.substr(0, width));
 }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/AsciiCase.h"
 #include "platform/Exception.h"
 
 namespace kvr {
@@ -13,12 +14,6 @@ namespace {
 
 [[noreturn]] void OutOfBounds(int position) {
   throw Exception(fmt::format("List index out of bounds ({})", position));
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-  auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return up(x) == up(y); });
 }
 
 TIndexType TypeOfItemClass(const std::string& name) {
@@ -101,7 +96,7 @@ TDBFIndexBag& TDBFIndexDefs::Add() {
 
 TDBFIndexBag* TDBFIndexDefs::Find(std::string_view name) const {
   for (const auto& bag : bags_)
-    if (SameText(bag->LookupName(), name)) return bag.get();
+    if (EqualsIgnoringAsciiCase(bag->LookupName(), name)) return bag.get();
   return nullptr;
 }
 

@@ -227,15 +227,19 @@ void TNTXIndex::LoadRecords(uint8_t* buffer, TBatchSorter& sorter) {
 }
 
 // Inserts the batch in ascending order; with Unique a key already in the
-// tree is dropped.
+// tree is dropped (each look-up then starts from the root).
 void TNTXIndex::Flush(TBatchSorter& sorter) {
-  const int keySize = ntxOrder_->Header.Geometry().keySize;
-  auto all = [](uint32_t) { return true; };
-  sorter.Drain([&](uint32_t recNo, const uint8_t* key) {
-    const std::string_view text(reinterpret_cast<const char*>(key), size_t(keySize));
-    if (unique_ && file_->SeekEntry(text, false, false, 0, all) != 0) return;
-    file_->InsertKey(recNo, key);
-  });
+  if (unique_) {
+    const int keySize = ntxOrder_->Header.Geometry().keySize;
+    auto all = [](uint32_t) { return true; };
+    sorter.Drain([&](uint32_t recNo, const uint8_t* key) {
+      const std::string_view text(reinterpret_cast<const char*>(key), size_t(keySize));
+      if (file_->SeekEntry(text, false, false, 0, all) == 0) file_->InsertKey(recNo, key);
+    });
+    return;
+  }
+  TNTXFile::TOrderedInsertion run(*file_);
+  sorter.Drain([&](uint32_t recNo, const uint8_t* key) { run.Insert(recNo, key); });
 }
 
 // Changed pages are written and the header rewritten with the version the

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/AsciiCase.h"
 #include "platform/DateTime.h"
 #include "table/DBFDataSet.h"
 #include "table/ExprLexer.h"
@@ -301,16 +302,16 @@ int TDBFExprParser::CountKeyFields(std::string_view fieldList) const {
 
 std::string TDBFExprParser::ListKeyFields() const {
   std::string list;
-  ForEachField(root_, [&](const TDBFExprNode& f) { list += UpperAscii(f.name) + ";"; });
+  ForEachField(root_, [&](const TDBFExprNode& f) { list += AsciiUpperText(f.name) + ";"; });
   return list;
 }
 
 int TDBFExprParser::CountKeyFieldsIn(std::string_view fieldList) const {
-  const std::string upper = UpperAscii(std::string(fieldList));
+  const std::string upper = AsciiUpperText(std::string(fieldList));
   int count = 0;
   bool counting = true;
   ForEachField(root_, [&](const TDBFExprNode& f) {
-    counting = counting && upper.find(UpperAscii(f.name)) != std::string::npos;
+    counting = counting && upper.find(AsciiUpperText(f.name)) != std::string::npos;
     count += counting ? 1 : 0;
   });
   return count;

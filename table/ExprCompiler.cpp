@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/AsciiCase.h"
 #include "platform/Exception.h"
 #include "table/DBFDataSet.h"
 #include "table/ExprFunctions.h"
@@ -51,7 +52,7 @@ class TCompiler {
   const TToken& Current() const { return tokens_[pos_]; }
   bool At(TTokenKind kind) const { return Current().kind == kind; }
   bool AtWord(const char* upperWord) const {
-    return At(TTokenKind::Word) && UpperAscii(Current().text) == upperWord;
+    return At(TTokenKind::Word) && AsciiUpperText(Current().text) == upperWord;
   }
   void Advance() {
     if (!At(TTokenKind::End)) ++pos_;
@@ -230,7 +231,7 @@ class TCompiler {
   }
 
   TDBFExprNode* WordPrimary() {
-    const std::string word = Current().text, upper = UpperAscii(word);
+    const std::string word = Current().text, upper = AsciiUpperText(word);
     Advance();
     if (At(TTokenKind::LParen) && (options_ & eoExtendedSyntax))
       if (const TExprFunction* f = FindFunction(upper)) return FunctionCall(word, *f);
@@ -269,7 +270,7 @@ class TCompiler {
   }
 
   TDBFExprNode* FieldReference(const std::string& name) {
-    TField& field = table_.FieldByName(UpperAscii(name));
+    TField& field = table_.FieldByName(AsciiUpperText(name));
     TDBFExprNode* n = store_.NewNode(TExprNodeKind::Field);
     n->name = field.FieldName();
     n->fieldIndex = field.Index();

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/AsciiCase.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "table/DBFDataSet.h"
@@ -34,9 +35,6 @@ std::string TextOrPads(const TDBFExprNode& n, const TValue& v) {
   return v.IsNull() ? std::string(size_t(std::max(n.args[0]->width, 0)), kPad) : v.ToString();
 }
 
-template <char From, char To, int Shift>
-char AsciiShift(char c) { return c >= From && c <= To ? char(c + Shift) : c; }
-
 // Windows-1252 letters besides a-z: 0xE0-0xFE (not 0xF7) pair with
 // 0xC0-0xDE, and the three pairs Š/š, Œ/œ, Ž/ž; ÿ upper-cases to Ÿ.
 char AnsiUpperChar(char c) {
@@ -44,14 +42,14 @@ char AnsiUpperChar(char c) {
   if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return char(b - 0x20);
   if (b == 0x9A || b == 0x9C || b == 0x9E) return char(b - 0x10);
   if (b == 0xFF) return char(0x9F);
-  return AsciiShift<'a', 'z', 'A' - 'a'>(c);
+  return AsciiUpper(c);
 }
 char AnsiLowerChar(char c) {
   const auto b = static_cast<unsigned char>(c);
   if (b >= 0xC0 && b <= 0xDE && b != 0xD7) return char(b + 0x20);
   if (b == 0x8A || b == 0x8C || b == 0x8E) return char(b + 0x10);
   if (b == 0x9F) return char(0xFF);
-  return AsciiShift<'A', 'Z', 'a' - 'A'>(c);
+  return AsciiLower(c);
 }
 
 template <char (*Map)(char)>
@@ -238,8 +236,8 @@ TValue Aggregate(TDBFExprNode&, const TArgs&, const TExprContext&) { return TVal
 constexpr int kMany = 1 << 30;
 
 const TExprFunction kFunctions[] = {
-    {"UPPER", 1, 1, ftString, false, false, CaseFunction<AsciiShift<'a', 'z', 'A' - 'a'>>},
-    {"LOWER", 1, 1, ftString, false, false, CaseFunction<AsciiShift<'A', 'Z', 'a' - 'A'>>},
+    {"UPPER", 1, 1, ftString, false, false, CaseFunction<AsciiUpper>},
+    {"LOWER", 1, 1, ftString, false, false, CaseFunction<AsciiLower>},
     {"ANSIUPPER", 1, 1, ftString, false, false, CaseFunction<AnsiUpperChar>},
     {"ANSILOWER", 1, 1, ftString, false, false, CaseFunction<AnsiLowerChar>},
     {"DTOS", 1, 1, ftString, false, false, DateDigits<false>},
@@ -282,12 +280,7 @@ const TExprFunction kFunctions[] = {
 
 const TExprFunction* FindFunction(std::string_view name) {
   for (const TExprFunction& f : kFunctions) {
-    const std::string_view fn = f.name;
-    if (fn.size() == name.size() &&
-        std::equal(fn.begin(), fn.end(), name.begin(), [](char x, char y) {
-          return x == AsciiShift<'a', 'z', 'A' - 'a'>(y);
-        }))
-      return &f;
+    if (EqualsIgnoringAsciiCase(f.name, name)) return &f;
   }
   return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/AsciiCase.h"
 #include "platform/Exception.h"
 
 namespace kvr {
@@ -108,7 +109,7 @@ class TLexer {
 
   TToken WordToken() {
     std::string word = WordText();
-    const std::string upper = UpperAscii(word);
+    const std::string upper = AsciiUpperText(word);
     if (upper == "LIKE") return {TTokenKind::Like, word};
     if (upper == "IN") return {TTokenKind::In, word};
     if (upper == "IS") return IsPredicate();
@@ -125,12 +126,12 @@ class TLexer {
 
   std::string NextWordUpper() {
     SkipBlanks();
-    return IsWordStart(Peek()) ? UpperAscii(WordText()) : std::string();
+    return IsWordStart(Peek()) ? AsciiUpperText(WordText()) : std::string();
   }
 
   TToken DottedWord() {
     const std::string word = WordText();
-    const std::string upper = UpperAscii(word);
+    const std::string upper = AsciiUpperText(word);
     for (const char* w : {"T", "F", "AND", "OR", "XOR", "NOT"})
       if (upper == fmt::format(".{}.", w))
         return {TTokenKind::Word, upper == ".T." ? "TRUE" : upper == ".F." ? "FALSE" : std::string(w)};
@@ -180,12 +181,6 @@ class TLexer {
 }  // namespace
 
 std::vector<TToken> Tokenize(std::string_view expression) { return TLexer(expression).Run(); }
-
-std::string UpperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
 
 std::string QuoteToken(const TToken& token) {
   return token.kind == TTokenKind::End ? "nothing" : fmt::format("'{}'", token.text);

@@ -30,7 +30,6 @@ struct TToken {
 std::vector<TToken> Tokenize(std::string_view expression);
 
 // The text with a-z upper-cased, the only letters names fold.
-std::string UpperAscii(std::string s);
 
 // The token as error messages quote it: 'text', or nothing at the end.
 std::string QuoteToken(const TToken& token);

@@ -53,19 +53,16 @@ void TNTXBuffers::SetLimits(TLimitIndexPages& limits, uint32_t recordCount, int 
 
 TNTXPageRef TNTXBuffers::GetNTXBuffer(uint32_t pageOffset, bool read) {
   const uint32_t blockOffset = pageOffset - pageOffset % BlockBytes();
+  const TSlots::iterator place = SortedPlace(blockOffset);
   TNTXBuffer* block;
-  if (auto hit = blocks_.find(blockOffset); hit != blocks_.end()) {
-    block = hit->second.get();
-    ++block->lockCount;
-    ++block->useCount;
+  if (place != blocks_.end() && place->offset == blockOffset) {
+    block = place->block;
+    ++place->lockCount;
+    ++place->useCount;
   } else {
     const bool limited = type_ != TLimitBuffersType::lbtUnlimited;
-    block = limited && int(blocks_.size()) >= limitBuffers_ ? TakeBlockForReuse() : NewBlock(blockOffset);
-    if (block->offset != blockOffset) {
-      auto node = blocks_.extract(block->offset);
-      node.key() = block->offset = blockOffset;
-      blocks_.insert(std::move(node));
-    }
+    block = limited && int(blocks_.size()) >= limitBuffers_ ? Reuse(blockOffset, place)
+                                                            : NewBlock(blockOffset, place);
     Take(*block);
   }
   TNTXPageRef ref(this, block, block->data.data() + (pageOffset - blockOffset));
@@ -73,39 +70,59 @@ TNTXPageRef TNTXBuffers::GetNTXBuffer(uint32_t pageOffset, bool read) {
   return ref;
 }
 
-void TNTXBuffers::Unlock(TNTXBuffer& block) {
-  if (block.lockCount > 0) --block.lockCount;
+// The first block of the list at or after blockOffset.
+TNTXBuffers::TSlots::iterator TNTXBuffers::SortedPlace(uint32_t blockOffset) {
+  return std::lower_bound(blocks_.begin(), blocks_.end(), blockOffset,
+                          [](const TSlot& slot, uint32_t offset) { return slot.offset < offset; });
 }
 
-// The unlocked block with the lowest use count (the first in offset order
-// on a tie), its changed pages written. A scan of the few blocks a miss
-// chooses among costs less than keeping them ordered at every hit.
-TNTXBuffer* TNTXBuffers::TakeBlockForReuse() {
-  TNTXBuffer* chosen = nullptr;
-  for (TNTXBuffer* block : all_)
-    if (block->lockCount == 0 &&
-        (!chosen || std::pair(block->useCount, block->offset) < std::pair(chosen->useCount, chosen->offset)))
-      chosen = block;
-  if (!chosen)
+void TNTXBuffers::Unlock(TNTXBuffer& block) {
+  const TSlots::iterator slot = SortedPlace(block.offset);
+  if (slot != blocks_.end() && slot->block == &block && slot->lockCount > 0) --slot->lockCount;
+}
+
+// The unlocked block with the lowest use count (the first in list order on
+// a tie) gets its changed pages written and moves to blockOffset's place in
+// the list, which is place before the move.
+TNTXBuffer* TNTXBuffers::Reuse(uint32_t blockOffset, TSlots::iterator place) {
+  TSlots::iterator chosen = blocks_.end();
+  uint64_t lowest = UINT64_MAX;  // above every use count: a locked block is never chosen
+  for (auto slot = blocks_.begin(); slot != blocks_.end(); ++slot) {
+    const uint64_t use = slot->lockCount == 0 ? slot->useCount : UINT64_MAX;
+    if (use < lowest) {
+      lowest = use;
+      chosen = slot;
+    }
+  }
+  if (chosen == blocks_.end())
     throw Exception(
         "TNTXBuffers.GetNTXBuffer: There is no enough free NTX page buffers! Increase "
         "LimitPages property.");
-  WriteBack(*chosen);
-  ++chosen->useCount;
-  chosen->lockCount = 1;
-  return chosen;
+  TNTXBuffer* block = chosen->block;
+  WriteBack(*block);
+  block->offset = blockOffset;
+  const TSlot taken{blockOffset, chosen->useCount + 1, 1, block};
+  // The slots between the old place and the new one close up.
+  if (chosen < place) {
+    std::copy(chosen + 1, place, chosen);
+    *(place - 1) = taken;
+  } else {
+    std::copy_backward(place, chosen, chosen + 1);
+    *place = taken;
+  }
+  return block;
 }
 
-TNTXBuffer* TNTXBuffers::NewBlock(uint32_t blockOffset) {
+TNTXBuffer* TNTXBuffers::NewBlock(uint32_t blockOffset, TSlots::iterator place) {
   auto block = std::make_unique<TNTXBuffer>();
   block->offset = blockOffset;
-  block->useCount = 1;
-  block->lockCount = 1;
   block->changed.assign(size_t(pagesPerBuffer_), false);
   block->loaded.assign(size_t(pagesPerBuffer_), false);
   block->data.resize(BlockBytes());
-  all_.push_back(block.get());
-  return blocks_.emplace(blockOffset, std::move(block)).first->second.get();
+  owned_.reserve(owned_.size() + 1);  // nothing can fail once the slot is in
+  blocks_.insert(place, TSlot{blockOffset, 1, 1, block.get()});
+  owned_.push_back(std::move(block));
+  return owned_.back().get();
 }
 
 // A block taken for new pages holds none of them yet.
@@ -147,11 +164,7 @@ void TNTXBuffers::WriteBack(TNTXBuffer& block) {
 }
 
 void TNTXBuffers::WriteBackAll() {
-  // In file order, as a list sorted by offset would write them.
-  std::vector<TNTXBuffer*> inOrder = all_;
-  std::sort(inOrder.begin(), inOrder.end(),
-            [](const TNTXBuffer* a, const TNTXBuffer* b) { return a->offset < b->offset; });
-  for (TNTXBuffer* block : inOrder) WriteBack(*block);
+  for (const TSlot& slot : blocks_) WriteBack(*slot.block);
 }
 
 void TNTXBuffers::Fail(const char* operation, const char* what) const {

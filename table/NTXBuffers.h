@@ -1,13 +1,13 @@
 #pragma once
 // TNTXBuffers: the page cache of one NTX file. Pages are cached in blocks
 // (TNTXBuffer) of PagesPerBuffer consecutive 1024-byte pages that start at a
-// multiple of PagesPerBuffer * 1024; where an order of the blocks matters it
-// is that of this offset. Every page is read and written through the cache.
+// multiple of PagesPerBuffer * 1024; the list of blocks is kept sorted by
+// that offset. Every page is read and written through the cache.
 //
 // A page is fetched locked (TNTXPageRef); a locked block is never reused.
 // With a limit (lbtAuto, lbtLimited) and the cache full, a miss reuses the
-// unlocked block with the lowest use count (the one at the lowest offset on
-// a tie), writing its changed pages first; a block without changed pages is
+// unlocked block with the lowest use count (the first in list order on a
+// tie), writing its changed pages first; a block without changed pages is
 // reused as it is.
 // Changed pages of a block are written as one piece, from its first to its
 // last changed page. Every read and write is checked for its byte count; a
@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,10 +35,9 @@ struct TLimitIndexPages {
   int PagesPerBuffer = 4;  // pages per block
 };
 
+// A block's pages; its lock and use counts are kept in the cache's list.
 struct TNTXBuffer {
   uint32_t offset = 0;  // file offset of the block's first page
-  int lockCount = 0;
-  uint32_t useCount = 0;
   std::vector<bool> changed;  // per page
   std::vector<bool> loaded;   // per page: its bytes are valid
   std::vector<uint8_t> data;  // PagesPerBuffer * 1024 bytes
@@ -88,7 +86,7 @@ class TNTXBuffers {
   // (the next miss asks the file again).
   void Clear() {
     blocks_.clear();
-    all_.clear();
+    owned_.clear();
     fileEnd_ = -1;
   }
   size_t BlockCount() const { return blocks_.size(); }
@@ -97,9 +95,21 @@ class TNTXBuffers {
   friend class TNTXPageRef;
   void Unlock(TNTXBuffer& block);
 
+  // A block of the list with its offset and counts beside it, so that a
+  // look-up and the scan at a reuse run over the list alone; moving a slot
+  // is a plain copy.
+  struct TSlot {
+    uint32_t offset;
+    uint32_t useCount;
+    int lockCount;
+    TNTXBuffer* block;
+  };
+  using TSlots = std::vector<TSlot>;
+
   uint32_t BlockBytes() const { return uint32_t(pagesPerBuffer_) * 1024u; }
-  TNTXBuffer* TakeBlockForReuse();
-  TNTXBuffer* NewBlock(uint32_t blockOffset);
+  TSlots::iterator SortedPlace(uint32_t blockOffset);
+  TNTXBuffer* Reuse(uint32_t blockOffset, TSlots::iterator place);
+  TNTXBuffer* NewBlock(uint32_t blockOffset, TSlots::iterator place);
   void Take(TNTXBuffer& block);
   void LoadPage(TNTXBuffer& block, size_t page, bool read);
   void WriteBack(TNTXBuffer& block);
@@ -110,11 +120,11 @@ class TNTXBuffers {
   TLimitBuffersType type_ = TLimitBuffersType::lbtUnlimited;
   int limitBuffers_ = 0;
   int pagesPerBuffer_ = 4;
-  // The blocks found by their offset.
-  std::unordered_map<uint32_t, std::unique_ptr<TNTXBuffer>> blocks_;
-  // The same blocks in the order they were made, for the scan at a miss
-  // (which breaks a tie by offset) and for writing all back (sorted first).
-  std::vector<TNTXBuffer*> all_;
+  // The blocks, sorted by offset: found by a binary search, scanned in
+  // this order at a reuse and when all are written back. The list is short
+  // (its limit) wherever it is scanned.
+  TSlots blocks_;
+  std::vector<std::unique_ptr<TNTXBuffer>> owned_;  // the same blocks, in no order
   // The file's size as the cache knows it: asked once, then grown by the
   // cache's own writes. Pages past it exist only in the cache.
   int64_t fileEnd_ = -1;

@@ -46,14 +46,18 @@ TNTXPageRef TNTXFile::AllocatePage(uint32_t& offset) {
   return ref;
 }
 
-// The number of items that sort before (key, recNo); equal keys sort by
-// record number, so two entries never tie.
+// Whether (key, recNo) sorts before an item; equal keys sort by record
+// number, so two entries never tie.
+bool TNTXFile::Before(const uint8_t* key, uint32_t recNo, const uint8_t* itemKey,
+                      uint32_t itemRecNo) const {
+  const int d = CompareNTXKeys(key, itemKey, geometry_.keySize, Descending);
+  return d < 0 || (d == 0 && itemRecNo >= recNo);
+}
+
+// The number of items that sort before (key, recNo).
 int TNTXFile::InsertPosition(const TNTXPage& page, uint32_t recNo, const uint8_t* key) const {
   const int n = page.Count();
-  auto greater = [&](int i) {
-    const int d = CompareNTXKeys(key, page.Key(i), geometry_.keySize, Descending);
-    return d > 0 || (d == 0 && page.RecNo(i) < recNo);
-  };
+  auto greater = [&](int i) { return !Before(key, recNo, page.Key(i), page.RecNo(i)); };
   if (n == 0 || !greater(0)) return 0;
   int lo = 0, hi = n;
   while ((hi - lo) / 2 != 0) {
@@ -67,40 +71,70 @@ int TNTXFile::InsertPosition(const TNTXPage& page, uint32_t recNo, const uint8_t
 }
 
 void TNTXFile::InsertKey(uint32_t recNo, const uint8_t* key) {
-  const uint32_t oldRoot = header_.Root();
-  const TPromotion up = InsertInto(oldRoot, recNo, key);
-  if (!up.present) return;
+  TOrderedInsertion(*this).Insert(recNo, key);
+}
+
+// A new root holding the one item promoted out of the old root.
+void TNTXFile::GrowRoot(const TPromotion& up) {
   uint32_t newRoot = 0;
   TNTXPageRef ref = AllocatePage(newRoot);
   TNTXPage root = View(ref);
-  root.SetItem(0, oldRoot, up.recNo, up.key);
+  root.SetItem(0, up.child, up.recNo, up.key);
   root.SetRightmost(1, up.right);
   root.SetCount(1);
   header_.SetRoot(newRoot);
 }
 
-// Inserts into the subtree at pageOffset; a page that had to split hands
-// back the item promoted out of it and its new right sibling.
-TNTXFile::TPromotion TNTXFile::InsertInto(uint32_t pageOffset, uint32_t recNo,
-                                          const uint8_t* key) {
-  TNTXPageRef ref = cache_.GetNTXBuffer(pageOffset, true);
-  TNTXPage page = View(ref);
-  const int p = InsertPosition(page, recNo, key);
+void TNTXFile::TOrderedInsertion::Insert(uint32_t recNo, const uint8_t* key) {
+  while (!path_.empty() && path_.back().limitKey &&
+         !file_.Before(key, recNo, path_.back().limitKey, path_.back().limitRecNo))
+    path_.pop_back();
+  Descend(recNo, key);
+  if (!Place(recNo, key)) path_.clear();
+}
+
+// From the deepest page of the path (the root when it is empty) down to the
+// page where the entry goes: the one whose slot at the insertion position
+// has no child.
+void TNTXFile::TOrderedInsertion::Descend(uint32_t recNo, const uint8_t* key) {
+  if (path_.empty()) {
+    const uint32_t root = file_.header_.Root();
+    path_.push_back(TStep{file_.cache_.GetNTXBuffer(root, true), root, 0, nullptr, 0});
+  }
+  for (;;) {
+    TStep& step = path_.back();
+    const TNTXPage page = file_.View(step.ref);
+    step.p = file_.InsertPosition(page, recNo, key);
+    const uint32_t child = page.Child(step.p);
+    if (!child) return;
+    const bool rightmost = step.p == page.Count();
+    const uint8_t* limitKey = rightmost ? step.limitKey : page.Key(step.p);
+    const uint32_t limitRecNo = rightmost ? step.limitRecNo : page.RecNo(step.p);
+    TNTXPageRef ref = file_.cache_.GetNTXBuffer(child, true);
+    path_.push_back(TStep{std::move(ref), child, 0, limitKey, limitRecNo});
+  }
+}
+
+// Puts the entry into the last page of the path; a full page splits and
+// hands an item up to its parent, up to a new root. False when a page split.
+bool TNTXFile::TOrderedInsertion::Place(uint32_t recNo, const uint8_t* key) {
   TItem item{0, recNo, key};
   uint32_t right = 0;
-  TPromotion below;
-  if (const uint32_t child = page.Child(p)) {
-    below = InsertInto(child, recNo, key);
-    if (!below.present) return below;
-    item = TItem{below.child, below.recNo, below.key};
-    right = below.right;
+  TPromotion up;
+  for (size_t i = path_.size(); i-- > 0;) {
+    TStep& step = path_[i];
+    TNTXPage page = file_.View(step.ref);
+    step.ref.MarkChanged();
+    if (page.Count() < file_.geometry_.maxItems) {
+      TNTXFile::Place(page, step.p, item, right);
+      return !up.present;
+    }
+    up = file_.Split(step.ref, step.offset, step.p, item, right);
+    item = TItem{up.child, up.recNo, up.key};
+    right = up.right;
   }
-  ref.MarkChanged();
-  if (page.Count() < geometry_.maxItems) {
-    Place(page, p, item, right);
-    return TPromotion{};
-  }
-  return Split(ref, pageOffset, p, item, right);
+  file_.GrowRoot(up);
+  return false;
 }
 
 // Puts item at position p of a page with room: the spare slot behind the

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "table/DBFPrx.h"
 #include "table/NTXBuffers.h"
@@ -38,6 +39,35 @@ class TNTXFile {
   void WriteHeader();
 
   void InsertKey(uint32_t recNo, const uint8_t* key);
+
+  // Insertions of entries that come in ascending order (key, then record
+  // number), as a build's sorted batch does. The pages from the root down
+  // to the last entry's page stay locked between insertions, and the next
+  // entry starts at the deepest of them whose key range holds it: the same
+  // page a descent from the root would reach, so the tree is the one
+  // InsertKey would build. A split anywhere lets go of the whole path.
+  // Nothing else may use the file while a run holds pages.
+  class TOrderedInsertion {
+   public:
+    explicit TOrderedInsertion(TNTXFile& file) : file_(file) {}
+    void Insert(uint32_t recNo, const uint8_t* key);
+
+   private:
+    // A page of the path and the upper limit of its key range: the parent's
+    // item above the child taken (nullptr: no limit).
+    struct TStep {
+      TNTXPageRef ref;
+      uint32_t offset;
+      int p;  // insertion position of the latest entry
+      const uint8_t* limitKey;
+      uint32_t limitRecNo;
+    };
+    void Descend(uint32_t recNo, const uint8_t* key);
+    bool Place(uint32_t recNo, const uint8_t* key);
+
+    TNTXFile& file_;
+    std::vector<TStep> path_;  // root first
+  };
   // The first entry in key order, then record order, whose key begins with
   // the first min(|text|, K) bytes of text (with recNo > 0: whose record
   // number is not below recNo among equal keys) and whose record accept
@@ -70,8 +100,9 @@ class TNTXFile {
 
   TNTXPage View(const TNTXPageRef& ref) const { return TNTXPage(ref.Data(), geometry_); }
   TNTXPageRef AllocatePage(uint32_t& offset);
+  bool Before(const uint8_t* key, uint32_t recNo, const uint8_t* itemKey, uint32_t itemRecNo) const;
   int InsertPosition(const TNTXPage& page, uint32_t recNo, const uint8_t* key) const;
-  TPromotion InsertInto(uint32_t pageOffset, uint32_t recNo, const uint8_t* key);
+  void GrowRoot(const TPromotion& up);
   static void Place(TNTXPage& page, int p, const TItem& item, uint32_t right);
   TPromotion Split(TNTXPageRef& ref, uint32_t pageOffset, int p, const TItem& item,
                    uint32_t right);

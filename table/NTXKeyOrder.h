@@ -4,25 +4,36 @@
 // are compared as unsigned values and the comparison stops after a NUL byte
 // in b. The result is the difference of the first unequal bytes (0 when none
 // differ), negated for a descending index.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace kvr {
 
-// Whether any of the eight bytes of v is 0.
-inline bool HasZeroByte(uint64_t v) {
-  return ((v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL) != 0;
-}
+// Bit 7 of byte i of the result is set when byte i of v is 0, for the
+// lowest such byte at least (bytes above it may be flagged falsely), which
+// is all the comparison asks for.
+inline uint64_t ZeroBytes(uint64_t v) { return (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL; }
 
 inline int CompareNTXKeys(const uint8_t* a, const uint8_t* b, int length, bool descending) {
   int i = 0;
-  // Keys share long prefixes: eight equal bytes without a NUL in b are
-  // passed at once; the bytes of the first other group are compared singly.
+  // Keys share long prefixes: eight bytes are taken at once. Read as a
+  // little-endian number, the lowest set bit of a mask names the first
+  // byte in memory order.
   for (; i + 8 <= length; i += 8) {
     uint64_t x, y;
     std::memcpy(&x, a + i, 8);
     std::memcpy(&y, b + i, 8);
-    if (x != y || HasZeroByte(y)) break;
+    if constexpr (std::endian::native != std::endian::little) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+    }
+    const uint64_t differ = x ^ y, zero = ZeroBytes(y);
+    if ((differ | zero) == 0) continue;
+    const int at = __builtin_ctzll(differ | zero) / 8;
+    if (a[i + at] == b[i + at]) return 0;  // b ends here: a NUL in both
+    const int d = int(a[i + at]) - int(b[i + at]);
+    return descending ? -d : d;
   }
   for (; i < length; ++i) {
     const int d = int(a[i]) - int(b[i]);

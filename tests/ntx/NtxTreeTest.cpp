@@ -46,6 +46,8 @@ TEST(NtxKeyOrder, FirstUnequalByteDecidesUpToANulOfTheStoredKey) {
       {std::string("0001\0AAAX", 9), std::string("0001\0AAAY", 9), 9, 0},  // a NUL in equal bytes
       {"0001000000XYZ", std::string("0001000000\0BC", 13), 13, 'X'},
       {std::string("00010000\0BC", 11), "00010000ABC", 11, -'A'},  // a NUL of a alone counts
+      {std::string("0002\0XYZ", 8), std::string("0001\0ABC", 8), 8, 1},  // before the NUL
+      {"0001000\xe9", "00010001", 8, 0xE9 - '1'},  // unsigned inside a group of eight
       {"ABC", "ABD", 0, 0},
       {"ABCDEFG", "ABCDEFH", 7, -1},
   };
@@ -66,6 +68,35 @@ TEST(NtxCacheLimits, AutoLimitGrowsWithTheLogarithmOfTheRecordCount) {
     TLimitIndexPages limits;
     cache.SetLimits(limits, c.records, 13);
     EXPECT_EQ(limits.LimitBuffers, c.blocks) << c.records;
+  }
+}
+
+// A miss in a full cache reuses the unlocked block used least, the one at
+// the lowest offset on a tie, whatever order the blocks were made in; only
+// that block's changed page reaches the file. Blocks here hold one page,
+// each fetched in turn (numbers are pages), and page 9 then misses.
+TEST(NtxCacheReuse, TakesTheLeastUsedUnlockedBlockLowestOffsetFirst) {
+  struct Case { std::vector<int> fetches; int locked, written; };
+  for (const Case& c : {Case{{0, 1, 2}, -1, 0}, Case{{2, 1, 0}, -1, 0}, Case{{0, 0, 1, 2}, -1, 1},
+                        Case{{2, 1, 0, 0, 1}, -1, 2}, Case{{0, 1, 2}, 0, 1}}) {
+    TTempDir dir;
+    TProxyStream stream;
+    stream.FileName = dir.Path("c.ntx");
+    ASSERT_TRUE(stream.Create());
+    TNTXBuffers cache(stream, stream.FileName);
+    TLimitIndexPages three{TLimitBuffersType::lbtLimited, 3, 1};
+    cache.SetLimits(three, 0, 13);
+    TNTXPageRef held;
+    for (const int page : c.fetches) {
+      TNTXPageRef ref = cache.GetNTXBuffer(uint32_t(page) * 1024, false);
+      ref.Data()[0] = uint8_t('a' + page);
+      ref.MarkChanged();
+      if (page == c.locked) held = std::move(ref);
+    }
+    cache.GetNTXBuffer(9 * 1024, false);
+    std::string expected = std::string(size_t(c.written) * 1024, '\0') + char('a' + c.written);
+    expected.resize(size_t(c.written + 1) * 1024, '\0');
+    EXPECT_EQ(ReadFileBytes(stream.FileName), expected) << c.fetches.size() << " " << c.written;
   }
 }
 
@@ -306,6 +337,53 @@ TEST_F(NtxTree, InsertionsThroughASmallCacheKeepTheTreeWhole) {
     EXPECT_EQ(ReadNtxEntries(path_), expected) << limit.LimitBuffers << " x " << limit.PagesPerBuffer;
     file_.reset();
     stream_.Close();
+  }
+}
+
+// A build inserts each sorted batch through one ordered run, which starts
+// an entry at the deepest page of the last path whose range holds it: the
+// file must be byte for byte the one that inserting each entry from the
+// root builds, with splits at every level, duplicate keys, both orders,
+// batches of one and of many, and caches small enough that the locked path
+// takes most of them.
+TEST_F(NtxTree, OrderedRunsBuildTheFileThatSingleInsertionsBuild) {
+  struct Case { int keySize; bool descending; size_t batch; TLimitIndexPages limits; };
+  for (const Case& c : {Case{26, false, 1927, Unlimited()}, Case{8, false, 300, Unlimited()},
+                        Case{8, true, 300, Unlimited()}, Case{26, false, 1, Unlimited()},
+                        Case{26, false, 500, {TLimitBuffersType::lbtLimited, 7, 4}},
+                        Case{4, true, 64, {TLimitBuffersType::lbtLimited, 9, 1}}}) {
+    std::mt19937 rng(5);
+    std::vector<TNtxEntry> entries;
+    for (uint32_t r = 1; r <= 6000; ++r)
+      entries.push_back({fmt::format("{:0{}}", rng() % 2500, c.keySize), r});
+    std::string files[2];
+    for (const bool ordered : {false, true}) {
+      Start(c.keySize, c.limits);
+      file_->Descending = c.descending;
+      for (size_t from = 0; from < entries.size(); from += c.batch) {
+        std::vector<TNtxEntry> batch(entries.begin() + std::ptrdiff_t(from),
+                                     entries.begin() + std::ptrdiff_t(std::min(from + c.batch, entries.size())));
+        std::sort(batch.begin(), batch.end(), [&](const TNtxEntry& a, const TNtxEntry& b) {
+          const int d = CompareNTXKeys(reinterpret_cast<const uint8_t*>(a.key.data()),
+                                       reinterpret_cast<const uint8_t*>(b.key.data()), c.keySize, c.descending);
+          return d != 0 ? d < 0 : a.recNo < b.recNo;
+        });
+        TNTXFile::TOrderedInsertion run(*file_);
+        for (const TNtxEntry& e : batch) {
+          const auto* key = reinterpret_cast<const uint8_t*>(e.key.data());
+          if (ordered)
+            run.Insert(e.recNo, key);
+          else
+            file_->InsertKey(e.recNo, key);
+        }
+      }
+      Finish();
+      files[ordered] = ReadFileBytes(path_);
+      file_.reset();
+      stream_.Close();
+    }
+    EXPECT_GT(files[0].size(), 100u * 1024) << c.keySize;  // a tree of several levels
+    EXPECT_TRUE(files[0] == files[1]) << c.keySize << " " << c.descending << " " << c.batch;
   }
 }
 

@@ -208,7 +208,7 @@ TEST_F(FieldChecks, RepeatedBytesGetTheVerdictsOfTheCatalogueLookUp) {
   loadRuleCatalogue(folder_.Folder(), tbTabelas, tbAnexos, catalogue);
   const auto key = [](std::string_view text, size_t width) {
     std::string part = CutText(TrimView(text), width);
-    for (char& c : part) c = UpperCaseAZ(c);
+    for (char& c : part) c = AsciiUpper(c);
     return part + std::string(width - part.size(), ' ');
   };
   int expected = 0;
