@@ -56,29 +56,6 @@ using words::Word;
   return i;
 }
 
-// Whether a text of Low..High bytes holds a NUL, its words loaded once
-// each (overlapping at the end); the width classes are those of the
-// character fields' readers.
-template <size_t Low, size_t High>
-[[gnu::always_inline]] inline bool HasNul(std::string_view bytes) {
-  const char* p = bytes.data();
-  const size_t n = bytes.size();
-  if constexpr (High <= 3) {
-    // The first, middle and last bytes are all of them.
-    return (p[0] == '\0') | (p[n / 2] == '\0') | (p[n - 1] == '\0');
-  } else if constexpr (High <= 7) {
-    static_assert(Low >= 4);
-    return words::FirstZeroByte(HalfWord(p) | uint64_t{HalfWord(p + n - 4)} << 32) != 0;
-  } else if constexpr (High <= 16) {
-    static_assert(Low >= 8);
-    return (words::FirstZeroByte(Word(p)) | words::FirstZeroByte(Word(p + n - 8))) != 0;
-  } else {
-    static_assert(Low >= 16 && High <= 32);
-    return (words::FirstZeroByte(Word(p)) | words::FirstZeroByte(Word(p + 8)) |
-            words::FirstZeroByte(Word(p + n - 16)) | words::FirstZeroByte(Word(p + n - 8))) != 0;
-  }
-}
-
 bool AllBlanks(std::string_view bytes) {
   size_t i = 0;
   for (; i + 8 <= bytes.size(); i += 8)
@@ -320,30 +297,14 @@ bool Decode(const TFieldLayout& field, const uint8_t* image, TDecoded& value) {
   }
 }
 
-// Tells the compiler that n lies in [low, high], so that the copy of a text
-// of that many bytes keeps only the moves of its width class.
-[[gnu::always_inline]] inline void AssumeWithin(size_t n, size_t low, size_t high) {
-  if (n < low || n > high) __builtin_unreachable();
-}
-
 // The variant readers, one per kind (see TFieldLayout::TVariantReader):
 // each builds its value where it decodes it, as the walk over every field
 // of every record runs through here.
 
+// The general reader of character fields (out of line: the room readers
+// below fall back to it, and the usual read then saves no registers).
 [[gnu::noinline]] TValue StringVariant(const TFieldLayout& field, const uint8_t* image, bool trimBlanks) {
   return TValue::FromString(CharBytes(image, field, trimBlanks));
-}
-
-// Character fields of Low..High bytes (at most TValue::kInlineText): the
-// NUL scan of the width class; a text with no NUL is copied whole, every
-// other one left to the general reader (out of line, so that the usual
-// read saves no registers).
-template <size_t Low, size_t High>
-TValue ShortStringVariant(const TFieldLayout& field, const uint8_t* image, bool trimBlanks) {
-  const std::string_view bytes = BytesOf(image, field);
-  AssumeWithin(bytes.size(), Low, High);
-  if (!trimBlanks && !HasNul<Low, High>(bytes)) return TValue::FromString(bytes);
-  return StringVariant(field, image, trimBlanks);
 }
 
 // Character fields of at most Room bytes (16 or 32) whose record holds
@@ -457,13 +418,6 @@ TValue LargeObjectVariant(const TFieldLayout& field, const uint8_t* image, bool)
 
 TValue NullVariant(const TFieldLayout&, const uint8_t*, bool) { return TValue::Null(); }
 
-TFieldLayout::TVariantReader StringReaderOf(size_t width) {
-  if (width <= 3) return ShortStringVariant<1, 3>;
-  if (width <= 7) return ShortStringVariant<4, 7>;
-  if (width <= 15) return ShortStringVariant<8, 15>;
-  if (width <= TValue::kInlineText) return ShortStringVariant<16, TValue::kInlineText>;
-  return StringVariant;
-}
 
 // The variant reader of a number field with a window: Reader instantiated
 // for the layout's source.
@@ -510,7 +464,7 @@ constexpr TWindowReaders FloatWindowReaders(size_t fraction, std::index_sequence
 
 TFieldLayout::TVariantReader VariantReaderOf(const TDBFFieldDef& def) {
   switch (def.DataType) {
-    case ftString: return StringReaderOf(static_cast<size_t>(def.len));
+    case ftString: return StringVariant;  // SetRoom serves the usual widths
     case ftInteger: return TextIntegerVariant;
     case ftLargeint: return TextLargeintVariant;
     case ftFloat: return TextFloatVariant;
