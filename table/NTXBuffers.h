@@ -124,7 +124,7 @@ class TNTXBuffers {
   // this order at a reuse and when all are written back. The list is short
   // (its limit) wherever it is scanned.
   TSlots blocks_;
-  std::vector<std::unique_ptr<TNTXBuffer>> owned_;  // the same blocks, in no order
+  std::vector<std::unique_ptr<TNTXBuffer>> owned_;  // every block of the list, in no order
   // The file's size as the cache knows it: asked once, then grown by the
   // cache's own writes. Pages past it exist only in the cache.
   int64_t fileEnd_ = -1;
