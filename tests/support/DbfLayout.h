@@ -18,11 +18,18 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kvr::test {
 
+// A constructor rather than an aggregate: GCC 12 at -O3 warns falsely about
+// tables of aggregates that hold a string.
 struct TDbfFieldSpec {
+  TDbfFieldSpec() = default;
+  TDbfFieldSpec(std::string name, char type = 'C', uint16_t length = 0, uint8_t decimals = 0)
+      : name(std::move(name)), type(type), length(length), decimals(decimals) {}
+
   std::string name;
   char type = 'C';
   uint16_t length = 0;  // bytes in the record
