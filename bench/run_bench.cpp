@@ -1,8 +1,8 @@
 // The whole criticism run on a million-record risks file and a
 // million-record claims file (the example catalogue, 13 rules each), and the
-// criticism of each file alone, beside the plain scan of the same two files: open, walk, read every field as
-// variant. The files are written once into $KVR_BENCH_DIR (default
-// /tmp/kvr-run-bench).
+// criticism of each file alone, beside the plain scan of the same two files:
+// open, walk, read every field as variant. The files are written once into
+// $KVR_BENCH_DIR (default /tmp/kvr-run-bench).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "run/ClaimsWithoutPolicy.h"
+#include "run/CompanyCheck.h"
 #include "run/FailureSink.h"
 #include "run/FieldChecks.h"
 #include "run/FileReport.h"
@@ -14,37 +15,9 @@
 #include "run/StructureCheck.h"
 #include "run/Text.h"
 #include "run/ValueRules.h"
-#include "run/VerdictCache.h"
 #include "table/DBFDataSet.h"
 
 namespace kvr {
-
-namespace {
-
-// Whether the record's cod_seg is the company's code. The answer depends on
-// the field's bytes alone, and they are the same in record after record, so
-// the bytes last found to match (up to a word of them) are kept.
-class TCompanyCheck {
- public:
-  explicit TCompanyCheck(const std::string& code) : code_(code) {}
-
-  bool Matches(const TField& field, const uint8_t* image) {
-    const TFieldSpan span = TFieldSpan::Of(field);
-    const bool keyed = image && span.size <= kWordBytes;
-    const uint64_t key = keyed ? WordOf(span.In(image)) : 0;
-    if (keyed && matched_ && key == matchedKey_) return true;
-    if (!ValueEqualsText(field, code_)) return false;
-    matched_ = keyed, matchedKey_ = key;
-    return true;
-  }
-
- private:
-  const std::string& code_;
-  bool matched_ = false;
-  uint64_t matchedKey_ = 0;
-};
-
-}  // namespace
 
 // The components a run works with; they live as long as the run object.
 // Every table is opened and closed by the phase that reads it (TOpenTable),

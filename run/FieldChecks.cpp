@@ -183,8 +183,9 @@ void TFieldChecks::CheckPosition(TPosition& p) {
 
 // The key of the position's bytes in the record: the field's, then for a
 // domain with a depende the depende field's. None when the position keeps
-// no verdicts, before the depende field is found (at its first use) and
-// when the two hold more than a word.
+// no verdicts, without a record (a character field then reads as missing),
+// before the depende field is found (at its first use) and when the two
+// hold more than a word.
 bool TFieldChecks::KeyOf(const TPosition& p, uint64_t& key) const {
   if (!p.verdicts || !image_) return false;
   if (p.domain && !p.depends.empty() &&

@@ -94,7 +94,8 @@ bool TRecordStatistics::InPeriod(TField& date) {
 
 // With codes kept for the record's bytes, TIPO, Classe and Cobertura are not
 // read; otherwise they are read in the order below (which decides the
-// error of a record with more than one fault) and their codes kept.
+// error of a record with more than one fault) and their codes kept once
+// all are read without an error. AddClaim does the same in its own order.
 void TRecordStatistics::AddRisk() {
   uint64_t key;
   const bool keyed = KeyOfCodes(key);
@@ -114,7 +115,8 @@ void TRecordStatistics::AddRisk() {
     codes.cobertura = coberturaValue_.ToInt32();
     codes.classe = classeValue_.ToInt32();
     codes.tipo = Tipo().ToInt32();
-    KeepCodes(keyed ? &key : nullptr, codes);
+    codes.modality = ModalityOf(Tipo());
+    if (keyed) codes_.Keep(key, codes);
   }
   state_.criticisms.CountRiskCriticisms(codes.tipo, codes.classe, codes.cobertura);
 }
@@ -135,7 +137,8 @@ void TRecordStatistics::AddClaim() {
     codes.tipo = Tipo().ToInt32();
     codes.classe = classeValue_.ToInt32();
     codes.cobertura = coberturaValue_.ToInt32();
-    KeepCodes(keyed ? &key : nullptr, codes);
+    codes.modality = ModalityOf(Tipo());
+    if (keyed) codes_.Keep(key, codes);
   }
   state_.criticisms.CountClaimCriticisms(codes.tipo, codes.classe, codes.cobertura);
 }
@@ -168,13 +171,6 @@ bool TRecordStatistics::KeyOfCodes(uint64_t& key) {
   const auto& [tipo, classe, cobertura] = *codeSpans_;
   key = TKeyOfBytes().Add(tipo.In(image)).Add(classe.In(image)).Add(cobertura.In(image)).Key();
   return true;
-}
-
-// The codes just read, with their modality (TIPO is read by now), kept for
-// the key when there is one.
-void TRecordStatistics::KeepCodes(const uint64_t* key, TRecordCodes& codes) {
-  codes.modality = ModalityOf(Tipo());
-  if (key) codes_.Keep(*key, codes);
 }
 
 }  // namespace kvr

@@ -11,6 +11,7 @@
 
 #include "platform/Value.h"
 #include "run/RunState.h"
+#include "run/FieldBytesKey.h"
 #include "run/VerdictCache.h"
 
 namespace kvr {
@@ -41,7 +42,6 @@ class TRecordStatistics {
   };
   void CountOthers(TRecordCodes& codes, bool kept);
   bool KeyOfCodes(uint64_t& key);
-  void KeepCodes(const uint64_t* key, TRecordCodes& codes);
 
   TSmartDBF& data_;
   TRunState& state_;

@@ -119,10 +119,11 @@ TNTXBuffer* TNTXBuffers::NewBlock(uint32_t blockOffset, TSlots::iterator place) 
   block->changed.assign(size_t(pagesPerBuffer_), false);
   block->loaded.assign(size_t(pagesPerBuffer_), false);
   block->data.resize(BlockBytes());
-  owned_.reserve(owned_.size() + 1);  // nothing can fail once the slot is in
-  blocks_.insert(place, TSlot{blockOffset, 1, 1, block.get()});
-  owned_.push_back(std::move(block));
-  return owned_.back().get();
+  // Owned first: should the slot then fail to go in, the block is only an
+  // unused one, never a slot without its block.
+  TNTXBuffer* const made = owned_.emplace_back(std::move(block)).get();
+  blocks_.insert(place, TSlot{blockOffset, 1, 1, made});
+  return made;
 }
 
 // A block taken for new pages holds none of them yet.

@@ -121,10 +121,11 @@ class TNTXBuffers {
   int limitBuffers_ = 0;
   int pagesPerBuffer_ = 4;
   // The blocks, sorted by offset: found by a binary search, scanned in
-  // this order at a reuse and when all are written back. The list is short
-  // (its limit) wherever it is scanned.
+  // this order at a reuse and when all are written back. A reuse happens
+  // only under a limit, so the list it scans is short. A new block moves
+  // the ones after its place; a build's new pages come last, at the end.
   TSlots blocks_;
-  std::vector<std::unique_ptr<TNTXBuffer>> owned_;  // the same blocks, in no order
+  std::vector<std::unique_ptr<TNTXBuffer>> owned_;  // every block of the list, in no order
   // The file's size as the cache knows it: asked once, then grown by the
   // cache's own writes. Pages past it exist only in the cache.
   int64_t fileEnd_ = -1;

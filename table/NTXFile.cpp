@@ -116,13 +116,16 @@ void TNTXFile::TOrderedInsertion::Descend(uint32_t recNo, const uint8_t* key) {
 }
 
 // Puts the entry into the last page of the path; a full page splits and
-// hands an item up to its parent, up to a new root. False when a page split.
+// hands an item up to its parent, up to a new root. A page that split is let
+// go before its parent takes the item, so each split, and the new root, is
+// made with only the pages above it locked, as a descent from the root
+// would hold them. False when a page split.
 bool TNTXFile::TOrderedInsertion::Place(uint32_t recNo, const uint8_t* key) {
   TItem item{0, recNo, key};
   uint32_t right = 0;
   TPromotion up;
-  for (size_t i = path_.size(); i-- > 0;) {
-    TStep& step = path_[i];
+  while (!path_.empty()) {
+    TStep& step = path_.back();
     TNTXPage page = file_.View(step.ref);
     step.ref.MarkChanged();
     if (page.Count() < file_.geometry_.maxItems) {
@@ -132,6 +135,7 @@ bool TNTXFile::TOrderedInsertion::Place(uint32_t recNo, const uint8_t* key) {
     up = file_.Split(step.ref, step.offset, step.p, item, right);
     item = TItem{up.child, up.recNo, up.key};
     right = up.right;
+    path_.pop_back();
   }
   file_.GrowRoot(up);
   return false;

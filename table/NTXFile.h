@@ -45,8 +45,10 @@ class TNTXFile {
   // to the last entry's page stay locked between insertions, and the next
   // entry starts at the deepest of them whose key range holds it: the same
   // page a descent from the root would reach, so the tree is the one
-  // InsertKey would build. A split anywhere lets go of the whole path.
-  // Nothing else may use the file while a run holds pages.
+  // InsertKey would build. A split anywhere lets go of the whole path, each
+  // page as it splits, so a cache too small for the locked pages raises at
+  // the same entries as descents from the root do. Nothing else may use
+  // the file while a run holds pages.
   class TOrderedInsertion {
    public:
     explicit TOrderedInsertion(TNTXFile& file) : file_(file) {}

@@ -387,6 +387,30 @@ TEST_F(NtxTree, OrderedRunsBuildTheFileThatSingleInsertionsBuild) {
   }
 }
 
+// Pages of two items make a tree some ten levels deep. A split lets go of
+// the page below it before its parent takes the promoted item, and the new
+// root is made with no page locked, as when each entry descends from the
+// root: a cache of ten three-page blocks is then enough for the build,
+// entry by entry or in one ordered run.
+TEST_F(NtxTree, SplitsInAnOrderedRunLockNoMorePagesThanADescent) {
+  for (const bool ordered : {false, true}) {
+    Start(330, {TLimitBuffersType::lbtLimited, 10, 3});
+    std::vector<TNtxEntry> expected;
+    {
+      TNTXFile::TOrderedInsertion run(*file_);
+      for (uint32_t r = 1; r <= 1500; ++r) {
+        expected.push_back({fmt::format("{:0330}", r), r});
+        const auto* key = reinterpret_cast<const uint8_t*>(expected.back().key.data());
+        ASSERT_NO_THROW(ordered ? run.Insert(r, key) : file_->InsertKey(r, key)) << r;
+      }
+    }
+    Finish();
+    EXPECT_EQ(ReadNtxEntries(path_), expected) << ordered;
+    file_.reset();
+    stream_.Close();
+  }
+}
+
 TEST_F(NtxTree, AShortWriteNamesTheFile) {
   Start(26);
   rlimit saved{};
