@@ -217,7 +217,7 @@ bool TryStrToFloat(std::string_view text, char decimalSeparator, double& result)
   // Rebuilt in the one form from_chars reads whatever the locale.
   std::string plain = std::string(parts.integer.empty() ? "0" : parts.integer) + "." +
                       std::string(parts.fraction.empty() ? "0" : parts.fraction);
-  if (!parts.exponent.empty()) plain += "e" + std::string(parts.exponent);
+  if (!parts.exponent.empty()) plain.append("e").append(parts.exponent);
   double value = 0;
   const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
   if (error == std::errc::result_out_of_range) {

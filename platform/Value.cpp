@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/AsciiCase.h"
 #include "platform/Exception.h"
 #include "platform/Locale.h"
 
@@ -36,13 +37,6 @@ int CompareNumbers(long double a, long double b) {
   const bool nanA = std::isnan(a), nanB = std::isnan(b);
   if (nanA || nanB) return static_cast<int>(nanA) - static_cast<int>(nanB);
   return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-bool EqualsIgnoringCase(std::string_view text, const char* word) {
-  if (text.size() != std::strlen(word)) return false;
-  for (size_t i = 0; i < text.size(); ++i)
-    if ((text[i] >= 'a' && text[i] <= 'z' ? text[i] - 32 : text[i]) != word[i]) return false;
-  return true;
 }
 
 }  // namespace
@@ -169,8 +163,8 @@ bool TValue::ToBool() const {
     case TVarType::Null: break;
     case TVarType::Boolean: return bool_;
     case TVarType::String: {
-      if (EqualsIgnoringCase(StringRef(), "TRUE")) return true;
-      if (EqualsIgnoringCase(StringRef(), "FALSE")) return false;
+      if (EqualsIgnoringAsciiCase(StringRef(), "TRUE")) return true;
+      if (EqualsIgnoringAsciiCase(StringRef(), "FALSE")) return false;
       double number;
       if (TryStrToFloat(StringRef(), FormatSettings().DecimalSeparator, number)) return number != 0;
       break;

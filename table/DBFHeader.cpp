@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/AsciiCase.h"
 #include "platform/Exception.h"
 
 namespace kvr {
@@ -21,10 +22,7 @@ std::string FieldNameOf(const uint8_t* bytes, int width) {
   auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
   while (!raw.empty() && blank(raw.front())) raw.remove_prefix(1);
   while (!raw.empty() && blank(raw.back())) raw.remove_suffix(1);
-  std::string name(raw);
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return name;
+  return AsciiUpperText(std::string(raw));
 }
 
 [[noreturn]] void VersionError(const char* requirement) {
