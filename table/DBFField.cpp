@@ -487,7 +487,7 @@ TFieldLayout::TVariantReader VariantReaderOf(const TDBFFieldDef& def) {
 void SetWindow(TFieldLayout& layout, const TDBFFieldDef& def, int recordLength) {
   const size_t width = layout.width, fraction = static_cast<size_t>(def.dec);
   const bool served = def.DataType == ftFloat ? fraction <= 7 && fraction < width : width <= 15;
-  if (!served) return;
+  if (!served || width == 0) return;  // a field of width 0 has no window to read
   const size_t inWindow = std::min<size_t>(width, 16), end = layout.offset + width;
   if (end >= 16) layout.source = TWindowSource::kBackward;
   else if (inWindow <= 8 && end >= 8) layout.source = TWindowSource::kWordBackward;

@@ -27,11 +27,8 @@ struct TWindowNumber {
   bool negative = false;
 };
 
-// The bytes of a word below byte `count`, and from it up (all of the word
-// from 8 on: a field of width 0 keeps no byte of its window).
-constexpr uint64_t BytesBelow(size_t count) {
-  return count >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
-}
+// The bytes of a word below byte `count` (0..7), and from it up.
+constexpr uint64_t BytesBelow(size_t count) { return (uint64_t{1} << (8 * count)) - 1; }
 constexpr uint64_t BytesFrom(size_t count) { return ~BytesBelow(count); }
 
 // A window with 0xFF in the bytes from..to-1 and 0 elsewhere.
