@@ -345,8 +345,8 @@ TValue BackRoomStringVariant(const TFieldLayout& field, const uint8_t* image, bo
 }
 
 // Numbers the window does not serve, and those of the window readers below
-// whose text is not in its layout (out of line: the window readers then
-// reach them by a jump and their usual read saves no registers).
+// whose text is not in its layout (out of line: the window readers' usual
+// read then keeps no stack frame for the text rules).
 [[gnu::noinline]] TValue TextIntegerVariant(const TFieldLayout& field, const uint8_t* image, bool) {
   int64_t v;
   return TextIntegerValue<int32_t>(BytesOf(image, field), TryStrToInt, v)
