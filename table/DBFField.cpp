@@ -257,7 +257,7 @@ bool IntegerValue(const TFieldLayout& field, const uint8_t* image,
 // word: each pair of digits summed into its first byte.
 [[gnu::always_inline]] inline bool DateValue(std::string_view bytes, TDateTime& value) {
   const uint64_t w = Word(bytes.data());
-  if (words::NonDigitBytes(w) == 0) {
+  if (words::AllDigits(w)) {
     const uint64_t pairs = (w - words::kZeroDigits) * 10 + ((w - words::kZeroDigits) >> 8);
     const auto pair = [&](int at) { return static_cast<int>(pairs >> (8 * at) & 0xFF); };
     return TryEncodeDate(pair(0) * 100 + pair(2), pair(4), pair(6), value);
@@ -344,11 +344,10 @@ TValue BackRoomStringVariant(const TFieldLayout& field, const uint8_t* image, bo
   return StringVariant(field, image, trimBlanks);
 }
 
-template <TWindowSource Source>
-TValue IntegerVariant(const TFieldLayout& field, const uint8_t* image, bool) {
-  window::TWindowNumber number;
-  if (WindowNumber<0, Source>(field, image, number))
-    return TValue::FromInt(static_cast<int32_t>(WindowInteger(number)));
+// Numbers the window does not serve, and those of the window readers below
+// whose text is not in its layout (out of line: the window readers' usual
+// read then keeps no stack frame for the text rules).
+[[gnu::noinline]] TValue TextIntegerVariant(const TFieldLayout& field, const uint8_t* image, bool) {
   int64_t v;
   return TextIntegerValue<int32_t>(BytesOf(image, field), TryStrToInt, v)
              ? TValue::FromInt(static_cast<int32_t>(v))
@@ -356,14 +355,31 @@ TValue IntegerVariant(const TFieldLayout& field, const uint8_t* image, bool) {
 }
 
 // A large integer that is not blank reads as 0 when it does not parse.
-template <TWindowSource Source>
-TValue LargeintVariant(const TFieldLayout& field, const uint8_t* image, bool) {
-  window::TWindowNumber number;
-  if (WindowNumber<0, Source>(field, image, number)) return TValue::FromInt64(WindowInteger(number));
+[[gnu::noinline]] TValue TextLargeintVariant(const TFieldLayout& field, const uint8_t* image, bool) {
   const std::string_view bytes = BytesOf(image, field);
   int64_t v;
   if (TextIntegerValue<int64_t>(bytes, TryStrToInt64, v)) return TValue::FromInt64(v);
   return AllBlanks(bytes) ? TValue::Null() : TValue::FromInt64(0);
+}
+
+[[gnu::noinline]] TValue TextFloatVariant(const TFieldLayout& field, const uint8_t* image, bool) {
+  double v;
+  return TextFloatValue(BytesOf(image, field), v) ? TValue::FromDouble(v) : TValue::Null();
+}
+
+template <TWindowSource Source>
+TValue IntegerVariant(const TFieldLayout& field, const uint8_t* image, bool) {
+  window::TWindowNumber number;
+  if (WindowNumber<0, Source>(field, image, number))
+    return TValue::FromInt(static_cast<int32_t>(WindowInteger(number)));
+  return TextIntegerVariant(field, image, false);
+}
+
+template <TWindowSource Source>
+TValue LargeintVariant(const TFieldLayout& field, const uint8_t* image, bool) {
+  window::TWindowNumber number;
+  if (WindowNumber<0, Source>(field, image, number)) return TValue::FromInt64(WindowInteger(number));
+  return TextLargeintVariant(field, image, false);
 }
 
 // A one-byte integer field: a digit, or no value (a blank, a sign or a
@@ -371,26 +387,6 @@ TValue LargeintVariant(const TFieldLayout& field, const uint8_t* image, bool) {
 TValue DigitVariant(const TFieldLayout& field, const uint8_t* image, bool) {
   const unsigned digit = image[field.offset] - unsigned{'0'};
   return digit <= 9 ? TValue::FromInt(static_cast<int32_t>(digit)) : TValue::Null();
-}
-
-// Numbers the window does not serve.
-TValue TextIntegerVariant(const TFieldLayout& field, const uint8_t* image, bool) {
-  int64_t v;
-  return TextIntegerValue<int32_t>(BytesOf(image, field), TryStrToInt, v)
-             ? TValue::FromInt(static_cast<int32_t>(v))
-             : TValue::Null();
-}
-
-TValue TextLargeintVariant(const TFieldLayout& field, const uint8_t* image, bool) {
-  const std::string_view bytes = BytesOf(image, field);
-  int64_t v;
-  if (TextIntegerValue<int64_t>(bytes, TryStrToInt64, v)) return TValue::FromInt64(v);
-  return AllBlanks(bytes) ? TValue::Null() : TValue::FromInt64(0);
-}
-
-TValue TextFloatVariant(const TFieldLayout& field, const uint8_t* image, bool) {
-  double v;
-  return TextFloatValue(BytesOf(image, field), v) ? TValue::FromDouble(v) : TValue::Null();
 }
 
 template <size_t Fraction, TWindowSource Source>

@@ -53,6 +53,14 @@ constexpr uint64_t NonDigitBytes(uint64_t w) {
   return (NonZeroBytes(highNibble | lowNibble) >> 7) * 0xFF;
 }
 
+// Whether all eight bytes of w are digits: the test above without marking
+// the bytes. A carry out of a byte comes only from a byte that is no digit,
+// which fails the test whatever the carry does to the byte after it.
+constexpr bool AllDigits(uint64_t w) {
+  constexpr uint64_t kHighNibbles = kOnes * 0xF0;
+  return ((w & kHighNibbles) | ((w + kOnes * 0x06) & kHighNibbles) >> 4) == kOnes * 0x33;
+}
+
 // The number written by eight digit bytes, the first the most significant:
 // digits paired (byte 2k holds 10 d[2k] + d[2k+1]), then the pairs combined
 // in two multiplications whose upper halves sum the four parts.

@@ -2,6 +2,7 @@
 // they stand for, on every byte value in every place of a word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -20,7 +21,7 @@ std::string WithByte(std::string text, size_t at, unsigned char c) {
   return text;
 }
 
-TEST(FieldWordsTest, NonDigitBytesFlagsNoDigitAndEveryNonDigit) {
+TEST(FieldWordsTest, NonDigitBytesFlagsNoDigitAndEveryNonDigitAndAllDigitsAgrees) {
   // Neighbours of every kind: digits, blanks, and the bytes whose carry
   // reaches the next byte.
   const std::string backgrounds[] = {"01234567", "        ", "\xff\xfa" "9\xfb" "0\xfc" "5\xfd",
@@ -30,6 +31,9 @@ TEST(FieldWordsTest, NonDigitBytesFlagsNoDigitAndEveryNonDigit) {
       for (int c = 0; c < 256; ++c) {
         const std::string text = WithByte(background, at, static_cast<unsigned char>(c));
         const uint64_t flags = words::NonDigitBytes(Word(text.data()));
+        const bool allDigits = std::all_of(text.begin(), text.end(),
+                                           [](char b) { return IsDigit(static_cast<unsigned char>(b)); });
+        ASSERT_EQ(words::AllDigits(Word(text.data())), allDigits) << c << " at " << at;
         for (size_t i = 0; i < 8; ++i) {
           const uint64_t flag = flags >> (8 * i) & 0xFF;
           ASSERT_TRUE(flag == 0 || flag == 0xFF);
