@@ -101,6 +101,12 @@ for dir in "$small" "$KVR_BENCH_DIR"; do
   sleep 0.2
 done
 
+# --- The NTX index -------------------------------------------------------------
+# The index build over a million risks plus one SeekKey per claim, ordered
+# and shuffled, each beside the in-memory sort + binary search it is run with.
+echo "== the NTX index: build and lookups against std::sort + binary search"
+"$bin/ntx_bench"
+
 # --- The window's log -----------------------------------------------------------
 # The memo fed with 1,000 to 100,000 lines: the batched log view against
 # appending line by line (the baseline), offscreen.
