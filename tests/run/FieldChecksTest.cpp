@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/Exception.h"
 #include "platform/Locale.h"
 #include "run/Text.h"
@@ -79,6 +81,30 @@ struct TCheckCase {
   int messages = 0;
 };
 
+// The catalogue of a run folder loaded, then a data file written into the
+// folder opened with the field checks of table 1 on it; the counters land in
+// the catalogue's rules, the messages in the host.
+struct TCheckedFile {
+  explicit TCheckedFile(test::TRunFolder& folder) : folder(folder) {
+    loadRuleCatalogue(folder.Folder(), tbTabelas, tbAnexos, catalogue);
+  }
+  void Open(const std::vector<TDbfFieldSpec>& fields, const std::vector<std::vector<std::string>>& records) {
+    data.DBFFileName = folder.WriteData("d.dbf", fields, records);
+    data.Open();
+    checks.emplace(data, catalogue, 1, host, counters);
+  }
+  void CheckEveryRecord() {
+    for (; !data.Eof(); data.Next()) checks->checkRecordFields();
+  }
+
+  test::TRunFolder& folder;
+  TSmartDBF tbTabelas{"tbTabelas"}, tbAnexos{"tbAnexos"}, data{"tbDados"};
+  TRuleCatalogue catalogue;
+  test::TFakeHost host{""};
+  TRuleCounterSink counters;
+  std::optional<TFieldChecks> checks;
+};
+
 class FieldChecks : public ::testing::Test {
  protected:
   void TearDown() override { SetFormatSettings(TFormatSettings::C()); }
@@ -97,20 +123,13 @@ class FieldChecks : public ::testing::Test {
     std::vector<test::TDomainSpec> domains;
     for (const auto& [v1, v2] : c.domain) domains.push_back({"T", c.field.name, v1, v2});
     folder.WriteCatalogue(rules, domains);
-    TSmartDBF tbTabelas("tbTabelas"), tbAnexos("tbAnexos"), data("tbDados");
-    TRuleCatalogue catalogue;
-    loadRuleCatalogue(folder.Folder(), tbTabelas, tbAnexos, catalogue);
-    const std::vector<std::vector<std::string>> records(repeat, {c.value, c.dependsValue});
-    data.DBFFileName = folder.WriteData("d.dbf", fields, records);
-    data.Open();
-    test::TFakeHost host("");
-    TRuleCounterSink counters;
-    TFieldChecks checks(data, catalogue, 1, host, counters);
-    for (; !data.Eof(); data.Next()) checks.checkRecordFields();
-    const TRuleRow* rule = catalogue.FindRule(1, 1);
+    TCheckedFile file(folder);
+    file.Open(fields, std::vector<std::vector<std::string>>(repeat, {c.value, c.dependsValue}));
+    file.CheckEveryRecord();
+    const TRuleRow* rule = file.catalogue.FindRule(1, 1);
     EXPECT_EQ(rule->erroNulo, c.erroNulo * repeat) << c.name;
     EXPECT_EQ(rule->erroDom, c.erroDom * repeat) << c.name;
-    EXPECT_EQ(static_cast<int>(host.messages.size()), c.messages * repeat) << c.name;
+    EXPECT_EQ(static_cast<int>(file.host.messages.size()), c.messages * repeat) << c.name;
   }
 };
 
@@ -203,24 +222,17 @@ TEST_F(FieldChecks, RepeatedBytesGetTheVerdictsOfTheCatalogueLookUp) {
       for (size_t d = 0; d < std::size(depends); ++d)
         records.push_back({values[(v * 5 + round) % std::size(values)],
                            depends[(d + v + round) % std::size(depends)]});
-  TSmartDBF tbTabelas("tbTabelas"), tbAnexos("tbAnexos"), data("tbDados");
-  TRuleCatalogue catalogue;
-  loadRuleCatalogue(folder_.Folder(), tbTabelas, tbAnexos, catalogue);
+  TCheckedFile file(folder_);
   const auto key = [](std::string_view text, size_t width) {
-    std::string part = CutText(TrimView(text), width);
-    for (char& c : part) c = AsciiUpper(c);
+    const std::string part = AsciiUpperText(CutText(TrimView(text), width));
     return part + std::string(width - part.size(), ' ');
   };
   int expected = 0;
   for (const auto& r : records)
-    expected += !catalogue.HasDomainValue(1, 1, key(r[0], 8), key(r[1], 2));
-  data.DBFFileName = folder_.WriteData("d.dbf", fields, records);
-  data.Open();
-  test::TFakeHost host("");
-  TRuleCounterSink counters;
-  TFieldChecks checks(data, catalogue, 1, host, counters);
-  for (; !data.Eof(); data.Next()) checks.checkRecordFields();
-  EXPECT_EQ(catalogue.FindRule(1, 1)->erroDom, expected);
+    expected += !file.catalogue.HasDomainValue(1, 1, key(r[0], 8), key(r[1], 2));
+  file.Open(fields, records);
+  file.CheckEveryRecord();
+  EXPECT_EQ(file.catalogue.FindRule(1, 1)->erroDom, expected);
   EXPECT_GT(expected, 0);
   EXPECT_LT(expected, static_cast<int>(records.size()));
 }
@@ -232,24 +244,18 @@ TEST_F(FieldChecks, UnreadableNumberRaisesAtEachRecord) {
   std::vector<test::TRuleSpec> rules = test::RulesFor("T", fields);
   rules[0].dominio = "1";
   folder_.WriteCatalogue(rules, {{"T", "F", "1", ""}});
-  TSmartDBF tbTabelas("tbTabelas"), tbAnexos("tbAnexos"), data("tbDados");
-  TRuleCatalogue catalogue;
-  loadRuleCatalogue(folder_.Folder(), tbTabelas, tbAnexos, catalogue);
-  data.DBFFileName = folder_.WriteData("d.dbf", fields, {{"1"}, {"ab"}, {"1"}, {"ab"}, {"2"}});
-  data.Open();
-  test::TFakeHost host("");
-  TRuleCounterSink counters;
-  TFieldChecks checks(data, catalogue, 1, host, counters);
+  TCheckedFile file(folder_);
+  file.Open(fields, {{"1"}, {"ab"}, {"1"}, {"ab"}, {"2"}});
   int raised = 0;
-  for (; !data.Eof(); data.Next()) {
+  for (; !file.data.Eof(); file.data.Next()) {
     try {
-      checks.checkRecordFields();
+      file.checks->checkRecordFields();
     } catch (const Exception&) {
       ++raised;
     }
   }
   EXPECT_EQ(raised, 2);
-  EXPECT_EQ(catalogue.FindRule(1, 1)->erroDom, 1);
+  EXPECT_EQ(file.catalogue.FindRule(1, 1)->erroDom, 1);
 }
 
 }  // namespace
