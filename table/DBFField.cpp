@@ -178,9 +178,10 @@ bool WindowNumberOf(const TFieldLayout& field, const uint8_t* image, window::TWi
 
 bool NoWindowNumber(const TFieldLayout&, const uint8_t*, window::TWindowNumber&) { return false; }
 
-template <size_t Fraction>
-double WindowReal(const window::TWindowNumber& number) {
-  const double value = static_cast<double>(number.mantissa) / kExactPowersOfTen[Fraction];
+// The exact mantissa over the exact power of ten of the decimals (at most
+// 7): one correctly rounded division, as the full text rules give.
+inline double WindowReal(const window::TWindowNumber& number, size_t fraction) {
+  const double value = static_cast<double>(number.mantissa) / kExactPowersOfTen[fraction];
   return number.negative ? -value : value;
 }
 
@@ -197,8 +198,7 @@ int64_t WindowInteger(const window::TWindowNumber& number) {
 bool FloatValue(const TFieldLayout& field, const uint8_t* image, double& value) {
   window::TWindowNumber number;
   if (field.numberOf(field, image, number)) {
-    value = static_cast<double>(number.mantissa) / kExactPowersOfTen[field.def->dec];
-    if (number.negative) value = -value;
+    value = WindowReal(number, static_cast<size_t>(field.def->dec));
     return true;
   }
   return TextFloatValue(BytesOf(image, field), value);
@@ -393,7 +393,7 @@ template <size_t Fraction, TWindowSource Source>
 TValue FloatVariant(const TFieldLayout& field, const uint8_t* image, bool) {
   window::TWindowNumber number;
   if (WindowNumber<Fraction, Source>(field, image, number))
-    return TValue::FromDouble(WindowReal<Fraction>(number));
+    return TValue::FromDouble(WindowReal(number, Fraction));
   return TextFloatVariant(field, image, false);
 }
 
