@@ -12,7 +12,7 @@
 #include "cli/TemporaryFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
-#include "table/DBFNTX.h"
+#include "table/ntx/DBFNTX.h"
 
 namespace kvr::cli {
 

@@ -7,7 +7,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "run/ReportFormat.h"
-#include "table/DBFNTX.h"
+#include "table/ntx/DBFNTX.h"
 
 namespace kvr {
 

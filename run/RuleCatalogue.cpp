@@ -3,7 +3,7 @@
 #include "platform/Exception.h"
 #include "run/OpenTable.h"
 #include "run/Text.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 
