@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/ByteOrder.h"
 #include "platform/Exception.h"
 #include "table/ntx/NTXKeyOrder.h"
 
@@ -271,7 +272,7 @@ void TNTXFile::RefreshHeaderPrefix() {
   if (stream_.Seek(0, TSeekOrigin::soBeginning) != 0 ||
       stream_.Read(prefix, sizeof prefix) != int64_t(sizeof prefix))
     throw Exception(fmt::format("TNTXFile.SeekEntry: Read error in \"{}\"", fileName_));
-  if (TNTXHeader::ReadWord(prefix + 2) != header_.Version()) cache_.Clear();
+  if (ReadLE16(prefix + 2) != header_.Version()) cache_.Clear();
   std::memcpy(header_.Data(), prefix, sizeof prefix);
 }
 
