@@ -2,8 +2,6 @@
 // same build the claims check uses. The index is built in a temporary file
 // beside the output and renamed over it only when the build succeeded, so a
 // failed build leaves no file behind and an existing output as it was.
-#include <unistd.h>
-
 #include <iostream>
 #include <string>
 
