@@ -1,7 +1,9 @@
 // kvr-cli index: builds an NTX index of a DBF file and keeps it, through the
 // same build the claims check uses. The index is built in a temporary file
 // beside the output and renamed over it only when the build succeeded, so a
-// failed build leaves no file behind and an existing output as it was.
+// failed build leaves no file behind and an existing output as it was. An
+// output that is the DBF file itself (however named) or an existing file that
+// is not a regular file is refused before anything is written.
 #include <iostream>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "cli/TemporaryFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "platform/OutputGuard.h"
 #include "table/ntx/DBFNTX.h"
 
 namespace kvr::cli {
@@ -52,6 +55,7 @@ int Run(const TIndexOptions& o) {
   TReplacementFile file(o.output);
   TDBFNTX table("tbDados");
   try {
+    if (!OutputRefusal(o.output, {o.dbf}).empty()) CreateError(o.output);
     if (!file.Create() || !file.Close(false)) CreateError(o.output);
     BuildIndex(o, table, file.TemporaryPath());
     if (!file.ReplaceTarget()) CreateError(o.output);

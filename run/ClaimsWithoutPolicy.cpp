@@ -6,6 +6,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "run/ProgramFiles.h"
 #include "run/ReportFormat.h"
 #include "table/ntx/DBFNTX.h"
 
@@ -108,7 +109,7 @@ void ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& input, TResultLog&
   TDBFNTX risks("tbRiscos"), claims("tbSinistros");
   Configure(risks, input.arqRisco);
   Configure(claims, input.arqSinistro);
-  const std::string indexPath = input.programFolder + "apolice.ntx";
+  const std::string indexPath = input.programFolder + kPolicyIndexFile;
   try {
     ListMissing(input, log, risks, claims, indexPath);
   } catch (...) {
