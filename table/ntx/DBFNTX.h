@@ -57,6 +57,8 @@ class TNTXIndex : public TIndex {
   // Texts holding a character below 32 are stored as "". On an open table
   // the text is parsed at once (an unknown field raises the table's
   // field-not-found error).
+  // Kept on purpose: KeyExpresion, ForExpresion are the engine's property
+  // names as its users know them.
   const std::string& KeyExpresion() const { return keyExpression_; }
   void SetKeyExpresion(const std::string& text);
   const std::string& ForExpresion() const { return forExpression_; }
