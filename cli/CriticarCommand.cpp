@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "cli/Command.h"
+#include "cli/ErrorReport.h"
 #include "cli/TemporaryFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -34,7 +35,9 @@ constexpr const char* kFooter =
     "bytes, CR LF after every line; the file is replaced only when the whole log\n"
     "was written. Each invalid-date message is a line \"Data Inv\xe1lida : \" + value\n"
     "on standard error. A run that ends with an error writes the lines logged so\n"
-    "far, then the error message as the last line of standard error, and exits\n"
+    "far, then where the error arose when that is known (file, record, field, or\n"
+    "why the file could not be opened) as a line in Portuguese, then the error\n"
+    "message as the last line of standard error, and exits\n"
     "with status 1; a completed run exits 0; bad usage exits 2. --progress shows\n"
     "the progress positions (0..100) on standard error. Numbers and dates follow\n"
     "the locale of the environment (LC_ALL=pt_BR.UTF-8 gives the Brazilian ones).";
@@ -136,15 +139,15 @@ int Run(const TOptions& options) {
       options.programDir.empty() ? ExecutableFolder() : WithTrailingSeparator(TextOfOsPath(options.programDir));
   TConsoleHost host(folder, options.progress);
   TCriticismRun run(host);
-  std::optional<std::string> error;
+  std::optional<Exception> error;
   try {
     run.Execute(TextOfOsPath(options.risks), TextOfOsPath(options.claims));
   } catch (const Exception& e) {
-    error = ErrorBoxText(e.Message());
+    error = e;
   }
   WriteLog(host.Log(), options.output);
   if (!error) return 0;
-  std::cerr << Cp1252ToUtf8(*error) << "\n";
+  WriteError(*error, ErrorBoxText(error->Message()));
   return 1;
 }
 

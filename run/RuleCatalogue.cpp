@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "run/OpenTable.h"
+#include "run/ReadContext.h"
 #include "run/Text.h"
 #include "table/DBFDataSet.h"
 
@@ -142,15 +143,15 @@ void loadRuleCatalogue(const std::string& programFolder, TSmartDBF& tbTabelas, T
   const std::string tabelasPath = programFolder + "tabelas.dbf";
   {
     TOpenTable open(tbTabelas, tabelasPath, false);
-    LoadTableList(tbTabelas, catalogue);
+    ReadingRecords(tbTabelas, [&] { LoadTableList(tbTabelas, catalogue); });
   }
   {
     TOpenTable open(tbTabelas, tabelasPath, false);
-    LoadRules(tbTabelas, catalogue);
+    ReadingRecords(tbTabelas, [&] { LoadRules(tbTabelas, catalogue); });
   }
   {
     TOpenTable open(tbAnexos, programFolder + "anexos.dbf", false);
-    LoadDomainValues(tbAnexos, catalogue);
+    ReadingRecords(tbAnexos, [&] { LoadDomainValues(tbAnexos, catalogue); });
   }
   catalogue.mtEstrutTab.SetCurrentKey("index2");
   catalogue.mtTabelas.First();

@@ -94,6 +94,10 @@ void TSmartDBF::Open() {
     First();
     s_->hooked = true;
     AfterOpen();
+  } catch (Exception& e) {
+    e.Context().SetFile(DBFFileName);
+    Close();
+    throw;
   } catch (...) {
     Close();
     throw;
@@ -109,7 +113,11 @@ void TSmartDBF::OpenFile() {
   s.stream.AccessMode = AccessMode.AccessMode();
   s.writersDenied = AccessMode.ShareExclusive || AccessMode.ShareDenyWrite;
   s.stream.StorageType = TProxyStreamType::pstFile;
-  if (!s.stream.Open()) throw Exception("TSmartDBF.InternalOpen: Open error " + quoted);
+  if (!s.stream.Open()) {
+    TErrorContext context;
+    context.os = s.stream.LastFailure();
+    throw Exception("TSmartDBF.InternalOpen: Open error " + quoted, std::move(context));
+  }
 
   const std::string notDbf = "TSmartDBF.InternalOpen: File " + quoted + " is not DBF file";
   uint8_t bytes[kDbfHeaderSize + kDbfVIIHeaderExtra];
