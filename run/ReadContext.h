@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/Exception.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 
