@@ -6,6 +6,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/FieldWords.h"
 #include "platform/Value.h"
+#include "run/ReadContext.h"
 #include "run/Text.h"
 #include "run/ValueRules.h"
 #include "table/dbf/DBFDataSet.h"
@@ -157,7 +158,7 @@ TFieldChecks::TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t t
 
 void TFieldChecks::checkRecordFields() {
   image_ = data_.CurrentRecordImage();
-  for (TPosition& p : positions_) CheckPosition(p);
+  for (TPosition& p : positions_) ReadingField(*p.field, [&] { CheckPosition(p); });
 }
 
 // A position whose bytes were judged before replays that verdict; otherwise

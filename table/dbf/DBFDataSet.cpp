@@ -91,6 +91,10 @@ void TSmartDBF::Open() {
     First();
     s_->hooked = true;
     AfterOpen();
+  } catch (Exception& e) {
+    e.Context().SetFile(DBFFileName);
+    Close();
+    throw;
   } catch (...) {
     Close();
     throw;
@@ -105,7 +109,11 @@ void TSmartDBF::OpenFile() {
   s.stream.AccessMode = AccessMode.AccessMode();
   s.writersDenied = AccessMode.ShareExclusive || AccessMode.ShareDenyWrite;
   s.stream.StorageType = TProxyStreamType::pstFile;
-  if (!s.stream.Open()) throw Exception("TSmartDBF.InternalOpen: Open error \"" + DBFFileName + "\"");
+  if (!s.stream.Open()) {
+    TErrorContext context;
+    context.os = s.stream.LastFailure();
+    throw Exception("TSmartDBF.InternalOpen: Open error \"" + DBFFileName + "\"", std::move(context));
+  }
 
   uint8_t bytes[kDbfHeaderSize + kDbfVIIHeaderExtra];
   if (s.stream.Seek(0, TSeekOrigin::soBeginning) != 0 ||
