@@ -10,8 +10,9 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "run/ProgramFiles.h"
 #include "run/ReportFormat.h"
-#include "table/DBFNTX.h"
+#include "table/ntx/DBFNTX.h"
 
 namespace kvr {
 
@@ -204,7 +205,7 @@ void ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& input, TResultLog&
   TDBFNTX risks("tbRiscos"), claims("tbSinistros");
   Configure(risks, input.arqRisco);
   Configure(claims, input.arqSinistro);
-  const std::string indexPath = input.programFolder + "apolice.ntx";
+  const std::string indexPath = input.programFolder + kPolicyIndexFile;
   try {
     ListMissing(input, log, risks, claims, indexPath);
   } catch (...) {
