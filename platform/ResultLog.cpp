@@ -8,6 +8,7 @@ void TResultLog::Clear() {
   lines_.clear();
   first_ = 0;
   holdFrom_ = SIZE_MAX;
+  if (restart_) restart_();
   if (listener_) listener_(Change::Cleared, 0);
 }
 
@@ -23,8 +24,9 @@ void TResultLog::Replace(std::size_t index, std::string line) {
   if (listener_) listener_(Change::Replaced, index);
 }
 
-void TResultLog::SetSink(Sink sink) {
+void TResultLog::SetSink(Sink sink, Restart restart) {
   sink_ = std::move(sink);
+  restart_ = std::move(restart);
   PassFinalLines();
 }
 

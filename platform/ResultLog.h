@@ -25,6 +25,7 @@ class TResultLog {
   // Told after the change; the line at index is still kept when told.
   using Listener = std::function<void(Change, std::size_t index)>;
   using Sink = std::function<void(const std::string& line)>;
+  using Restart = std::function<void()>;
 
   void Clear();  // also lifts the hold mark
   void Add(std::string line);
@@ -40,8 +41,10 @@ class TResultLog {
   void SetListener(Listener listener) { listener_ = std::move(listener); }
 
   // From now on final lines go to the sink (lines kept so far that are
-  // final go at once); nullptr keeps every line again from now on.
-  void SetSink(Sink sink);
+  // final go at once), and restart is told when the log is cleared (the
+  // lines passed on so far are no longer the log's); nullptr keeps every
+  // line again from now on.
+  void SetSink(Sink sink, Restart restart = nullptr);
   // Lines from index on may still be replaced: they are kept until Settle.
   void HoldFrom(std::size_t index);
   // Lifts the hold mark: every kept line is final.
@@ -58,6 +61,7 @@ class TResultLog {
   std::size_t holdFrom_ = SIZE_MAX;
   Listener listener_;
   Sink sink_;
+  Restart restart_;
 };
 
 }  // namespace kvr

@@ -124,9 +124,11 @@ class CriticarTest : public QObject {
       const TCliRun cli = RunCli(w.ProgramFolder(), c.risks, c.claims,
                                  QString::fromStdString(files.folder.Path("cli.txt")));
       QCOMPARE(cli.exitCode, 0);
+      // The window's log streams into its spool, which the export copies.
+      const TResultLog windowLog = ReadLog(exported);
       QVERIFY(w.Log().Count() > 20);
-      QCOMPARE(test::MaskedLog(w.Log()), test::MaskedLog(cli.log));
-      QCOMPARE(test::MaskedLog(ReadLog(exported)), test::MaskedLog(cli.log));
+      QCOMPARE(w.Log().Count(), windowLog.Count());
+      QCOMPARE(test::MaskedLog(windowLog), test::MaskedLog(cli.log));
       QStringList boxes;
       for (const auto& box : w.boxes) {
         QCOMPARE(box.icon, QMessageBox::NoIcon);
@@ -134,7 +136,7 @@ class CriticarTest : public QObject {
       }
       QCOMPARE(boxes, cli.stderrLines);
       QVERIFY(!boxes.isEmpty());
-      QTRY_COMPARE(Blocks(w.Control<QPlainTextEdit>("edLog")), Shown(w.Log()));
+      QTRY_COMPARE(Blocks(w.Control<QPlainTextEdit>("edLog")), Shown(windowLog));
       QCOMPARE(w.Control<QProgressBar>("ProgressBar")->value(), 0);
     }
   }
