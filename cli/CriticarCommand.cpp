@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "cli/Command.h"
+#include "cli/ErrorReport.h"
 #include "cli/LogOutput.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -36,11 +37,13 @@ constexpr const char* kFooter =
     "the catalogue, apolice.ntx) or an existing file that is not a regular file\n"
     "is refused before the run starts (status 1). Each invalid-date message is a\n"
     "line \"Data Inv\xe1lida : \" + value on standard error. A run that ends with\n"
-    "an error writes the lines logged so far, then the error message as the last\n"
-    "line of standard error, and exits with status 1; a completed run exits 0;\n"
-    "bad usage exits 2. --progress shows the progress positions (0..100) on\n"
-    "standard error. Numbers and dates follow the locale of the environment\n"
-    "(LC_ALL=pt_BR.UTF-8 gives the Brazilian ones).";
+    "an error writes the lines logged so far, then where the error arose when that\n"
+    "is known (file, record, field, or why a file could not be opened) as a line\n"
+    "in Portuguese, then the error message as the last line of standard error,\n"
+    "and exits with status 1; a completed run exits 0; bad usage exits 2.\n"
+    "--progress shows the progress positions (0..100) on standard error. Numbers\n"
+    "and dates follow the locale of the environment (LC_ALL=pt_BR.UTF-8 gives the\n"
+    "Brazilian ones).";
 
 std::string ExecutableFolder() {
   char buffer[4096];
@@ -98,16 +101,16 @@ int Run(const TOptions& options) {
   TLogOutput output(options.output);
   host.Log().SetSink([&output](const std::string& line) { output.Write(line); });
   TCriticismRun run(host);
-  std::optional<std::string> error;
+  std::optional<Exception> error;
   try {
     run.Execute(TextOfOsPath(options.risks), TextOfOsPath(options.claims));
   } catch (const Exception& e) {
-    error = ErrorBoxText(e.Message());
+    error = e;
   }
   host.Log().Settle();  // a run that ended by an error leaves lines held
   output.Finish();
   if (!error) return 0;
-  std::cerr << Cp1252ToUtf8(*error) << "\n";
+  WriteError(*error, ErrorBoxText(error->Message()));
   return 1;
 }
 

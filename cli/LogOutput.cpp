@@ -6,7 +6,6 @@
 #include <cstring>
 #include <iostream>
 
-#include "cli/TemporaryFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 
@@ -19,14 +18,12 @@ constexpr size_t kWriteBytes = size_t(1) << 16;
 
 TLogOutput::TLogOutput(std::string path) : path_(std::move(path)) {
   if (path_.empty()) return;
-  fd_ = CreateTemporaryBeside(path_, temporary_);
-  if (fd_ < 0) Latch();
+  file_.emplace(path_);
+  if (!file_->Create()) Latch();
 }
 
-TLogOutput::~TLogOutput() { Abandon(); }
-
 void TLogOutput::Write(const std::string& line) {
-  if (path_.empty()) {
+  if (!file_) {
     std::cout << Cp1252ToUtf8(line) << "\n";
     return;
   }
@@ -38,7 +35,7 @@ void TLogOutput::Write(const std::string& line) {
 
 void TLogOutput::Flush() {
   for (size_t done = 0; done < buffer_.size() && !error_;) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    const ssize_t n = ::write(file_->Descriptor(), buffer_.data() + done, buffer_.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = ENOSPC;
@@ -55,30 +52,16 @@ void TLogOutput::Latch() {
 }
 
 void TLogOutput::Finish() {
-  if (path_.empty()) {
+  if (!file_) {
     std::cout.flush();
     return;
   }
   if (!error_) Flush();
-  if (!error_ && ::fsync(fd_) != 0) Latch();
-  const int fd = fd_;
-  fd_ = -1;
-  if (fd >= 0 && ::close(fd) != 0) Latch();
-  if (error_) Fail(error_);
-  if (::rename(temporary_.c_str(), path_.c_str()) != 0) Fail(errno);
-  temporary_.clear();
-}
-
-void TLogOutput::Fail(int error) {
-  Abandon();
-  throw Exception("Cannot write \"" + path_ + "\": " + std::strerror(error));
-}
-
-void TLogOutput::Abandon() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  temporary_.clear();
+  if (!error_ && (!file_->Close(true) || !file_->ReplaceTarget())) Latch();
+  if (error_) {
+    file_.reset();  // removes the temporary file
+    throw Exception("Cannot write \"" + path_ + "\": " + std::strerror(error_));
+  }
 }
 
 }  // namespace kvr::cli

@@ -7,7 +7,10 @@
 //
 // A write that fails is remembered, not raised, so the run goes on as it
 // would have; Finish raises it, and no partial file is left behind.
+#include <optional>
 #include <string>
+
+#include "cli/TemporaryFile.h"
 
 namespace kvr::cli {
 
@@ -15,7 +18,6 @@ class TLogOutput {
  public:
   // path "" is standard output.
   explicit TLogOutput(std::string path);
-  ~TLogOutput();  // removes a temporary file that Finish did not rename
   TLogOutput(const TLogOutput&) = delete;
   TLogOutput& operator=(const TLogOutput&) = delete;
 
@@ -27,11 +29,9 @@ class TLogOutput {
  private:
   void Flush();
   void Latch();
-  [[noreturn]] void Fail(int error);
-  void Abandon();
 
-  std::string path_, temporary_;
-  int fd_ = -1;
+  std::string path_;
+  std::optional<TReplacementFile> file_;  // none for standard output
   int error_ = 0;       // the first failure's errno, 0 when none
   std::string buffer_;  // bytes not yet written to the file
 };

@@ -11,6 +11,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "run/ProgramFiles.h"
+#include "run/ReadContext.h"
 #include "run/ReportFormat.h"
 #include "table/ntx/DBFNTX.h"
 
@@ -108,7 +109,8 @@ class TClaimsBlock {
         capacity_(std::max<size_t>(1, kClaimsBlockBytes / length_)),
         images_(capacity_ * length_),
         searches_(capacity_),
-        found_(capacity_) {}
+        found_(capacity_),
+        recNos_(capacity_) {}
 
   // Takes the next claims records from the cursor on; false when there
   // was none left (and no failure to report).
@@ -118,6 +120,9 @@ class TClaimsBlock {
     failedAt_ = SIZE_MAX;
     try {
       for (; count_ < capacity_ && !claims_.Eof(); claims_.Next()) Add();
+    } catch (Exception& e) {
+      NoteClaim(e, claims_.RecNo());
+      Fail(count_);
     } catch (...) {
       Fail(count_);
     }
@@ -133,6 +138,9 @@ class TClaimsBlock {
       if (i >= failedAt_) continue;
       try {
         found_[i] = risks_.FindKey(searches_[i]) != 0;
+      } catch (Exception& e) {
+        NoteClaim(e, recNos_[i]);
+        Fail(i);
       } catch (...) {
         Fail(i);
       }
@@ -156,7 +164,14 @@ class TClaimsBlock {
     value_[0] = apolice_->AsVariant() + item_->AsVariant();
     searches_[count_] = risks_.PrepareKeySearch(value_);
     std::memcpy(images_.data() + count_ * length_, claims_.CurrentRecordImage(), length_);
+    recNos_[count_] = claims_.RecNo();
     ++count_;
+  }
+
+  // An error at a claim names the claims file and the claim's record.
+  void NoteClaim(Exception& e, uint32_t recNo) {
+    e.Context().SetFile(claims_.DBFFileName);
+    e.Context().SetRecord(recNo);
   }
 
   void Fail(size_t at) {
@@ -171,6 +186,7 @@ class TClaimsBlock {
   std::vector<uint8_t> images_;
   std::vector<TDBFNTX::TKeySearch> searches_;
   std::vector<char> found_;
+  std::vector<uint32_t> recNos_;
   std::vector<size_t> order_;
   size_t count_ = 0;
   std::exception_ptr failure_;
@@ -184,7 +200,7 @@ void ListMissing(const TClaimsWithoutPolicyInput& input, TResultLog& log, TDBFNT
                  TDBFNTX& claims, const std::string& indexPath) {
   risks.Open();
   claims.Open();
-  BuildPolicyIndex(risks, indexPath);
+  ReadingFile(input.arqRisco, [&] { BuildPolicyIndex(risks, indexPath); });
   int32_t missing = 0;
   log.Add(ruleLine());
   log.Add(Header());
