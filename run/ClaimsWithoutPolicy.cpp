@@ -134,7 +134,9 @@ class TClaimsBlock {
     std::iota(order_.begin(), order_.end(), size_t(0));
     std::sort(order_.begin(), order_.end(),
               [&](size_t a, size_t b) { return searches_[a].key < searches_[b].key; });
-    for (const size_t i : order_) {
+    for (size_t at = 0; at < count_; ++at) {
+      if (at % kPrefetchGroup == 0) Prefetch(at);
+      const size_t i = order_[at];
       if (i >= failedAt_) continue;
       try {
         found_[i] = risks_.FindKey(searches_[i]) != 0;
@@ -174,6 +176,16 @@ class TClaimsBlock {
     e.Context().SetRecord(recNo);
   }
 
+  // The look-ups of a group ask for their index pages together first, so
+  // that the group waits for memory about once per level, not once per
+  // look-up and level.
+  static constexpr size_t kPrefetchGroup = 16;
+  void Prefetch(size_t at) {
+    group_.clear();
+    for (size_t g = at; g < std::min(count_, at + kPrefetchGroup); ++g) group_.push_back(&searches_[order_[g]]);
+    risks_.PrefetchKeySearches(group_);
+  }
+
   void Fail(size_t at) {
     if (failure_ && failedAt_ <= at) return;
     failure_ = std::current_exception();
@@ -188,6 +200,7 @@ class TClaimsBlock {
   std::vector<char> found_;
   std::vector<uint32_t> recNos_;
   std::vector<size_t> order_;
+  std::vector<const TDBFNTX::TKeySearch*> group_;
   size_t count_ = 0;
   std::exception_ptr failure_;
   size_t failedAt_ = SIZE_MAX;  // the claim the failure belongs to

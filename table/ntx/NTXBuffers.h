@@ -102,6 +102,9 @@ class TNTXBuffers {
   // when the cache must be asked. A page past the file's end raises as
   // GetNTXBuffer does.
   const uint8_t* DirectPage(uint32_t pageOffset) const;
+  // The page's bytes in the mapping, for a hint that reads ahead; nullptr
+  // when DirectPage would not serve it (no mapping, lbtLimited, past the end).
+  const uint8_t* MappedPage(uint32_t pageOffset) const noexcept;
 
   void WriteBackAll();
   // Drops every block without writing it, and forgets the file's size
