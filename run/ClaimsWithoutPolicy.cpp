@@ -32,12 +32,29 @@ std::string Header() {
          pad("Item", 12) + pad("Cobertura", 10) + "UF";
 }
 
-// The listing line of a claims record, from its image.
-std::string ClaimLine(TDBFNTX& claims, const uint8_t* image) {
-  auto text = [&](const char* name) { return claims.FieldByName(name).AsStringOf(image); };
-  return pad(text("tipo"), 5) + pad(text("classe"), 7) + pad(text("apolice"), 22) +
-         pad(text("endosso"), 12) + pad(text("item"), 12) + pad(text("cobertura"), 10) + text("uf");
-}
+// The listing line of a claims record, from its image. Its fields are
+// looked up by name at the first line, in the order the line names them (so
+// a missing one is the one reading them would miss first), then kept.
+class TClaimLine {
+ public:
+  explicit TClaimLine(TDBFNTX& claims) : claims_(claims) {}
+
+  std::string Of(const uint8_t* image) {
+    if (fields_.empty()) {
+      std::vector<TField*> found;
+      for (const char* name : {"tipo", "classe", "apolice", "endosso", "item", "cobertura", "uf"})
+        found.push_back(&claims_.FieldByName(name));
+      fields_ = std::move(found);
+    }
+    auto text = [&](size_t i) { return fields_[i]->AsStringOf(image); };
+    return pad(text(0), 5) + pad(text(1), 7) + pad(text(2), 22) + pad(text(3), 12) +
+           pad(text(4), 12) + pad(text(5), 10) + text(6);
+  }
+
+ private:
+  TDBFNTX& claims_;
+  std::vector<TField*> fields_;
+};
 
 // The share of claims without policy, in percent; the product in 64 bits.
 long double Share(int32_t missing, int32_t total) {
@@ -83,10 +100,10 @@ void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
 
 // The one place where a claim is found without policy: it is counted and
 // listed.
-void ListClaimWithoutPolicy(TDBFNTX& claims, const uint8_t* image, int32_t& missing,
+void ListClaimWithoutPolicy(TClaimLine& line, const uint8_t* image, int32_t& missing,
                             TResultLog& log) {
   ++missing;
-  log.Add(ClaimLine(claims, image));
+  log.Add(line.Of(image));
 }
 
 // The claims records' images a block keeps: a fixed size, whatever the
@@ -153,7 +170,7 @@ class TClaimsBlock {
   // which is then raised.
   void ListMissing(int32_t& missing, TResultLog& log) {
     for (size_t i = 0; i < count_ && i < failedAt_; ++i)
-      if (!found_[i]) ListClaimWithoutPolicy(claims_, images_.data() + i * length_, missing, log);
+      if (!found_[i]) ListClaimWithoutPolicy(line_, images_.data() + i * length_, missing, log);
     if (failure_) std::rethrow_exception(failure_);
   }
 
@@ -201,6 +218,7 @@ class TClaimsBlock {
   std::vector<uint32_t> recNos_;
   std::vector<size_t> order_;
   std::vector<const TDBFNTX::TKeySearch*> group_;
+  TClaimLine line_{claims_};
   size_t count_ = 0;
   std::exception_ptr failure_;
   size_t failedAt_ = SIZE_MAX;  // the claim the failure belongs to
