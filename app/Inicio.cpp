@@ -42,7 +42,7 @@ QString FromCp1252(const std::string& text) { return QString::fromStdString(Cp12
 
 // Paths are handed to the run in the file system's own encoding, exactly as
 // typed, so the name the user sees is the file that is opened.
-std::string PathOf(const QLineEdit& box) { return TextOfOsPath(box.text().toStdString()); }
+std::string PathOf(const QLineEdit& box) { return QFile::encodeName(box.text()).toStdString(); }
 
 QFont PixelFont(const QString& family, int pixels, QFont::StyleHint hint) {
   QFont font(family);
@@ -249,7 +249,7 @@ void TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text) {
 }
 
 std::string TfrmInicio::ProgramFolder() {
-  return TextOfOsPath(QCoreApplication::applicationDirPath().toStdString()) + "/";
+  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/";
 }
 
 TDateTime TfrmInicio::Now() {
@@ -315,7 +315,7 @@ void TfrmInicio::GuardExport(const QString& name) {
   const QFileInfo target(name);
   if (target.isDir() && !target.isSymLink()) return;
   const TRunFiles files =
-      FilesOfRun(OsPathOf(ProgramFolder()), OsPathOf(PathOf(*edArqRisco)), OsPathOf(PathOf(*edArqSinistro)));
+      FilesOfRun(ProgramFolder(), PathOf(*edArqRisco), PathOf(*edArqSinistro));
   GuardOutput(QFile::encodeName(name).toStdString(), files.read, files.written);
 }
 

@@ -87,7 +87,7 @@ class TConsoleHost : public THost {
 };
 
 [[noreturn]] void WriteFailed(const std::string& path) {
-  throw Exception("Cannot write \"" + path + "\": " + std::strerror(errno));
+  throw Exception("Cannot write \"" + TextOfOsPath(path) + "\": " + std::strerror(errno));
 }
 
 void WriteAll(int fd, const std::string& bytes, const std::string& path) {
@@ -141,11 +141,11 @@ int Run(const TOptions& options) {
       options.programDir.empty() ? ExecutableFolder() : WithTrailingSeparator(options.programDir);
   const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);
   GuardOutputs({options.output}, files.read, files.written);
-  TConsoleHost host(TextOfOsPath(folder), options.progress);
+  TConsoleHost host(folder, options.progress);
   TCriticismRun run(host);
   std::optional<std::string> error;
   try {
-    run.Execute(TextOfOsPath(options.risks), TextOfOsPath(options.claims));
+    run.Execute(options.risks, options.claims);
   } catch (const Exception& e) {
     error = ErrorBoxText(e.Message());
   }

@@ -29,10 +29,11 @@ struct TIndexOptions {
   bool unique = false, descending = false;
 };
 
-// Builds the index into the file at osPath. Inside the system paths and
-// expressions are texts (Windows-1252), converted from the arguments here.
+// Builds the index into the file at osPath. The expressions are texts
+// (Windows-1252), converted from the arguments here; paths stay the file
+// system's names.
 void BuildIndex(const TIndexOptions& o, TDBFNTX& table, const std::string& osPath) {
-  table.DBFFileName = TextOfOsPath(o.dbf);
+  table.DBFFileName = o.dbf;
   table.AccessMode.SetAccessMode(kShareExclusive);
   table.Open();
   auto& index = static_cast<TNTXIndex&>(table.Indexes().AddNamedIndex(FileNameStem(o.output)));
@@ -40,7 +41,7 @@ void BuildIndex(const TIndexOptions& o, TDBFNTX& table, const std::string& osPat
   index.SetForExpresion(Utf8ToCp1252(o.forCondition));
   index.SetUnique(o.unique);
   index.SetDesc(o.descending);
-  index.SetNTXFileName(TextOfOsPath(osPath));
+  index.SetNTXFileName(osPath);
   index.CreateIndex(false, kPresortBlockSize);
   table.Indexes().Delete(0);  // closes the file
   table.DBFIndexDefs().Delete(0);

@@ -4,7 +4,6 @@
 #include <exception>
 #include <vector>
 
-#include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "run/ProgramFiles.h"
 #include "run/ReportFormat.h"
@@ -71,7 +70,7 @@ void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
   });
   step([&] { risks.Close(); });
   step([&] { claims.Close(); });
-  if (created) std::remove(OsPathOf(indexPath).c_str());  // a failed deletion is ignored
+  if (created) std::remove(indexPath.c_str());  // a failed deletion is ignored
   if (failure) std::rethrow_exception(failure);
 }
 

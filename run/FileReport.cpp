@@ -1,5 +1,6 @@
 #include "run/FileReport.h"
 
+#include "platform/Cp1252.h"
 #include "run/ReportFormat.h"
 #include "run/Text.h"
 
@@ -93,7 +94,7 @@ void WriteFileReport(TRuleCatalogue& catalogue, const TRunState& state, const st
   catalogue.MoveToFirstRuleOf(state.currentTableNumber);
   log.Add(ruleLine());
   log.Replace(2, "Empresa: " + state.companyCode + " - " + state.companyName);
-  log.Add("Arquivo: " + arquivo);
+  log.Add("Arquivo: " + TextOfOsPath(arquivo));  // the name as a text: "?" where it has no byte
   log.Add("Total de Registros: " + FormatInteger(state.recordCount));
   log.Add("");
   log.Add(pad("Tabela", 20) + pad("Campo", 20) + pad("ErroNulo", 10) + pad("%", 10) +

@@ -11,7 +11,8 @@
 
 namespace kvr {
 
-// arquivo: the text of the file's edit box, as typed. Moves the rule cursor.
+// arquivo: the path of the file's edit box, as typed (the file system's
+// name). Moves the rule cursor.
 void WriteFileReport(TRuleCatalogue& catalogue, const TRunState& state, const std::string& arquivo,
                      TResultLog& log);
 

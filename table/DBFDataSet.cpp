@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "table/DBFHeader.h"
 #include "table/DBFMemMgr.h"
@@ -103,7 +104,7 @@ void TSmartDBF::Open() {
 // Opens the file, reads and checks the header and takes the buffers.
 void TSmartDBF::OpenFile() {
   State& s = *s_;
-  const std::string quoted = "\"" + DBFFileName + "\"";
+  const std::string quoted = "\"" + TextOfOsPath(DBFFileName) + "\"";
   if (OEM) throw Exception("TSmartDBF.InternalOpen: OEM conversion is not supported");
   s.stream.FileName = DBFFileName;
   s.stream.AccessMode = AccessMode.AccessMode();
@@ -146,7 +147,7 @@ void TSmartDBF::OpenFile() {
 void TSmartDBF::ReadFieldDefs() {
   State& s = *s_;
   const TDescriptorForm& form = DescriptorFormOf(s.version);
-  const std::string quoted = "\"" + DBFFileName + "\"";
+  const std::string quoted = "\"" + TextOfOsPath(DBFFileName) + "\"";
   const std::string notDbf = "TSmartDBF.InternalOpen: File " + quoted + " is not DBF file";
   uint8_t descriptor[48];
   int64_t at = form.firstOffset;
@@ -263,7 +264,7 @@ bool TSmartDBF::ReadRecord(uint32_t recNo, uint8_t* image) {
   TProxyStream& stream = s_->stream;
   if (stream.Seek(at, TSeekOrigin::soBeginning) != at) return false;
   const int64_t got = stream.Read(image, length);
-  if (got < 0) throw Exception("TSmartDBF.GetRecord: Read error \"" + DBFFileName + "\"");
+  if (got < 0) throw Exception("TSmartDBF.GetRecord: Read error \"" + TextOfOsPath(DBFFileName) + "\"");
   return got == length;
 }
 

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "table/DBFSorters.h"
 
@@ -174,7 +175,7 @@ void TNTXIndex::CreateFile() {
   stream.FileName = fileName_;
   stream.AccessMode = table_.AccessMode.AccessMode();
   if (!stream.Create(true))
-    throw Exception(fmt::format("TNTXIndex.CreateIndex: Create error \"{}\"", Name));
+    throw Exception(fmt::format("TNTXIndex.CreateIndex: Create error \"{}\"", TextOfOsPath(Name)));
   created_ = true;
 }
 
@@ -206,7 +207,7 @@ void TNTXIndex::LoadRecords(uint8_t* buffer, TBatchSorter& sorter) {
     const int64_t got = data.Seek(offset, TSeekOrigin::soBeginning) == offset
                             ? data.Read(buffer, blockBytes) : -1;
     if (got < 0)
-      throw Exception(fmt::format("TNTXIndex.CreateIndex: Read error \"{}\"", table_.DBFFileName));
+      throw Exception(fmt::format("TNTXIndex.CreateIndex: Read error \"{}\"", TextOfOsPath(table_.DBFFileName)));
     const int64_t records = got / recordLength;
     if (records == 0) break;
     for (int64_t i = 0; i < records; ++i) {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "table/NTXKeyOrder.h"
 
@@ -13,7 +14,7 @@ namespace kvr {
 TNTXFile::TNTXFile(TProxyStream& stream, TNTXHeader& header, std::string fileName)
     : stream_(stream),
       header_(header),
-      fileName_(fileName),
+      fileName_(TextOfOsPath(fileName)),
       geometry_(header.Geometry()),
       cache_(stream, std::move(fileName)) {}
 
