@@ -29,10 +29,11 @@ struct TIndexOptions {
   bool unique = false, descending = false;
 };
 
-// Builds the index into the file at osPath. The expressions are texts
-// (Windows-1252), converted from the arguments here; paths stay the file
-// system's names.
-void BuildIndex(const TIndexOptions& o, TDBFNTX& table, const std::string& osPath) {
+// Opens the table and sets the index up with its expressions checked, so
+// that nothing is made on disk for an expression that does not compile. The
+// expressions are texts (Windows-1252), converted from the arguments here;
+// paths stay the file system's names.
+TNTXIndex& PrepareIndex(const TIndexOptions& o, TDBFNTX& table) {
   table.DBFFileName = o.dbf;
   table.AccessMode.SetAccessMode(kShareExclusive);
   table.Open();
@@ -41,6 +42,12 @@ void BuildIndex(const TIndexOptions& o, TDBFNTX& table, const std::string& osPat
   index.SetForExpresion(Utf8ToCp1252(o.forCondition));
   index.SetUnique(o.unique);
   index.SetDesc(o.descending);
+  index.CheckExpressions();
+  return index;
+}
+
+// Builds the index into the file at osPath and closes the table.
+void BuildIndex(TNTXIndex& index, TDBFNTX& table, const std::string& osPath) {
   index.SetNTXFileName(osPath);
   index.CreateIndex(false, kPresortBlockSize);
   table.Indexes().Delete(0);  // closes the file
@@ -68,8 +75,9 @@ int Run(const TIndexOptions& o) {
   std::string temporary;
   try {
     if (!OutputRefusal(o.output, {o.dbf}).empty()) CreateError(o.output);
+    TNTXIndex& index = PrepareIndex(o, table);
     temporary = TemporaryBeside(o.output);
-    BuildIndex(o, table, temporary);
+    BuildIndex(index, table, temporary);
     if (std::rename(temporary.c_str(), o.output.c_str()) != 0) CreateError(o.output);
     return 0;
   } catch (const Exception& e) {

@@ -20,8 +20,10 @@ bool HasControlCharacter(const std::string& s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
 }
 
+bool FitsTheHeader(const std::string& text) { return int(text.size()) <= kNTXMaxExpressionLength; }
+
 void CheckExpressionLength(const std::string& text, const char* which) {
-  if (int(text.size()) > kNTXMaxExpressionLength)
+  if (!FitsTheHeader(text))
     throw Exception(fmt::format("TNTXIndex.CreateIndex: {} expression longer than {} characters",
                                 which, kNTXMaxExpressionLength));
 }
@@ -51,12 +53,12 @@ TNTXIndex::~TNTXIndex() {
 
 void TNTXIndex::SetKeyExpresion(const std::string& text) {
   keyExpression_ = HasControlCharacter(text) ? std::string() : text;
-  if (table_.Active()) key_.ParseExpression(keyExpression_);
+  if (table_.Active()) key_.ParseExpression(FitsTheHeader(keyExpression_) ? keyExpression_ : "");
 }
 
 void TNTXIndex::SetForExpresion(const std::string& text) {
   forExpression_ = HasControlCharacter(text) ? std::string() : text;
-  if (table_.Active()) for_.ParseExpression(forExpression_);
+  if (table_.Active()) for_.ParseExpression(FitsTheHeader(forExpression_) ? forExpression_ : "");
 }
 
 void TNTXIndex::SetNTXFileName(const std::string& path) {
@@ -87,7 +89,10 @@ void TNTXIndex::SetOrder(const std::string& name) {
   if (file_) ntxOrder_->Header.SetOrderName(order_);
 }
 
-void TNTXIndex::ParseExpressions() {
+void TNTXIndex::CheckExpressions() {
+  if (!table_.Active()) throw Exception("TNTXIndex.CreateIndex: Create index only on active DataSet");
+  CheckExpressionLength(keyExpression_, "Key");
+  CheckExpressionLength(forExpression_, "FOR");
   key_.ParseExpression(keyExpression_);
   for_.ParseExpression(forExpression_);
 }
@@ -106,11 +111,8 @@ int TNTXIndex::EvaluateKeySize() {
 // evaluated on the block in place, and the keys inserted in batches in
 // ascending order.
 void TNTXIndex::CreateIndex(bool activate, int presortBlockSize) {
-  if (!table_.Active()) throw Exception("TNTXIndex.CreateIndex: Create index only on active DataSet");
-  CheckExpressionLength(keyExpression_, "Key");
-  CheckExpressionLength(forExpression_, "FOR");
+  CheckExpressions();
   Close();
-  ParseExpressions();
   std::vector<uint8_t> buffer(size_t(std::max(table_.BufferSize, 0)), ' ');
   struct TBuildImage {
     TSmartDBF& t;
