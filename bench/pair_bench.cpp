@@ -16,7 +16,7 @@
 
 #include "examples/ExampleData.h"
 #include "platform/Exception.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace {
 

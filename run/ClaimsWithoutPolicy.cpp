@@ -7,7 +7,7 @@
 #include "platform/Exception.h"
 #include "run/ProgramFiles.h"
 #include "run/ReportFormat.h"
-#include "table/DBFNTX.h"
+#include "table/ntx/DBFNTX.h"
 
 namespace kvr {
 

@@ -16,7 +16,7 @@
 #include "run/StructureCheck.h"
 #include "run/Text.h"
 #include "run/ValueRules.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 

@@ -4,7 +4,7 @@
 #include "run/OpenTable.h"
 #include "run/ProgramFiles.h"
 #include "run/Text.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/Exception.h"
-#include "table/DBFNTX.h"
-#include "table/DBFParser.h"
-#include "table/ExprCompiler.h"
+#include "table/expr/ExprCompiler.h"
+#include "table/expr/ExprParser.h"
+#include "table/ntx/DBFNTX.h"
 #include "tests/support/DbfBuilder.h"
 #include "tests/support/TempDir.h"
 
