@@ -60,6 +60,8 @@ void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqS
   TResultLog& log = impl_->host.Log();
   log.Clear();
   log.Add("In\xed" "cio do processamento: " + DateTimeToStr(impl_->host.Now()));
+  // Kept on purpose: the period line is a fixed text, whatever the
+  // reference file says, as stored reports show it.
   log.Add("Per\xedodo de an\xe1lise: 01/01/2021 a 31/12/2021");
   log.Add("");  // replaced by the insurer line when a file is reported
   impl_->criticisms.Reset();

@@ -64,6 +64,9 @@ void WriteCriticisms(const TRunState& state, bool risks, TResultLog& log) {
   }
 }
 
+// Kept on purpose: the texts stand as users and stored reports know them,
+// the fixed period and the misspelt "difere\xe7as" (for diferen\xe7as) of
+// both texts included.
 void WriteObservations(bool risks, TResultLog& log) {
   static const char* const kRisks[] = {
       "O item Total informado de Pr\xeamios considera somente as ap\xf3lices com in\xed" "cio de "
