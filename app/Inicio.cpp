@@ -18,6 +18,7 @@
 #include <exception>
 
 #include "app/ExportFile.h"
+#include "app/LogSpool.h"
 #include "app/LogView.h"
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
@@ -298,7 +299,7 @@ void TfrmInicio::btnExportaClick() {
     if (!chosen) return;
     const QString name = WithTextSuffix(*chosen);
     GuardExport(name);
-    WriteFileSafely(name, log_.ExportText());
+    WriteFileSafely(name, [this](QIODevice& file, QString& reason) { return spool_.CopyTo(file, reason); });
     if (IsTextDocumentName(name)) {
       OpenWithShell(name);
     } else {

@@ -59,6 +59,7 @@ void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqS
   impl_->programFolder = impl_->host.ProgramFolder();
   TResultLog& log = impl_->host.Log();
   log.Clear();
+  log.HoldFrom(kInsurerLine);  // a log that streams keeps it, and what follows, until final
   log.Add("In\xed" "cio do processamento: " + DateTimeToStr(impl_->host.Now()));
   // Kept on purpose: the period line is a fixed text, whatever the
   // reference file says, as stored reports show it.
@@ -79,6 +80,7 @@ void TCriticismRun::Impl::Run(TRunState& state) {
       const TTableRow table = catalogue.mtTabelas.Current();
       ProcessTable(table, state);
     }
+    host.Log().Settle();  // no later step replaces the insurer line
     host.SetProgress(75);
     if (state.structureOk && state.fileAccepted && state.riskRecordCount != 0 &&
         state.claimRecordCount != 0) {

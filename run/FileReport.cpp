@@ -96,7 +96,7 @@ void WriteFileReport(TRuleCatalogue& catalogue, const TRunState& state, const st
   const bool risks = state.IsRisksTable();
   catalogue.MoveToFirstRuleOf(state.currentTableNumber);
   log.Add(ruleLine());
-  log.Replace(2, "Empresa: " + state.companyCode + " - " + state.companyName);
+  log.Replace(kInsurerLine, "Empresa: " + state.companyCode + " - " + state.companyName);
   log.Add("Arquivo: " + TextOfOsPath(arquivo));  // the name as a text: "?" where it has no byte
   log.Add("Total de Registros: " + FormatInteger(state.recordCount));
   log.Add("");
