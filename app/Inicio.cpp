@@ -21,6 +21,7 @@
 #include "app/LogView.h"
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
+#include "platform/CatalogueFolder.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "run/CriticismRun.h"
@@ -247,7 +248,7 @@ void TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text) {
 }
 
 std::string TfrmInicio::ProgramFolder() {
-  return TextOfOsPath(QCoreApplication::applicationDirPath().toStdString()) + "/";
+  return TextOfOsPath(CatalogueFolder(QCoreApplication::applicationDirPath().toStdString()));
 }
 
 TDateTime TfrmInicio::Now() {

@@ -11,6 +11,7 @@
 
 #include "cli/Command.h"
 #include "cli/TemporaryFile.h"
+#include "platform/CatalogueFolder.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/Host.h"
@@ -27,7 +28,10 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     "RISKS and CLAIMS are the texts of the two edit boxes, used as typed (\"\" is a\n"
     "blank box). The program folder holds tabelas.dbf, anexos.dbf and DadosQdl.DBF\n"
-    "(and the temporary apolice.ntx); it defaults to the folder of the executable.\n"
+    "(and the temporary apolice.ntx, which goes to a private temporary folder when\n"
+    "the program folder may not be written). --program-dir DIR names it; otherwise\n"
+    "it is the first of these holding a catalogue file: the executable's folder,\n"
+    "$XDG_DATA_HOME/kvr (~/.local/share/kvr), the installed share/kvr.\n"
     "\n"
     "Without --output the result log goes to standard output as UTF-8. With\n"
     "--output FILE it is written as the export command writes it: Windows-1252\n"
@@ -44,7 +48,7 @@ std::string ExecutableFolder() {
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n <= 0) return "./";
   const std::string path(buffer, static_cast<size_t>(n));
-  return TextOfOsPath(path.substr(0, path.rfind('/') + 1));
+  return path.substr(0, path.rfind('/') + 1);
 }
 
 std::string WithTrailingSeparator(std::string folder) {
@@ -133,7 +137,8 @@ struct TOptions {
 
 int Run(const TOptions& options) {
   const std::string folder =
-      options.programDir.empty() ? ExecutableFolder() : WithTrailingSeparator(TextOfOsPath(options.programDir));
+      TextOfOsPath(options.programDir.empty() ? CatalogueFolder(ExecutableFolder())
+                                              : WithTrailingSeparator(options.programDir));
   TConsoleHost host(folder, options.progress);
   TCriticismRun run(host);
   std::optional<std::string> error;
@@ -152,7 +157,7 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
   auto options = std::make_shared<TOptions>();
   app.footer(Cp1252ToUtf8(kFooter));
   app.add_option("--program-dir", options->programDir,
-                 "Folder of tabelas.dbf, anexos.dbf and DadosQdl.DBF (default: the executable's)");
+                 "Folder of tabelas.dbf, anexos.dbf and DadosQdl.DBF, the only one read");
   app.add_option("--output", options->output,
                  "Write the log to FILE as the export does (Windows-1252, CR LF)");
   app.add_flag("--progress", options->progress, "Show the progress positions on standard error");

@@ -18,7 +18,8 @@ class THost {
   // A modal message with one OK button, captioned with the application
   // title; returns when the user closes it.
   virtual void ShowMessage(const std::string& text) = 0;
-  // The folder of the running executable, with a trailing separator.
+  // The program folder, with a trailing separator: where the catalogue is
+  // read from and the temporary apolice.ntx is written (CatalogueFolder.h).
   virtual std::string ProgramFolder() = 0;
   virtual TDateTime Now() = 0;
 };

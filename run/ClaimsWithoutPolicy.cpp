@@ -6,6 +6,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "run/PolicyIndexPlace.h"
 #include "run/ReportFormat.h"
 #include "table/DBFNTX.h"
 
@@ -108,7 +109,8 @@ void ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& input, TResultLog&
   TDBFNTX risks("tbRiscos"), claims("tbSinistros");
   Configure(risks, input.arqRisco);
   Configure(claims, input.arqSinistro);
-  const std::string indexPath = input.programFolder + "apolice.ntx";
+  const TPolicyIndexPlace place(input.programFolder);
+  const std::string& indexPath = place.Path();
   try {
     ListMissing(input, log, risks, claims, indexPath);
   } catch (...) {

@@ -1,0 +1,64 @@
+#include "run/PolicyIndexPlace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/Cp1252.h"
+
+namespace kvr {
+
+namespace {
+
+constexpr const char* kIndexFileName = "apolice.ntx";
+
+bool IsPermissionFailure(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// Whether creating the index at `osPath` would fail for want of permission
+// or on a read-only file system. The system is asked without creating or
+// opening anything (faccessat with the effective ids, as the open would use).
+bool MayNotCreate(const std::string& osFolder, const std::string& osPath) {
+  struct stat st;
+  if (::lstat(osPath.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return false;  // the build's own refusal stands
+    return ::faccessat(AT_FDCWD, osPath.c_str(), W_OK, AT_EACCESS) != 0 && IsPermissionFailure(errno);
+  }
+  if (errno != ENOENT) return IsPermissionFailure(errno);
+  const std::string folder = osFolder.empty() ? "." : osFolder;
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && IsPermissionFailure(errno);
+}
+
+// A fresh folder of mode 0700 under the runtime folder, else the temporary
+// folder; empty when none can be made.
+std::string MakePrivateFolder() {
+  const char* bases[] = {std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp"};
+  for (const char* base : bases) {
+    if (!base || base[0] != '/') continue;
+    std::string folder = std::string(base) + "/kvr-XXXXXX";
+    if (::mkdtemp(folder.data())) return folder + "/";
+  }
+  return "";
+}
+
+}  // namespace
+
+TPolicyIndexPlace::TPolicyIndexPlace(const std::string& programFolder)
+    : path_(programFolder + kIndexFileName) {
+  const std::string osFolder = OsPathOf(programFolder);
+  if (!MayNotCreate(osFolder, OsPathOf(path_))) return;
+  privateFolder_ = MakePrivateFolder();
+  // Without a private folder the build fails in the program folder as it
+  // would have.
+  if (!privateFolder_.empty()) path_ = TextOfOsPath(privateFolder_) + kIndexFileName;
+}
+
+TPolicyIndexPlace::~TPolicyIndexPlace() {
+  if (privateFolder_.empty()) return;
+  ::unlink((privateFolder_ + kIndexFileName).c_str());
+  ::rmdir(privateFolder_.c_str());
+}
+
+}  // namespace kvr
