@@ -18,6 +18,7 @@
 #include <exception>
 
 #include "app/ExportFile.h"
+#include "app/HelpFile.h"
 #include "app/LogView.h"
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
@@ -31,7 +32,6 @@ namespace kvr {
 namespace {
 
 constexpr const char* kCaption = "VORAN - Velmora do Seguro Verurivizoru - 2022";
-constexpr const char* kHelpFile = "KVRComp.chm";
 // The client area the positions below were designed for: it holds every
 // control whole, with the 4-pixel margin of the left edge on the right and
 // at the bottom too.
@@ -248,7 +248,7 @@ void TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text) {
 }
 
 std::string TfrmInicio::ProgramFolder() {
-  return TextOfOsPath(CatalogueFolder(QCoreApplication::applicationDirPath().toStdString()));
+  return TextOfOsPath(CatalogueFolder(ExecutableFolder().toStdString()));
 }
 
 TDateTime TfrmInicio::Now() {
@@ -305,7 +305,7 @@ void TfrmInicio::btnExportaClick() {
   });
 }
 
-void TfrmInicio::btnAjudaClick() { OpenWithShell(QCoreApplication::applicationDirPath() + "/" + kHelpFile); }
+void TfrmInicio::btnAjudaClick() { OpenWithShell(HelpFile(ExecutableFolder())); }
 
 void TfrmInicio::OpenWithShell(const QString& fileName) {
   if (auto failure = OpenWithDesktop(fileName, [this](const QUrl& url) { return OpenUrl(url); }))
@@ -327,5 +327,7 @@ std::optional<QString> TfrmInicio::ExecuteDialog(QFileDialog& dialog, const QStr
 void TfrmInicio::ExecuteMessageBox(QMessageBox& box) { box.exec(); }
 
 bool TfrmInicio::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+QString TfrmInicio::ExecutableFolder() const { return QCoreApplication::applicationDirPath(); }
 
 }  // namespace kvr
