@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "platform/CatalogueFolder.h"
+#include "run/CatalogueFolder.h"
 
 namespace kvr {
 

@@ -22,10 +22,12 @@
 #include "app/LogView.h"
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
-#include "platform/CatalogueFolder.h"
+#include "run/CatalogueFolder.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "platform/OutputGuard.h"
 #include "run/CriticismRun.h"
+#include "run/ProgramFiles.h"
 
 namespace kvr {
 
@@ -295,6 +297,7 @@ void TfrmInicio::btnExportaClick() {
     const auto chosen = ChooseFile(*SaveDialog1, lastSaveDialogName_);
     if (!chosen) return;
     const QString name = WithTextSuffix(*chosen);
+    GuardExport(name);
     WriteFileSafely(name, log_.ExportText());
     if (IsTextDocumentName(name)) {
       OpenWithShell(name);
@@ -303,6 +306,18 @@ void TfrmInicio::btnExportaClick() {
                   "\". O arquivo n\xe3o foi aberto porque o nome n\xe3o termina em .txt.");
     }
   });
+}
+
+// The export must not replace a file a run reads or writes (what the two
+// boxes name, the catalogue, the temporary index) nor write through a link
+// or into a device or FIFO. A folder is left to the write, which refuses it
+// before writing anything, with the system's reason.
+void TfrmInicio::GuardExport(const QString& name) {
+  const QFileInfo target(name);
+  if (target.isDir() && !target.isSymLink()) return;
+  const TRunFiles files =
+      FilesOfRun(OsPathOf(ProgramFolder()), OsPathOf(PathOf(*edArqRisco)), OsPathOf(PathOf(*edArqSinistro)));
+  GuardOutput(QFile::encodeName(name).toStdString(), files.read, files.written);
 }
 
 void TfrmInicio::btnAjudaClick() { OpenWithShell(HelpFile(ExecutableFolder())); }

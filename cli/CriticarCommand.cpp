@@ -11,11 +11,13 @@
 
 #include "cli/Command.h"
 #include "cli/TemporaryFile.h"
-#include "platform/CatalogueFolder.h"
+#include "run/CatalogueFolder.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/Host.h"
+#include "platform/OutputGuard.h"
 #include "run/CriticismRun.h"
+#include "run/ProgramFiles.h"
 
 namespace kvr::cli {
 
@@ -36,12 +38,15 @@ constexpr const char* kFooter =
     "Without --output the result log goes to standard output as UTF-8. With\n"
     "--output FILE it is written as the export command writes it: Windows-1252\n"
     "bytes, CR LF after every line; the file is replaced only when the whole log\n"
-    "was written. Each invalid-date message is a line \"Data Inv\xe1lida : \" + value\n"
-    "on standard error. A run that ends with an error writes the lines logged so\n"
-    "far, then the error message as the last line of standard error, and exits\n"
-    "with status 1; a completed run exits 0; bad usage exits 2. --progress shows\n"
-    "the progress positions (0..100) on standard error. Numbers and dates follow\n"
-    "the locale of the environment (LC_ALL=pt_BR.UTF-8 gives the Brazilian ones).";
+    "was written. An output that is one of the run's files (the two data files,\n"
+    "the catalogue, apolice.ntx) or an existing file that is not a regular file\n"
+    "is refused before the run starts (status 1). Each invalid-date message is a\n"
+    "line \"Data Inv\xe1lida : \" + value on standard error. A run that ends with\n"
+    "an error writes the lines logged so far, then the error message as the last\n"
+    "line of standard error, and exits with status 1; a completed run exits 0;\n"
+    "bad usage exits 2. --progress shows the progress positions (0..100) on\n"
+    "standard error. Numbers and dates follow the locale of the environment\n"
+    "(LC_ALL=pt_BR.UTF-8 gives the Brazilian ones).";
 
 std::string ExecutableFolder() {
   char buffer[4096];
@@ -137,9 +142,10 @@ struct TOptions {
 
 int Run(const TOptions& options) {
   const std::string folder =
-      TextOfOsPath(options.programDir.empty() ? CatalogueFolder(ExecutableFolder())
-                                              : WithTrailingSeparator(options.programDir));
-  TConsoleHost host(folder, options.progress);
+      options.programDir.empty() ? CatalogueFolder(ExecutableFolder()) : WithTrailingSeparator(options.programDir);
+  const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);
+  GuardOutputs({options.output}, files.read, files.written);
+  TConsoleHost host(TextOfOsPath(folder), options.progress);
   TCriticismRun run(host);
   std::optional<std::string> error;
   try {

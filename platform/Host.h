@@ -19,7 +19,7 @@ class THost {
   // title; returns when the user closes it.
   virtual void ShowMessage(const std::string& text) = 0;
   // The program folder, with a trailing separator: where the catalogue is
-  // read from and the temporary apolice.ntx is written (CatalogueFolder.h).
+  // read from and the temporary apolice.ntx is written (run/CatalogueFolder.h).
   virtual std::string ProgramFolder() = 0;
   virtual TDateTime Now() = 0;
 };

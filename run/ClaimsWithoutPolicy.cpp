@@ -8,7 +8,7 @@
 #include "platform/Exception.h"
 #include "run/PolicyIndexPlace.h"
 #include "run/ReportFormat.h"
-#include "table/DBFNTX.h"
+#include "table/ntx/DBFNTX.h"
 
 namespace kvr {
 

@@ -8,12 +8,11 @@
 #include <cstdlib>
 
 #include "platform/Cp1252.h"
+#include "run/ProgramFiles.h"
 
 namespace kvr {
 
 namespace {
-
-constexpr const char* kIndexFileName = "apolice.ntx";
 
 bool IsPermissionFailure(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
@@ -46,18 +45,18 @@ std::string MakePrivateFolder() {
 }  // namespace
 
 TPolicyIndexPlace::TPolicyIndexPlace(const std::string& programFolder)
-    : path_(programFolder + kIndexFileName) {
+    : path_(programFolder + kPolicyIndexFile) {
   const std::string osFolder = OsPathOf(programFolder);
   if (!MayNotCreate(osFolder, OsPathOf(path_))) return;
   privateFolder_ = MakePrivateFolder();
   // Without a private folder the build fails in the program folder as it
   // would have.
-  if (!privateFolder_.empty()) path_ = TextOfOsPath(privateFolder_) + kIndexFileName;
+  if (!privateFolder_.empty()) path_ = TextOfOsPath(privateFolder_) + kPolicyIndexFile;
 }
 
 TPolicyIndexPlace::~TPolicyIndexPlace() {
   if (privateFolder_.empty()) return;
-  ::unlink((privateFolder_ + kIndexFileName).c_str());
+  ::unlink((privateFolder_ + kPolicyIndexFile).c_str());
   ::rmdir(privateFolder_.c_str());
 }
 

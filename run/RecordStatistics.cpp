@@ -1,8 +1,8 @@
 #include "run/RecordStatistics.h"
 
+#include "platform/FieldWords.h"
 #include "platform/Value.h"
-#include "table/DBFDataSet.h"
-#include "table/FieldWords.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/Value.h"
-#include "run/RunState.h"
 #include "run/FieldBytesKey.h"
+#include "run/RunState.h"
 #include "run/VerdictCache.h"
 
 namespace kvr {
