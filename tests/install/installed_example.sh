@@ -28,14 +28,18 @@ if [ "$with_window" = 1 ]; then
   grep -qx 'Icon=kvr' "$prefix/share/applications/kvr.desktop" || fail "desktop entry names no icon"
 fi
 
+# The example files are copied, so that the other user can read them
+# wherever the source tree lies.
+data=$scratch/exemplo
 home=$scratch/home
 temporary=$scratch/tmp
-mkdir -p "$home" "$temporary"
+mkdir -p "$data" "$home" "$temporary"
+cp "$examples/riscos.dbf" "$examples/sinistros.dbf" "$data/"
 chmod 1777 "$temporary"
 run_as=()
 if [ "$(id -u)" = 0 ]; then
   chmod 0755 "$scratch"
-  chmod -R a+rX "$prefix"
+  chmod -R a+rX "$prefix" "$data"
   chown 65534:65534 "$home"
   run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   "${run_as[@]}" test -x "$prefix/bin/kvr-cli" || { echo "cannot run as nobody here: skipped"; exit 0; }
@@ -44,11 +48,11 @@ else
 fi
 
 installed=$scratch/installed.txt
-(cd "$examples" && env -u XDG_DATA_HOME -u XDG_RUNTIME_DIR HOME="$home" TMPDIR="$temporary" LC_ALL=C \
+(cd "$data" && env -u XDG_DATA_HOME -u XDG_RUNTIME_DIR HOME="$home" TMPDIR="$temporary" LC_ALL=C \
    "${run_as[@]}" "$prefix/bin/kvr-cli" criticar riscos.dbf sinistros.dbf) >"$installed" 2>/dev/null ||
   fail "the installed kvr-cli did not complete the example run"
 built=$scratch/built.txt
-(cd "$examples" && LC_ALL=C "$build/bin/kvr-cli" criticar riscos.dbf sinistros.dbf) >"$built" 2>/dev/null
+(cd "$data" && LC_ALL=C "$build/bin/kvr-cli" criticar riscos.dbf sinistros.dbf) >"$built" 2>/dev/null
 
 untimed() { grep -v -e '^In.cio do processamento: ' -e '^Fim do processamento: ' "$1"; }
 diff <(untimed "$built") <(untimed "$installed") >&2 || fail "the installed run's report differs"
