@@ -236,15 +236,16 @@ void TfrmInicio::SetProgress(int position) {
 
 void TfrmInicio::ShowMessage(const std::string& text) { ShowBox(QMessageBox::NoIcon, text); }
 
-void TfrmInicio::ShowError(const std::string& message) {
-  ShowBox(QMessageBox::Critical, ErrorBoxText(message));
+void TfrmInicio::ShowError(const std::string& message, const TErrorContext& context) {
+  ShowBox(QMessageBox::Critical, ErrorBoxText(message), ContextText(context));
 }
 
 // Both boxes have no parent, so Qt centres them on the screen, and block
 // every other window until closed.
-void TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text) {
+void TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& details) {
   logView_->Show();  // the log up to this moment is on screen behind the box
   QMessageBox box(icon, kApplicationTitle, FromCp1252(text), QMessageBox::Ok);
+  if (!details.empty()) box.setDetailedText(FromCp1252(details));
   box.setWindowModality(Qt::ApplicationModal);
   ExecuteMessageBox(box);
 }
@@ -269,7 +270,7 @@ void TfrmInicio::Guarded(Command&& command) {
   try {
     command();
   } catch (const Exception& e) {
-    ShowError(e.Message());
+    ShowError(e.Message(), e.Context());
   } catch (const std::exception& e) {
     ShowError(e.what());
   }

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ErrorContext.h"
 #include "platform/Host.h"
 #include "platform/ResultLog.h"
 
@@ -98,8 +99,10 @@ class TfrmInicio : public QWidget, public THost {
   // the chosen name, or nothing when the user cancelled.
   std::optional<QString> ChooseFile(QFileDialog& dialog, QString& lastName);
   void PickFile(QLineEdit* box);
-  void ShowError(const std::string& message);  // the error box, with the full-stop rule
-  void ShowBox(QMessageBox::Icon icon, const std::string& text);
+  // The error box, with the full-stop rule; where the error arose, when
+  // known, is the box's detailed text.
+  void ShowError(const std::string& message, const TErrorContext& context = {});
+  void ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& details = "");
   template <typename Command>
   void Guarded(Command&& command);
 

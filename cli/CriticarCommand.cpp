@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "cli/Command.h"
+#include "cli/ErrorReport.h"
 #include "cli/TemporaryFile.h"
 #include "run/CatalogueFolder.h"
 #include "platform/Cp1252.h"
@@ -42,11 +43,13 @@ constexpr const char* kFooter =
     "the catalogue, apolice.ntx) or an existing file that is not a regular file\n"
     "is refused before the run starts (status 1). Each invalid-date message is a\n"
     "line \"Data Inv\xe1lida : \" + value on standard error. A run that ends with\n"
-    "an error writes the lines logged so far, then the error message as the last\n"
-    "line of standard error, and exits with status 1; a completed run exits 0;\n"
-    "bad usage exits 2. --progress shows the progress positions (0..100) on\n"
-    "standard error. Numbers and dates follow the locale of the environment\n"
-    "(LC_ALL=pt_BR.UTF-8 gives the Brazilian ones).";
+    "an error writes the lines logged so far, then where the error arose when that\n"
+    "is known (file, record, field, or why a file could not be opened) as a line\n"
+    "in Portuguese, then the error message as the last line of standard error,\n"
+    "and exits with status 1; a completed run exits 0; bad usage exits 2.\n"
+    "--progress shows the progress positions (0..100) on standard error. Numbers\n"
+    "and dates follow the locale of the environment (LC_ALL=pt_BR.UTF-8 gives the\n"
+    "Brazilian ones).";
 
 std::string ExecutableFolder() {
   char buffer[4096];
@@ -106,27 +109,10 @@ void WriteAll(int fd, const std::string& bytes, const std::string& path) {
 // Writes the bytes to a temporary file beside the target and renames it
 // over the target, so a failed write leaves no partial file behind.
 void ReplaceFile(const std::string& path, const std::string& bytes) {
-  std::string temporary;
-  const int fd = CreateTemporaryBeside(path, temporary);
-  if (fd < 0) WriteFailed(path);
-  try {
-    WriteAll(fd, bytes, path);
-    if (::fsync(fd) != 0) WriteFailed(path);
-    if (::close(fd) != 0) {
-      ::unlink(temporary.c_str());
-      WriteFailed(path);
-    }
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    errno = error;
-    WriteFailed(path);
-  }
+  TReplacementFile file(path);
+  if (!file.Create()) WriteFailed(path);
+  WriteAll(file.Descriptor(), bytes, path);
+  if (!file.Close(true) || !file.ReplaceTarget()) WriteFailed(path);
 }
 
 void WriteLog(const TResultLog& log, const std::string& output) {
@@ -147,15 +133,15 @@ int Run(const TOptions& options) {
   GuardOutputs({options.output}, files.read, files.written);
   TConsoleHost host(TextOfOsPath(folder), options.progress);
   TCriticismRun run(host);
-  std::optional<std::string> error;
+  std::optional<Exception> error;
   try {
     run.Execute(TextOfOsPath(options.risks), TextOfOsPath(options.claims));
   } catch (const Exception& e) {
-    error = ErrorBoxText(e.Message());
+    error = e;
   }
   WriteLog(host.Log(), options.output);
   if (!error) return 0;
-  std::cerr << Cp1252ToUtf8(*error) << "\n";
+  WriteError(*error, ErrorBoxText(error->Message()));
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "run/PolicyIndexPlace.h"
+#include "run/ReadContext.h"
 #include "run/ReportFormat.h"
 #include "table/ntx/DBFNTX.h"
 
@@ -79,7 +80,7 @@ void ListMissing(const TClaimsWithoutPolicyInput& input, TResultLog& log, TDBFNT
                  TDBFNTX& claims, const std::string& indexPath) {
   risks.Open();
   claims.Open();
-  BuildPolicyIndex(risks, indexPath);
+  ReadingFile(input.arqRisco, [&] { BuildPolicyIndex(risks, indexPath); });
   int32_t missing = 0;
   log.Add(ruleLine());
   log.Add(Header());
@@ -88,14 +89,16 @@ void ListMissing(const TClaimsWithoutPolicyInput& input, TResultLog& log, TDBFNT
   TField* apolice = nullptr;
   TField* item = nullptr;
   std::vector<TValue> search(1);
-  for (; !claims.Eof(); claims.Next()) {
-    if (!apolice) apolice = &claims.FieldByName("apolice");
-    if (!item) item = &claims.FieldByName("item");
-    search[0] = apolice->AsVariant() + item->AsVariant();
-    if (risks.SeekKey(search)) continue;
-    ++missing;
-    log.Add(ClaimLine(claims));
-  }
+  ReadingRecords(claims, [&] {
+    for (; !claims.Eof(); claims.Next()) {
+      if (!apolice) apolice = &claims.FieldByName("apolice");
+      if (!item) item = &claims.FieldByName("item");
+      search[0] = apolice->AsVariant() + item->AsVariant();
+      if (risks.SeekKey(search)) continue;
+      ++missing;
+      log.Add(ClaimLine(claims));
+    }
+  });
   log.Add(ruleLine());
   log.Add("");
   log.Add(FormatInteger(missing) + " sinistros sem ap\xf3lice no per\xedodo, num total de " +

@@ -1,6 +1,7 @@
 #include "run/CriticismRun.h"
 
 #include "platform/Exception.h"
+#include "platform/SameFile.h"
 #include "run/ClaimsWithoutPolicy.h"
 #include "run/CompanyCheck.h"
 #include "run/FailureSink.h"
@@ -12,6 +13,7 @@
 #include "run/ReferenceTotals.h"
 #include "run/ReportFormat.h"
 #include "run/RuleCatalogue.h"
+#include "run/ReadContext.h"
 #include "run/RunState.h"
 #include "run/StructureCheck.h"
 #include "run/Text.h"
@@ -40,10 +42,12 @@ struct TCriticismRun::Impl {
 
   void Run(TRunState& state);
   void ProcessTable(const TTableRow& table, TRunState& state);
+  void CheckDataFile(const std::string& path, TRunState& state);
   void TakeCompanyCode(TRunState& state);
   void ReadRecords(TRunState& state);
   void WriteEmptyFileNotices(const TRunState& state);
   void WriteClosingLines();
+  void ExplainFileHeldByRun(TErrorContext& context, bool claimsStage);
 };
 
 TCriticismRun::TCriticismRun(THost& host) : impl_(std::make_unique<Impl>(host)) {}
@@ -75,9 +79,15 @@ void TCriticismRun::Impl::Run(TRunState& state) {
     }
     host.SetProgress(75);
     if (state.structureOk && state.fileAccepted && state.riskRecordCount != 0 &&
-        state.claimRecordCount != 0)
-      ListClaimsWithoutPolicy({arqRisco, arqSinistro, programFolder, state.claimRecordCount},
-                              host.Log());
+        state.claimRecordCount != 0) {
+      try {
+        ListClaimsWithoutPolicy({arqRisco, arqSinistro, programFolder, state.claimRecordCount},
+                                host.Log());
+      } catch (Exception& e) {
+        ExplainFileHeldByRun(e.Context(), true);
+        throw;
+      }
+    }
     WriteEmptyFileNotices(state);
     host.SetProgress(90);
   }
@@ -93,14 +103,26 @@ void TCriticismRun::Impl::ProcessTable(const TTableRow& table, TRunState& state)
   state.recordCount = 0;
   state.fileAccepted = false;
   state.otherClassCount = state.otherCoverageCount = state.otherDeductibleCount = 0;
-  TOpenTable data(tbDados, path, true);
+  try {
+    TOpenTable data(tbDados, path, true);
+    CheckDataFile(path, state);
+  } catch (Exception& e) {
+    e.Context().SetFile(path);
+    ExplainFileHeldByRun(e.Context(), false);
+    throw;
+  }
+}
+
+// The data file open in tbDados: its company code, its structure, its
+// records and its report.
+void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& state) {
   TakeCompanyCode(state);
   state.structureOk = false;
   checkStructure(tbDados, catalogue, state, host.Log());
   if (state.structureOk) {
     state.fileAccepted = true;
     host.SetProgress(state.IsRisksTable() ? 25 : 50);
-    ReadRecords(state);
+    ReadingRecords(tbDados, [&] { ReadRecords(state); });
     (state.IsRisksTable() ? state.riskRecordCount : state.claimRecordCount) = state.recordCount;
   }
   if (state.fileAccepted) WriteFileReport(catalogue, state, path, host.Log());
@@ -157,6 +179,23 @@ void TCriticismRun::Impl::WriteClosingLines() {
   log.Add("Fim do processamento: " + DateTimeToStr(host.Now()));
   log.Add("");
   log.Add(ruleLine());
+}
+
+// Every file is opened exclusively, so one that this run holds open already
+// refuses a second open as if another program held it: the reference file
+// (open from the first data file to the end), and in the claims stage the
+// risks file, opened before the claims file and the index are.
+void TCriticismRun::Impl::ExplainFileHeldByRun(TErrorContext& context, bool claimsStage) {
+  if (!context.os || context.os->reason != TOsReason::HeldByAnotherProgram || !context.file) return;
+  const std::string& file = *context.file;
+  TOsReason& reason = context.os->reason;
+  if (claimsStage && context.os->creating && (IsSameFile(file, arqRisco) || IsSameFile(file, arqSinistro)))
+    reason = TOsReason::DataFileOfRun;
+  else if (claimsStage && !context.os->creating && IsSameFile(arqRisco, arqSinistro) &&
+           IsSameFile(file, arqRisco))
+    reason = TOsReason::SameFileInBothBoxes;
+  else if (IsSameFile(file, programFolder + "DadosQdl.DBF"))
+    reason = TOsReason::ReferenceFileOfRun;
 }
 
 }  // namespace kvr

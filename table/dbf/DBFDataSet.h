@@ -110,6 +110,8 @@ class TField {
   // deletion flag at byte 0), or on no record when image is null.
   std::string AsStringOf(const uint8_t* image) const;
   TValue AsVariantOf(const uint8_t* image) const;
+  // AsVariantOf with the table's TrimCType setting replaced by trimCType.
+  TValue AsVariantOf(const uint8_t* image, bool trimCType) const;
   double AsFloatOf(const uint8_t* image) const;
   int32_t AsIntegerOf(const uint8_t* image) const;
   bool IsNullOf(const uint8_t* image) const;
@@ -242,8 +244,12 @@ class TSmartDBF {
   }
 };
 
+inline TValue TField::AsVariantOf(const uint8_t* image, bool trimCType) const {
+  return image ? layout_.variantOf(layout_, image, trimCType) : TValue::Null();
+}
+
 inline TValue TField::AsVariantOf(const uint8_t* image) const {
-  return image ? layout_.variantOf(layout_, image, table_->TrimCType) : TValue::Null();
+  return AsVariantOf(image, table_->TrimCType);
 }
 
 // The usual step, inline: the next record is in the read-ahead block and

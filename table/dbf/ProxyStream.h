@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ErrorContext.h"
+
 namespace kvr {
 
 // Access and share flags with the combined value OpenWrite = 1,
@@ -57,6 +59,9 @@ class TProxyStream {
   bool Create(bool noFollow = true);
   void Close();
   bool IsOpen() const { return handle_ > 0; }
+  // Why the last Open or Create failed (a refused lock is
+  // HeldByAnotherProgram, a symbolic link met by Create SymbolicLink).
+  const TOsFailure& LastFailure() const { return failure_; }
 
   int64_t Read(void* buffer, int64_t count);
   int64_t Write(const void* buffer, int64_t count);
@@ -67,6 +72,7 @@ class TProxyStream {
  private:
   int handle_ = -1;
   int64_t position_ = 0;  // where the next read or write starts
+  TOsFailure failure_;
 };
 
 }  // namespace kvr

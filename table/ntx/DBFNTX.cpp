@@ -173,8 +173,12 @@ void TNTXIndex::CreateFile() {
   stream.Close();
   stream.FileName = fileName_;
   stream.AccessMode = table_.AccessMode.AccessMode();
-  if (!stream.Create(true))
-    throw Exception(fmt::format("TNTXIndex.CreateIndex: Create error \"{}\"", Name));
+  if (!stream.Create(true)) {
+    TErrorContext context;
+    context.file = fileName_;
+    context.os = stream.LastFailure();
+    throw Exception(fmt::format("TNTXIndex.CreateIndex: Create error \"{}\"", Name), std::move(context));
+  }
   created_ = true;
 }
 

@@ -169,7 +169,8 @@ void TNTXBuffers::WriteBackAll() {
 }
 
 void TNTXBuffers::Fail(const char* operation, const char* what) const {
-  throw Exception(fmt::format("TNTXBuffers.{}: {} \"{}\"", operation, what, fileName_));
+  throw Exception(fmt::format("TNTXBuffers.{}: {} \"{}\"", operation, what, fileName_),
+                  TErrorContext::OfFile(fileName_));
 }
 
 }  // namespace kvr

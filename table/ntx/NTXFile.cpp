@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/ByteOrder.h"
 #include "platform/Exception.h"
 #include "table/ntx/NTXKeyOrder.h"
 
@@ -20,7 +21,8 @@ TNTXFile::TNTXFile(TProxyStream& stream, TNTXHeader& header, std::string fileNam
 void TNTXFile::WriteAt(int64_t offset, const void* data, int64_t size) {
   if (stream_.Seek(offset, TSeekOrigin::soBeginning) != offset ||
       stream_.Write(data, size) != size)
-    throw Exception(fmt::format("TNTXFile.WriteHeader: Write error in \"{}\"", fileName_));
+    throw Exception(fmt::format("TNTXFile.WriteHeader: Write error in \"{}\"", fileName_),
+                    TErrorContext::OfFile(fileName_));
 }
 
 void TNTXFile::WriteHeader() { WriteAt(0, header_.Data(), kNTXPageSize); }
@@ -270,15 +272,18 @@ void TNTXFile::RefreshHeaderPrefix() {
   uint8_t prefix[kNTXHeaderPrefixSize];
   if (stream_.Seek(0, TSeekOrigin::soBeginning) != 0 ||
       stream_.Read(prefix, sizeof prefix) != int64_t(sizeof prefix))
-    throw Exception(fmt::format("TNTXFile.SeekEntry: Read error in \"{}\"", fileName_));
-  if (TNTXHeader::ReadWord(prefix + 2) != header_.Version()) cache_.Clear();
+    throw Exception(fmt::format("TNTXFile.SeekEntry: Read error in \"{}\"", fileName_),
+                    TErrorContext::OfFile(fileName_));
+  if (ReadLE16(prefix + 2) != header_.Version()) cache_.Clear();
   std::memcpy(header_.Data(), prefix, sizeof prefix);
 }
 
 void TNTXFile::EnterUpdateMode() {
   if (updateMode_) return;
   const int64_t size = stream_.Size();
-  if (size < 0) throw Exception(fmt::format("TNTXFile.EnterUpdateMode: Read error in \"{}\"", fileName_));
+  if (size < 0)
+    throw Exception(fmt::format("TNTXFile.EnterUpdateMode: Read error in \"{}\"", fileName_),
+                    TErrorContext::OfFile(fileName_));
   nextPage_ = uint32_t(size);
   updateMode_ = true;
 }

@@ -22,7 +22,7 @@ class TTestWindow : public TfrmInicio {
  public:
   struct TBox {
     QMessageBox::Icon icon;
-    QString title, text;
+    QString title, text, detailedText;
     QMessageBox::StandardButtons buttons;
     bool parentless;
     Qt::WindowModality modality;
@@ -58,8 +58,8 @@ class TTestWindow : public TfrmInicio {
     return answer;
   }
   void ExecuteMessageBox(QMessageBox& box) override {
-    boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons(),
-                     box.parentWidget() == nullptr, box.windowModality()});
+    boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.detailedText(),
+                     box.standardButtons(), box.parentWidget() == nullptr, box.windowModality()});
   }
   bool OpenUrl(const QUrl& url) override {
     opened.push_back(url);
