@@ -7,6 +7,7 @@
 # made read-only otherwise), with an empty home, so the catalogue can only
 # come from share/kvr and apolice.ntx cannot go beside it. The report must
 # equal the build tree's, timestamps aside, and nothing may be left behind.
+# Last, a catalogue file in the user's data folder takes precedence.
 set -euo pipefail
 build=$1
 examples=$2
@@ -60,4 +61,19 @@ grep -q ' sinistros sem ap.lice no per.odo' "$installed" || fail "the claims wit
 [ -z "$(find "$prefix" -name apolice.ntx)" ] || fail "apolice.ntx left in the installation"
 [ -z "$(ls -A "$temporary")" ] || fail "the private index folder was left in $temporary"
 [ -z "$(ls -A "$home")" ] || fail "the run wrote into the home folder"
+
+# A catalogue file in the user's data folder makes that folder the catalogue
+# for all three files: with tabelas.dbf alone there, the run ends with the
+# open error of anexos.dbf in that folder, not with the installed one.
+user_catalogue=$home/.local/share/kvr
+mkdir -p "$user_catalogue"
+cp "$prefix/share/kvr/tabelas.dbf" "$user_catalogue/"
+chmod -R a+rX "$home"
+errors=$scratch/errors.txt
+status=0
+(cd "$data" && env -u XDG_DATA_HOME -u XDG_RUNTIME_DIR HOME="$home" TMPDIR="$temporary" LC_ALL=C \
+   "${run_as[@]}" "$prefix/bin/kvr-cli" criticar riscos.dbf sinistros.dbf) >/dev/null 2>"$errors" || status=$?
+[ "$status" = 1 ] || fail "a run with an incomplete user catalogue ended with status $status"
+[ "$(tail -n 1 "$errors")" = "TSmartDBF.InternalOpen: Open error \"$user_catalogue/anexos.dbf\"" ] ||
+  fail "the user's catalogue folder was not the one read: $(tail -n 1 "$errors")"
 echo "installed tree ok"
