@@ -56,6 +56,9 @@ struct TSmartDBF::State {
   // other writers, so the bytes cannot change behind the table's back.
   uint32_t workRecNo = 0;
   bool writersDenied = false;
+  // The deletion flags of records 1 .. size() as an index build read them,
+  // one bit each; kept only while other writers are denied.
+  std::vector<bool> deleted;
 };
 
 TSmartDBF::TSmartDBF(std::string componentName)
@@ -197,6 +200,7 @@ void TSmartDBF::Close() {
   TDBFMemMgr::Instance().FreeAll(this);
   s.current = s.work = nullptr;
   s.workRecNo = 0;
+  s.deleted = {};
   s.stream.Close();
   image_ = imageOverride_ = fieldImage_ = nullptr;
   bof_ = eof_ = true;
@@ -269,19 +273,34 @@ bool TSmartDBF::ReadRecord(uint32_t recNo, uint8_t* image) {
 
 // A look-up by number usually asks for the record the acceptance test of
 // an index search has just read: that one is not read again.
-bool TSmartDBF::RecordAccepted(uint32_t recNo) {
+bool TSmartDBF::ReadWorkRecord(uint32_t recNo) {
   State& s = *s_;
   if (recNo == 0 || recNo != s.workRecNo) {
     s.workRecNo = 0;
     if (!ReadRecord(recNo, s.work)) return false;
     if (s.writersDenied) s.workRecNo = recNo;
   }
-  return Accepted(s.work);
+  return true;
+}
+
+bool TSmartDBF::RecordAccepted(uint32_t recNo) {
+  const State& s = *s_;
+  if (recNo != 0 && recNo <= s.deleted.size()) return !SetDeleted || !s.deleted[recNo - 1];
+  return ReadWorkRecord(recNo) && Accepted(s.work);
+}
+
+void TSmartDBF::NoteDeletionFlag(uint32_t recNo, const uint8_t* record) {
+  State& s = *s_;
+  if (!s.writersDenied || recNo == 0 || recNo > s.deleted.size() + 1) return;
+  if (recNo == s.deleted.size() + 1)
+    s.deleted.push_back(record[0] == '*');
+  else
+    s.deleted[recNo - 1] = record[0] == '*';
 }
 
 void TSmartDBF::GoToRecord(uint32_t recNo) {
   State& s = *s_;
-  if (!RecordAccepted(recNo)) throw Exception(name_ + ": Record not found");
+  if (!ReadWorkRecord(recNo) || !Accepted(s.work)) throw Exception(name_ + ": Record not found");
   KeepCurrent();
   s.buffer->Hold(recNo, s.work);
   SetImage(s.buffer->Current());

@@ -203,6 +203,11 @@ class TSmartDBF {
   void GoToRecord(uint32_t recNo);
   // Whether record recNo is acceptable to the cursor (live, or SetDeleted off).
   bool RecordAccepted(uint32_t recNo);
+  // Notes the deletion flag of record recNo as a read of the whole file (an
+  // index build) meets it, from record 1 on, so that RecordAccepted need not
+  // read the record again: one bit per record, kept until the table closes.
+  // Ignored unless the open denies other writers (the flag cannot change).
+  void NoteDeletionFlag(uint32_t recNo, const uint8_t* record);
 
  protected:
   // Hooks for subclasses (index support): AfterOpen runs when the table is
@@ -219,6 +224,7 @@ class TSmartDBF {
   void ReadFieldDefs();
   void MakeFields();
   bool FetchVisible();
+  bool ReadWorkRecord(uint32_t recNo);
   void KeepCurrent();
   void NextSlow();
   bool Accepted(const uint8_t* record) const { return !SetDeleted || record[0] != '*'; }

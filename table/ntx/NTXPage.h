@@ -26,6 +26,12 @@ class TNTXPage {
   TNTXPage(uint8_t* data, const TNTXGeometry& g) : p_(data), g_(&g) {}
 
   uint8_t* Data() const { return p_; }
+  // Asks for every cache line of the page at once: a search then probes
+  // slots scattered over the page, and fetching the lines together costs
+  // about one memory round trip instead of one per probe.
+  void Prefetch() const {
+    for (int at = 0; at < kNTXPageSize; at += 64) __builtin_prefetch(p_ + at);
+  }
   int Count() const { return ReadLE16(p_); }
   void SetCount(int n) { WriteLE16(p_, uint16_t(n)); }
 
