@@ -14,6 +14,7 @@
 #include "platform/Exception.h"
 #include "platform/Host.h"
 #include "platform/OutputGuard.h"
+#include "run/CatalogueFolder.h"
 #include "run/CriticismRun.h"
 #include "run/ProgramFiles.h"
 
@@ -28,7 +29,10 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     "RISKS and CLAIMS are the texts of the two edit boxes, used as typed (\"\" is a\n"
     "blank box). The program folder holds tabelas.dbf, anexos.dbf and DadosQdl.DBF\n"
-    "(and the temporary apolice.ntx); it defaults to the folder of the executable.\n"
+    "(and the temporary apolice.ntx, which goes to a private temporary folder when\n"
+    "the program folder may not be written). --program-dir DIR names it; otherwise\n"
+    "it is the first of these holding a catalogue file: the executable's folder,\n"
+    "$XDG_DATA_HOME/kvr (~/.local/share/kvr), the installed share/kvr.\n"
     "\n"
     "Without --output the result log goes to standard output as UTF-8. With\n"
     "--output FILE it is written as the export command writes it: Windows-1252\n"
@@ -94,7 +98,7 @@ struct TOptions {
 
 int Run(const TOptions& options) {
   const std::string folder =
-      options.programDir.empty() ? ExecutableFolder() : WithTrailingSeparator(options.programDir);
+      options.programDir.empty() ? CatalogueFolder(ExecutableFolder()) : WithTrailingSeparator(options.programDir);
   const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);
   GuardOutputs({options.output}, files.read, files.written);
   TConsoleHost host(folder, options.progress);
@@ -118,7 +122,7 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
   auto options = std::make_shared<TOptions>();
   app.footer(Cp1252ToUtf8(kFooter));
   app.add_option("--program-dir", options->programDir,
-                 "Folder of tabelas.dbf, anexos.dbf and DadosQdl.DBF (default: the executable's)");
+                 "Folder of tabelas.dbf, anexos.dbf and DadosQdl.DBF, the only one read");
   app.add_option("--output", options->output,
                  "Write the log to FILE as the export does (Windows-1252, CR LF)");
   app.add_flag("--progress", options->progress, "Show the progress positions on standard error");
