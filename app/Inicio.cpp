@@ -18,9 +18,12 @@
 #include <exception>
 
 #include "app/ExportFile.h"
+#include "app/HelpFile.h"
+#include "app/LogSpool.h"
 #include "app/LogView.h"
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
+#include "run/CatalogueFolder.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/OutputGuard.h"
@@ -32,7 +35,6 @@ namespace kvr {
 namespace {
 
 constexpr const char* kCaption = "VORAN - Velmora do Seguro Verurivizoru - 2022";
-constexpr const char* kHelpFile = "KVRComp.chm";
 // The client area the positions below were designed for: it holds every
 // control whole, with the 4-pixel margin of the left edge on the right and
 // at the bottom too.
@@ -250,7 +252,7 @@ void TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text, const 
 }
 
 std::string TfrmInicio::ProgramFolder() {
-  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/";
+  return CatalogueFolder(QFile::encodeName(ExecutableFolder()).toStdString());
 }
 
 TDateTime TfrmInicio::Now() {
@@ -298,7 +300,7 @@ void TfrmInicio::btnExportaClick() {
     if (!chosen) return;
     const QString name = WithTextSuffix(*chosen);
     GuardExport(name);
-    WriteFileSafely(name, log_.ExportText());
+    WriteFileSafely(name, [this](QIODevice& file, QString& reason) { return spool_.CopyTo(file, reason); });
     if (IsTextDocumentName(name)) {
       OpenWithShell(name);
     } else {
@@ -320,7 +322,7 @@ void TfrmInicio::GuardExport(const QString& name) {
   GuardOutput(QFile::encodeName(name).toStdString(), files.read, files.written);
 }
 
-void TfrmInicio::btnAjudaClick() { OpenWithShell(QCoreApplication::applicationDirPath() + "/" + kHelpFile); }
+void TfrmInicio::btnAjudaClick() { OpenWithShell(HelpFile(ExecutableFolder())); }
 
 void TfrmInicio::OpenWithShell(const QString& fileName) {
   if (auto failure = OpenWithDesktop(fileName, [this](const QUrl& url) { return OpenUrl(url); }))
@@ -342,5 +344,7 @@ std::optional<QString> TfrmInicio::ExecuteDialog(QFileDialog& dialog, const QStr
 void TfrmInicio::ExecuteMessageBox(QMessageBox& box) { box.exec(); }
 
 bool TfrmInicio::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+QString TfrmInicio::ExecutableFolder() const { return QCoreApplication::applicationDirPath(); }
 
 }  // namespace kvr

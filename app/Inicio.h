@@ -15,8 +15,9 @@
 // distance to the right edge and edLog keeps its distance to all four edges.
 // Every control carries its name as objectName.
 //
-// The modal dialogs and boxes and the desktop opener pass through three
-// virtual functions, so a test can answer them without showing anything.
+// The modal dialogs and boxes, the desktop opener and the executable's
+// folder pass through virtual functions, so a test can answer them without
+// showing anything.
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
@@ -27,6 +28,7 @@
 
 #include "platform/ErrorContext.h"
 #include "platform/Host.h"
+#include "app/LogSpool.h"
 #include "platform/ResultLog.h"
 
 class QFileDialog;
@@ -64,7 +66,7 @@ class TfrmInicio : public QWidget, public THost {
   void SpeedButton3Click();  // picks the claims file
   void btnOkClick();         // the criticism run on the two boxes' texts
   void btnExportaClick();    // saves the log as a text file and opens it
-  void btnAjudaClick();      // opens KVRComp.chm in the program folder
+  void btnAjudaClick();      // opens KVRComp.chm, else the user guide (HelpFile.h)
   // Opens a file with the desktop's associated program; a failure is shown
   // in the simple message box.
   void OpenWithShell(const QString& fileName);
@@ -78,6 +80,8 @@ class TfrmInicio : public QWidget, public THost {
   virtual void ExecuteMessageBox(QMessageBox& box);
   // Hands a file to the desktop (QDesktopServices::openUrl).
   virtual bool OpenUrl(const QUrl& url);
+  // The folder of the running executable, where the program's own files lie.
+  virtual QString ExecutableFolder() const;
 
   void resizeEvent(QResizeEvent* event) override;
 
@@ -104,6 +108,7 @@ class TfrmInicio : public QWidget, public THost {
   void Guarded(Command&& command);
 
   TResultLog log_;
+  TLogSpool spool_{log_};              // the export's copy of log_
   std::unique_ptr<TLogView> logView_;  // edLog showing log_
   std::unique_ptr<TCriticismRun> run_;
   std::vector<TAnchored> anchored_;

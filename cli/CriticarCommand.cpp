@@ -2,20 +2,19 @@
 // the texts of the two edit boxes given as arguments.
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <optional>
 
 #include "cli/Command.h"
 #include "cli/ErrorReport.h"
-#include "cli/TemporaryFile.h"
+#include "cli/LogOutput.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/Host.h"
 #include "platform/OutputGuard.h"
+#include "run/CatalogueFolder.h"
 #include "run/CriticismRun.h"
 #include "run/ProgramFiles.h"
 
@@ -30,7 +29,10 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     "RISKS and CLAIMS are the texts of the two edit boxes, used as typed (\"\" is a\n"
     "blank box). The program folder holds tabelas.dbf, anexos.dbf and DadosQdl.DBF\n"
-    "(and the temporary apolice.ntx); it defaults to the folder of the executable.\n"
+    "(and the temporary apolice.ntx, which goes to a private temporary folder when\n"
+    "the program folder may not be written). --program-dir DIR names it; otherwise\n"
+    "it is the first of these holding a catalogue file: the executable's folder,\n"
+    "$XDG_DATA_HOME/kvr (~/.local/share/kvr), the installed share/kvr.\n"
     "\n"
     "Without --output the result log goes to standard output as UTF-8. With\n"
     "--output FILE it is written as the export command writes it: Windows-1252\n"
@@ -60,8 +62,8 @@ std::string WithTrailingSeparator(std::string folder) {
   return folder;
 }
 
-// The host of a batch run: the log kept in memory, messages and progress on
-// standard error, the local clock.
+// The host of a batch run: the log (streamed by its sink), messages and
+// progress on standard error, the local clock.
 class TConsoleHost : public THost {
  public:
   TConsoleHost(std::string folder, bool showProgress)
@@ -89,34 +91,6 @@ class TConsoleHost : public THost {
   bool showProgress_;
 };
 
-[[noreturn]] void WriteFailed(const std::string& path) {
-  throw Exception("Cannot write \"" + TextOfOsPath(path) + "\": " + std::strerror(errno));
-}
-
-void WriteAll(int fd, const std::string& bytes, const std::string& path) {
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) WriteFailed(path);
-    done += static_cast<size_t>(n);
-  }
-}
-
-// Writes the bytes to a temporary file beside the target and renames it
-// over the target, so a failed write leaves no partial file behind.
-void ReplaceFile(const std::string& path, const std::string& bytes) {
-  TReplacementFile file(path);
-  if (!file.Create()) WriteFailed(path);
-  WriteAll(file.Descriptor(), bytes, path);
-  if (!file.Close(true) || !file.ReplaceTarget()) WriteFailed(path);
-}
-
-void WriteLog(const TResultLog& log, const std::string& output) {
-  if (!output.empty()) return ReplaceFile(output, log.ExportText());
-  for (const std::string& line : log.Lines()) std::cout << Cp1252ToUtf8(line) << "\n";
-  std::cout.flush();
-}
-
 struct TOptions {
   std::string programDir, output, risks, claims;
   bool progress = false;
@@ -124,10 +98,12 @@ struct TOptions {
 
 int Run(const TOptions& options) {
   const std::string folder =
-      options.programDir.empty() ? ExecutableFolder() : WithTrailingSeparator(options.programDir);
+      options.programDir.empty() ? CatalogueFolder(ExecutableFolder()) : WithTrailingSeparator(options.programDir);
   const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);
   GuardOutputs({options.output}, files.read, files.written);
   TConsoleHost host(folder, options.progress);
+  TLogOutput output(options.output);
+  host.Log().SetSink([&output](const std::string& line) { output.Write(line); });
   TCriticismRun run(host);
   std::optional<Exception> error;
   try {
@@ -135,7 +111,8 @@ int Run(const TOptions& options) {
   } catch (const Exception& e) {
     error = e;
   }
-  WriteLog(host.Log(), options.output);
+  host.Log().Settle();  // a run that ended by an error leaves lines held
+  output.Finish();
   if (!error) return 0;
   WriteError(*error, ErrorBoxText(error->Message()));
   return 1;
@@ -145,7 +122,7 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
   auto options = std::make_shared<TOptions>();
   app.footer(Cp1252ToUtf8(kFooter));
   app.add_option("--program-dir", options->programDir,
-                 "Folder of tabelas.dbf, anexos.dbf and DadosQdl.DBF (default: the executable's)");
+                 "Folder of tabelas.dbf, anexos.dbf and DadosQdl.DBF, the only one read");
   app.add_option("--output", options->output,
                  "Write the log to FILE as the export does (Windows-1252, CR LF)");
   app.add_flag("--progress", options->progress, "Show the progress positions on standard error");

@@ -19,8 +19,9 @@ class THost {
   // A modal message with one OK button, captioned with the application
   // title; returns when the user closes it.
   virtual void ShowMessage(const std::string& text) = 0;
-  // The folder of the running executable (the file system's name), with a
-  // trailing separator.
+  // The program folder (the file system's name), with a trailing separator:
+  // where the catalogue is read from and the temporary apolice.ntx is
+  // written (run/CatalogueFolder.h).
   virtual std::string ProgramFolder() = 0;
   virtual TDateTime Now() = 0;
 };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
-#include "run/ProgramFiles.h"
+#include "run/PolicyIndexPlace.h"
 #include "run/ReadContext.h"
 #include "run/ReportFormat.h"
 #include "table/ntx/DBFNTX.h"
@@ -220,7 +220,8 @@ void ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& input, TResultLog&
   TDBFNTX risks("tbRiscos"), claims("tbSinistros");
   Configure(risks, input.arqRisco);
   Configure(claims, input.arqSinistro);
-  const std::string indexPath = input.programFolder + kPolicyIndexFile;
+  const TPolicyIndexPlace place(input.programFolder);
+  const std::string& indexPath = place.Path();
   try {
     ListMissing(input, log, risks, claims, indexPath);
   } catch (...) {

@@ -11,6 +11,10 @@
 
 namespace kvr {
 
+// The log's line the insurer line replaces: the third, left blank by the
+// run's opening lines.
+inline constexpr std::size_t kInsurerLine = 2;
+
 // arquivo: the path of the file's edit box, as typed (the file system's
 // name). Moves the rule cursor.
 void WriteFileReport(TRuleCatalogue& catalogue, const TRunState& state, const std::string& arquivo,

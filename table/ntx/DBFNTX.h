@@ -58,6 +58,8 @@ class TNTXIndex : public TIndex {
   // the text is parsed at once (an unknown field raises the table's
   // field-not-found error), unless it is longer than an NTX header holds:
   // that text is never parsed, and CreateIndex refuses it.
+  // Kept on purpose: KeyExpresion, ForExpresion are the engine's property
+  // names as its users know them.
   const std::string& KeyExpresion() const { return keyExpression_; }
   void SetKeyExpresion(const std::string& text);
   const std::string& ForExpresion() const { return forExpression_; }

@@ -127,9 +127,11 @@ class CriticarTest : public QObject {
       const TCliRun cli = RunCli(w.ProgramFolder(), c.risks, c.claims,
                                  QString::fromStdString(files.folder.Path("cli.txt")));
       QCOMPARE(cli.exitCode, 0);
+      // The window's log streams into its spool, which the export copies.
+      const TResultLog windowLog = ReadLog(exported);
       QVERIFY(w.Log().Count() > 20);
-      QCOMPARE(test::MaskedLog(w.Log()), test::MaskedLog(cli.log));
-      QCOMPARE(test::MaskedLog(ReadLog(exported)), test::MaskedLog(cli.log));
+      QCOMPARE(w.Log().Count(), windowLog.Count());
+      QCOMPARE(test::MaskedLog(windowLog), test::MaskedLog(cli.log));
       QStringList boxes;
       for (const auto& box : w.boxes) {
         QCOMPARE(box.icon, QMessageBox::NoIcon);
@@ -137,7 +139,7 @@ class CriticarTest : public QObject {
       }
       QCOMPARE(boxes, cli.stderrLines);
       QVERIFY(!boxes.isEmpty());
-      QTRY_COMPARE(Blocks(w.Control<QPlainTextEdit>("edLog")), Shown(w.Log()));
+      QTRY_COMPARE(Blocks(w.Control<QPlainTextEdit>("edLog")), Shown(windowLog));
       QCOMPARE(w.Control<QProgressBar>("ProgressBar")->value(), 0);
     }
   }
@@ -166,11 +168,13 @@ class CriticarTest : public QObject {
     w.btnOkClick();
     w.btnExportaClick();
     for (const auto& box : w.boxes) QCOMPARE(box.icon, QMessageBox::NoIcon);  // no error
-    const std::vector<std::string>& lines = w.Log().Lines();
+    // The window's log streams into its spool, which the export copies.
+    const TResultLog windowLog = ReadLog(exported);
+    QCOMPARE(windowLog.Count(), w.Log().Count());
+    const std::vector<std::string>& lines = windowLog.Lines();
     for (const QString& shown : {dir.filePath("riscos ?.dbf"), dir.filePath("? sinistros.dbf")})
       QVERIFY2(std::find(lines.begin(), lines.end(), "Arquivo: " + shown.toStdString()) != lines.end(),
                qPrintable(shown));
-    QCOMPARE(test::MaskedLog(ReadLog(exported)), test::MaskedLog(w.Log()));
     QVERIFY(!QFile::exists(folder + "/apolice.ntx"));
   }
 
