@@ -198,7 +198,7 @@ void TCriticismRun::Impl::ExplainFileHeldByRun(TErrorContext& context, bool clai
   else if (claimsStage && !context.os->creating && IsSameFile(arqRisco, arqSinistro) &&
            IsSameFile(file, arqRisco))
     reason = TOsReason::SameFileInBothBoxes;
-  else if (IsSameFile(file, programFolder + "DadosQdl.DBF"))
+  else if (IsSameFile(file, programFolder + kDadosQdlFile))
     reason = TOsReason::ReferenceFileOfRun;
 }
 
