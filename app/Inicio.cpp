@@ -19,6 +19,7 @@
 
 #include "app/ExportFile.h"
 #include "app/HelpFile.h"
+#include "app/LogSpool.h"
 #include "app/LogView.h"
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
@@ -43,7 +44,7 @@ QString FromCp1252(const std::string& text) { return QString::fromStdString(Cp12
 
 // Paths are handed to the run in the file system's own encoding, exactly as
 // typed, so the name the user sees is the file that is opened.
-std::string PathOf(const QLineEdit& box) { return TextOfOsPath(box.text().toStdString()); }
+std::string PathOf(const QLineEdit& box) { return QFile::encodeName(box.text()).toStdString(); }
 
 QFont PixelFont(const QString& family, int pixels, QFont::StyleHint hint) {
   QFont font(family);
@@ -251,7 +252,7 @@ void TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text, const 
 }
 
 std::string TfrmInicio::ProgramFolder() {
-  return TextOfOsPath(CatalogueFolder(ExecutableFolder().toStdString()));
+  return CatalogueFolder(QFile::encodeName(ExecutableFolder()).toStdString());
 }
 
 TDateTime TfrmInicio::Now() {
@@ -299,7 +300,7 @@ void TfrmInicio::btnExportaClick() {
     if (!chosen) return;
     const QString name = WithTextSuffix(*chosen);
     GuardExport(name);
-    WriteFileSafely(name, log_.ExportText());
+    WriteFileSafely(name, [this](QIODevice& file, QString& reason) { return spool_.CopyTo(file, reason); });
     if (IsTextDocumentName(name)) {
       OpenWithShell(name);
     } else {
@@ -317,7 +318,7 @@ void TfrmInicio::GuardExport(const QString& name) {
   const QFileInfo target(name);
   if (target.isDir() && !target.isSymLink()) return;
   const TRunFiles files =
-      FilesOfRun(OsPathOf(ProgramFolder()), OsPathOf(PathOf(*edArqRisco)), OsPathOf(PathOf(*edArqSinistro)));
+      FilesOfRun(ProgramFolder(), PathOf(*edArqRisco), PathOf(*edArqSinistro));
   GuardOutput(QFile::encodeName(name).toStdString(), files.read, files.written);
 }
 

@@ -28,6 +28,7 @@
 
 #include "platform/ErrorContext.h"
 #include "platform/Host.h"
+#include "app/LogSpool.h"
 #include "platform/ResultLog.h"
 
 class QFileDialog;
@@ -107,6 +108,7 @@ class TfrmInicio : public QWidget, public THost {
   void Guarded(Command&& command);
 
   TResultLog log_;
+  TLogSpool spool_{log_};              // the export's copy of log_
   std::unique_ptr<TLogView> logView_;  // edLog showing log_
   std::unique_ptr<TCriticismRun> run_;
   std::vector<TAnchored> anchored_;

@@ -2,16 +2,14 @@
 // the texts of the two edit boxes given as arguments.
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <optional>
 
 #include "cli/Command.h"
 #include "cli/ErrorReport.h"
-#include "cli/TemporaryFile.h"
+#include "cli/LogOutput.h"
 #include "run/CatalogueFolder.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -64,8 +62,8 @@ std::string WithTrailingSeparator(std::string folder) {
   return folder;
 }
 
-// The host of a batch run: the log kept in memory, messages and progress on
-// standard error, the local clock.
+// The host of a batch run: the log (streamed by its sink), messages and
+// progress on standard error, the local clock.
 class TConsoleHost : public THost {
  public:
   TConsoleHost(std::string folder, bool showProgress)
@@ -93,34 +91,6 @@ class TConsoleHost : public THost {
   bool showProgress_;
 };
 
-[[noreturn]] void WriteFailed(const std::string& path) {
-  throw Exception("Cannot write \"" + path + "\": " + std::strerror(errno));
-}
-
-void WriteAll(int fd, const std::string& bytes, const std::string& path) {
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) WriteFailed(path);
-    done += static_cast<size_t>(n);
-  }
-}
-
-// Writes the bytes to a temporary file beside the target and renames it
-// over the target, so a failed write leaves no partial file behind.
-void ReplaceFile(const std::string& path, const std::string& bytes) {
-  TReplacementFile file(path);
-  if (!file.Create()) WriteFailed(path);
-  WriteAll(file.Descriptor(), bytes, path);
-  if (!file.Close(true) || !file.ReplaceTarget()) WriteFailed(path);
-}
-
-void WriteLog(const TResultLog& log, const std::string& output) {
-  if (!output.empty()) return ReplaceFile(output, log.ExportText());
-  for (const std::string& line : log.Lines()) std::cout << Cp1252ToUtf8(line) << "\n";
-  std::cout.flush();
-}
-
 struct TOptions {
   std::string programDir, output, risks, claims;
   bool progress = false;
@@ -131,15 +101,18 @@ int Run(const TOptions& options) {
       options.programDir.empty() ? CatalogueFolder(ExecutableFolder()) : WithTrailingSeparator(options.programDir);
   const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);
   GuardOutputs({options.output}, files.read, files.written);
-  TConsoleHost host(TextOfOsPath(folder), options.progress);
+  TConsoleHost host(folder, options.progress);
+  TLogOutput output(options.output);
+  host.Log().SetSink([&output](const std::string& line) { output.Write(line); });
   TCriticismRun run(host);
   std::optional<Exception> error;
   try {
-    run.Execute(TextOfOsPath(options.risks), TextOfOsPath(options.claims));
+    run.Execute(options.risks, options.claims);
   } catch (const Exception& e) {
     error = e;
   }
-  WriteLog(host.Log(), options.output);
+  host.Log().Settle();  // a run that ended by an error leaves lines held
+  output.Finish();
   if (!error) return 0;
   WriteError(*error, ErrorBoxText(error->Message()));
   return 1;

@@ -8,7 +8,6 @@
 #include <numeric>
 #include <vector>
 
-#include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "run/PolicyIndexPlace.h"
 #include "run/ReadContext.h"
@@ -77,7 +76,7 @@ void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
   });
   step([&] { risks.Close(); });
   step([&] { claims.Close(); });
-  if (created) std::remove(OsPathOf(indexPath).c_str());  // a failed deletion is ignored
+  if (created) std::remove(indexPath.c_str());  // a failed deletion is ignored
   if (failure) std::rethrow_exception(failure);
 }
 

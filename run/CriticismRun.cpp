@@ -59,7 +59,10 @@ void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqS
   impl_->programFolder = impl_->host.ProgramFolder();
   TResultLog& log = impl_->host.Log();
   log.Clear();
+  log.HoldFrom(kInsurerLine);  // a log that streams keeps it, and what follows, until final
   log.Add("In\xed" "cio do processamento: " + DateTimeToStr(impl_->host.Now()));
+  // Kept on purpose: the period line is a fixed text, whatever the
+  // reference file says, as stored reports show it.
   log.Add("Per\xedodo de an\xe1lise: 01/01/2021 a 31/12/2021");
   log.Add("");  // replaced by the insurer line when a file is reported
   impl_->criticisms.Reset();
@@ -77,6 +80,7 @@ void TCriticismRun::Impl::Run(TRunState& state) {
       const TTableRow table = catalogue.mtTabelas.Current();
       ProcessTable(table, state);
     }
+    host.Log().Settle();  // no later step replaces the insurer line
     host.SetProgress(75);
     if (state.structureOk && state.fileAccepted && state.riskRecordCount != 0 &&
         state.claimRecordCount != 0) {

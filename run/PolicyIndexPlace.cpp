@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/Cp1252.h"
 #include "run/ProgramFiles.h"
 
 namespace kvr {
@@ -16,18 +15,18 @@ namespace {
 
 bool IsPermissionFailure(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-// Whether creating the index at `osPath` would fail for want of permission
+// Whether creating the index at `path` would fail for want of permission
 // or on a read-only file system. The system is asked without creating or
 // opening anything (faccessat with the effective ids, as the open would use).
-bool MayNotCreate(const std::string& osFolder, const std::string& osPath) {
+bool MayNotCreate(const std::string& folder, const std::string& path) {
   struct stat st;
-  if (::lstat(osPath.c_str(), &st) == 0) {
+  if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return false;  // the build's own refusal stands
-    return ::faccessat(AT_FDCWD, osPath.c_str(), W_OK, AT_EACCESS) != 0 && IsPermissionFailure(errno);
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && IsPermissionFailure(errno);
   }
   if (errno != ENOENT) return IsPermissionFailure(errno);
-  const std::string folder = osFolder.empty() ? "." : osFolder;
-  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && IsPermissionFailure(errno);
+  const std::string searched = folder.empty() ? "." : folder;
+  return ::faccessat(AT_FDCWD, searched.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && IsPermissionFailure(errno);
 }
 
 // A fresh folder of mode 0700 under the runtime folder, else the temporary
@@ -46,12 +45,11 @@ std::string MakePrivateFolder() {
 
 TPolicyIndexPlace::TPolicyIndexPlace(const std::string& programFolder)
     : path_(programFolder + kPolicyIndexFile) {
-  const std::string osFolder = OsPathOf(programFolder);
-  if (!MayNotCreate(osFolder, OsPathOf(path_))) return;
+  if (!MayNotCreate(programFolder, path_)) return;
   privateFolder_ = MakePrivateFolder();
   // Without a private folder the build fails in the program folder as it
   // would have.
-  if (!privateFolder_.empty()) path_ = TextOfOsPath(privateFolder_) + kPolicyIndexFile;
+  if (!privateFolder_.empty()) path_ = privateFolder_ + kPolicyIndexFile;
 }
 
 TPolicyIndexPlace::~TPolicyIndexPlace() {

@@ -218,6 +218,7 @@ class InicioTest : public QObject {
     TTestWindow w;
     auto* memo = w.Control<QPlainTextEdit>("edLog");
     const QString first = "In\u00edcio do processamento", third = "Condom\u00ednio\u00a0a\u20ac";
+    w.Log().HoldFrom(1);  // the lines a later step may replace, as a run holds them
     w.Log().Add("In\xed" "cio do processamento");
     w.Log().Add("");
     w.Log().Add("Condom\xednio\xa0" "a\x80");
@@ -426,7 +427,9 @@ class InicioTest : public QObject {
       QCOMPARE(w.boxes[0].text, "Cannot create file \"" + c.name + "\". " + c.reason + ".");
     }
     QVERIFY(w.opened.empty());
-    QCOMPARE(w.Log().Lines(), std::vector<std::string>{"linha"});
+    w.answers = {dir.filePath("depois.txt")};  // the log is unchanged: a later export holds it
+    w.btnExportaClick();
+    QCOMPARE(ReadAll(dir.filePath("depois.txt")), QByteArray("linha\r\n"));
   }
 
   // A name that is one of the run's files, or an existing file that is not a
