@@ -26,7 +26,7 @@ class TPolicyIndexPlace {
 
  private:
   std::string path_;
-  std::string privateFolder_;  // operating-system path; empty when unused
+  std::string privateFolder_;  // with a trailing separator; empty when unused
 };
 
 }  // namespace kvr
