@@ -18,6 +18,9 @@ class THost {
   // A modal message with one OK button, captioned with the application
   // title; returns when the user closes it.
   virtual void ShowMessage(const std::string& text) = 0;
+  // The invalid-date message of the field checks ("Data Inválida : " and
+  // the value); a host may let the user silence the rest of a run's.
+  virtual void ShowDateMessage(const std::string& text) { ShowMessage(text); }
   // The folder of the running executable, with a trailing separator.
   virtual std::string ProgramFolder() = 0;
   virtual TDateTime Now() = 0;

@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "run/FailureSink.h"
+#include "run/FindingRecorder.h"
 #include "run/ReportFormat.h"
 #include "table/DBFNTX.h"
 
@@ -74,8 +77,8 @@ void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void ListMissing(const TClaimsWithoutPolicyInput& input, TResultLog& log, TDBFNTX& risks,
-                 TDBFNTX& claims, const std::string& indexPath) {
+TClaimsSummaryReport ListMissing(const TClaimsWithoutPolicyInput& input, TResultLog& log, TDBFNTX& risks,
+                    TDBFNTX& claims, const std::string& indexPath) {
   risks.Open();
   claims.Open();
   BuildPolicyIndex(risks, indexPath);
@@ -87,6 +90,8 @@ void ListMissing(const TClaimsWithoutPolicyInput& input, TResultLog& log, TDBFNT
   TField* apolice = nullptr;
   TField* item = nullptr;
   std::vector<TValue> search(1);
+  std::optional<TFailedRecord> claim;
+  if (input.findings) claim.emplace(claims);
   for (; !claims.Eof(); claims.Next()) {
     if (!apolice) apolice = &claims.FieldByName("apolice");
     if (!item) item = &claims.FieldByName("item");
@@ -94,23 +99,27 @@ void ListMissing(const TClaimsWithoutPolicyInput& input, TResultLog& log, TDBFNT
     if (risks.SeekKey(search)) continue;
     ++missing;
     log.Add(ClaimLine(claims));
+    if (claim) input.findings->ClaimWithoutPolicy(*claim, input.arqSinistro);
   }
   log.Add(ruleLine());
   log.Add("");
+  const long double share = Share(missing, input.claimRecordCount);
   log.Add(FormatInteger(missing) + " sinistros sem ap\xf3lice no per\xedodo, num total de " +
-          FormatInteger(input.claimRecordCount) + " sinistros (" +
-          FormatPercent2(Share(missing, input.claimRecordCount)) + "%).");
+          FormatInteger(input.claimRecordCount) + " sinistros (" + FormatPercent2(share) + "%).");
+  return {missing, input.claimRecordCount, Percent2Value(share)};
 }
 
 }  // namespace
 
-void ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& input, TResultLog& log) {
+TClaimsSummaryReport ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& input,
+                                             TResultLog& log) {
   TDBFNTX risks("tbRiscos"), claims("tbSinistros");
   Configure(risks, input.arqRisco);
   Configure(claims, input.arqSinistro);
   const std::string indexPath = input.programFolder + "apolice.ntx";
+  TClaimsSummaryReport summary;
   try {
-    ListMissing(input, log, risks, claims, indexPath);
+    summary = ListMissing(input, log, risks, claims, indexPath);
   } catch (...) {
     try {
       CleanUp(risks, claims, indexPath);
@@ -120,6 +129,7 @@ void ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& input, TResultLog&
     throw;
   }
   CleanUp(risks, claims, indexPath);
+  return summary;
 }
 
 }  // namespace kvr

@@ -1,16 +1,20 @@
 #include "run/CriticismRun.h"
 
+#include <optional>
+
 #include "platform/Exception.h"
 #include "run/ClaimsWithoutPolicy.h"
 #include "run/CompanyCheck.h"
 #include "run/FailureSink.h"
 #include "run/FieldChecks.h"
 #include "run/FileReport.h"
+#include "run/FindingRecorder.h"
 #include "run/OpenTable.h"
 #include "run/RecordStatistics.h"
 #include "run/ReferenceTotals.h"
 #include "run/ReportFormat.h"
 #include "run/RuleCatalogue.h"
+#include "run/RunReport.h"
 #include "run/RunState.h"
 #include "run/StructureCheck.h"
 #include "run/Text.h"
@@ -36,11 +40,17 @@ struct TCriticismRun::Impl {
 
   // Per run.
   std::string arqRisco, arqSinistro, programFolder;
+  std::optional<TFindingRecorder> recorder;  // when findings are written out
+  TRunReport* report = nullptr;              // the caller's, or ownReport
+  TRunReport ownReport;
 
+  TFailureSink& FieldSink() { return recorder ? static_cast<TFailureSink&>(*recorder) : counters; }
   void Run(TRunState& state);
   void ProcessTable(const TTableRow& table, TRunState& state);
+  TPassReport& BeginPass(const TTableRow& table, const std::string& path);
   void TakeCompanyCode(TRunState& state);
-  void ReadRecords(TRunState& state);
+  void ReadRecords(TRunState& state, TPassReport& pass);
+  void KeepInsurer(const TRunState& state);
   void WriteEmptyFileNotices(const TRunState& state);
   void WriteClosingLines();
 };
@@ -48,18 +58,35 @@ struct TCriticismRun::Impl {
 TCriticismRun::TCriticismRun(THost& host) : impl_(std::make_unique<Impl>(host)) {}
 TCriticismRun::~TCriticismRun() = default;
 
-void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqSinistro) {
-  impl_->arqRisco = arqRisco;
-  impl_->arqSinistro = arqSinistro;
-  impl_->programFolder = impl_->host.ProgramFolder();
-  TResultLog& log = impl_->host.Log();
+void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqSinistro,
+                            const TRunOutputs& outputs) {
+  Impl& run = *impl_;
+  run.arqRisco = arqRisco;
+  run.arqSinistro = arqSinistro;
+  run.programFolder = run.host.ProgramFolder();
+  run.counters.Reset();
+  run.recorder.reset();
+  if (outputs.findings) run.recorder.emplace(*outputs.findings, run.counters);
+  run.ownReport = {};
+  run.report = outputs.report ? outputs.report : &run.ownReport;
+  TRunReport& report = *run.report;
+  report = {};
+  TResultLog& log = run.host.Log();
   log.Clear();
-  log.Add("In\xed" "cio do processamento: " + DateTimeToStr(impl_->host.Now()));
-  log.Add("Per\xedodo de an\xe1lise: 01/01/2021 a 31/12/2021");
+  report.start = run.host.Now();
+  log.Add("In\xed" "cio do processamento: " + DateTimeToStr(report.start));
+  report.periodLine = "Per\xedodo de an\xe1lise: 01/01/2021 a 31/12/2021";
+  log.Add(report.periodLine);
   log.Add("");  // replaced by the insurer line when a file is reported
-  impl_->criticisms.Reset();
-  TRunState state(impl_->criticisms);
-  impl_->Run(state);
+  run.criticisms.Reset();
+  TRunState state(run.criticisms);
+  try {
+    run.Run(state);
+  } catch (...) {
+    report.fieldFailures = run.counters.Total();
+    throw;
+  }
+  report.fieldFailures = run.counters.Total();
 }
 
 void TCriticismRun::Impl::Run(TRunState& state) {
@@ -75,8 +102,10 @@ void TCriticismRun::Impl::Run(TRunState& state) {
     host.SetProgress(75);
     if (state.structureOk && state.fileAccepted && state.riskRecordCount != 0 &&
         state.claimRecordCount != 0)
-      ListClaimsWithoutPolicy({arqRisco, arqSinistro, programFolder, state.claimRecordCount},
-                              host.Log());
+      report->claimsWithoutPolicy = ListClaimsWithoutPolicy(
+          {arqRisco, arqSinistro, programFolder, state.claimRecordCount,
+           recorder ? &*recorder : nullptr},
+          host.Log());
     WriteEmptyFileNotices(state);
     host.SetProgress(90);
   }
@@ -93,16 +122,45 @@ void TCriticismRun::Impl::ProcessTable(const TTableRow& table, TRunState& state)
   state.fileAccepted = false;
   state.otherClassCount = state.otherCoverageCount = state.otherDeductibleCount = 0;
   TOpenTable data(tbDados, path, true);
+  TPassReport& pass = BeginPass(table, path);
+  pass.risks = state.IsRisksTable();
+  if (recorder) recorder->BeginPass(state.currentTableName, path);
   TakeCompanyCode(state);
+  KeepInsurer(state);
   state.structureOk = false;
   checkStructure(tbDados, catalogue, state, host.Log());
+  pass.structureOk = state.structureOk;
+  if (!state.structureOk) pass.errorLines.push_back(host.Log()[host.Log().Count() - 1]);
   if (state.structureOk) {
     state.fileAccepted = true;
     host.SetProgress(state.IsRisksTable() ? 25 : 50);
-    ReadRecords(state);
+    ReadRecords(state, pass);
     (state.IsRisksTable() ? state.riskRecordCount : state.claimRecordCount) = state.recordCount;
   }
-  if (state.fileAccepted) WriteFileReport(catalogue, state, path, host.Log());
+  pass.recordCount = state.recordCount;
+  pass.accepted = state.fileAccepted;
+  if (state.fileAccepted) WriteFileReport(catalogue, state, path, host.Log(), pass.block);
+}
+
+// The pass's entry of the report, with what the data file's header says.
+TPassReport& TCriticismRun::Impl::BeginPass(const TTableRow& table, const std::string& path) {
+  TPassReport& pass = report->passes.emplace_back();
+  pass.tabela = TrimRight(table.tabela);
+  pass.ordem = table.ordem.value_or(0);
+  pass.arquivo = path;
+  pass.fileSize = tbDados.FileSize();
+  pass.versionByte = tbDados.VersionByte();
+  const TSmartDBF::TUpdateDate update = tbDados.LastUpdate();
+  pass.updateYear = update.year, pass.updateMonth = update.month, pass.updateDay = update.day;
+  pass.fileRecords = tbDados.RecordCount();
+  return pass;
+}
+
+void TCriticismRun::Impl::KeepInsurer(const TRunState& state) {
+  report->companyCode = state.companyCode;
+  report->companyName = state.companyName;
+  report->periodStart = state.periodStart;
+  report->periodEnd = state.periodEnd;
 }
 
 // Guarded: a failure empties the code again and the run goes on; what the
@@ -117,17 +175,26 @@ void TCriticismRun::Impl::TakeCompanyCode(TRunState& state) {
   }
 }
 
-void TCriticismRun::Impl::ReadRecords(TRunState& state) {
-  TFieldChecks checks(tbDados, catalogue, state.currentTableNumber, host, counters);
-  TRecordStatistics statistics(tbDados, state, state.IsRisksTable());
+void TCriticismRun::Impl::ReadRecords(TRunState& state, TPassReport& pass) {
+  TFieldChecks checks(tbDados, catalogue, state.currentTableNumber, host, FieldSink());
+  TRecordStatistics statistics(tbDados, state, state.IsRisksTable(),
+                               recorder ? &*recorder : nullptr);
   TField* companyField = nullptr;
   TCompanyCheck company{state.companyCode};
+  // The invalid dates are counted up to an error too.
+  struct TDateCount {
+    const TFieldChecks& checks;
+    TPassReport& pass;
+    ~TDateCount() { pass.invalidDates = checks.InvalidDateCount(); }
+  } dates{checks, pass};
   for (; !tbDados.Eof(); tbDados.Next()) {
     ++state.recordCount;
     if (!companyField) companyField = &tbDados.FieldByName("cod_seg");
     if (!company.Matches(*companyField, tbDados.CurrentRecordImage())) {
-      host.Log().Add("Erro: mais de uma empresa encontrada no arquivo da tabela " +
-                     state.currentTableName);
+      const std::string line = "Erro: mais de uma empresa encontrada no arquivo da tabela " +
+                               state.currentTableName;
+      host.Log().Add(line);
+      pass.errorLines.push_back(line);
       state.fileAccepted = false;
       return;
     }
@@ -153,7 +220,8 @@ void TCriticismRun::Impl::WriteClosingLines() {
   log.Add("");
   log.Add(ruleLine());
   log.Add("");
-  log.Add("Fim do processamento: " + DateTimeToStr(host.Now()));
+  report->end = host.Now();
+  log.Add("Fim do processamento: " + DateTimeToStr(report->end));
   log.Add("");
   log.Add(ruleLine());
 }

@@ -21,6 +21,7 @@ std::string TFailedRecord::Endorsement() const { return TextOf(endorsement_); }
 std::string TFailedRecord::Item() const { return TextOf(item_); }
 
 void TRuleCounterSink::Failed(const TFieldFailure& failure) {
+  ++total_;
   if (failure.kind == TFailureKind::MissingValue)
     ++failure.rule.erroNulo;
   else

@@ -1,6 +1,7 @@
 #pragma once
 // The one place every failed field check goes through. The report's error
-// counters consume it; an export of every failing record can consume it too.
+// counters consume it, and the findings recorder (FindingRecorder.h) when
+// the run's findings are written out.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,6 +41,11 @@ struct TFieldFailure {
   std::string_view fieldName;
   TRuleRow& rule;
   TFailureKind kind;
+  const TField& field;  // the checked field, on the failing record
+  // For a domain check with a dependent field: that field and its name as
+  // the rule gives it (depende, trimmed); else null and empty.
+  const TField* dependsField = nullptr;
+  std::string_view dependsName;
 };
 
 class TFailureSink {
@@ -49,10 +55,15 @@ class TFailureSink {
 };
 
 // Adds 1 to the failing rule's erroNulo (missing value) or erroDom (length,
-// date, domain).
+// date, domain), and keeps the number of failures since the last Reset.
 class TRuleCounterSink : public TFailureSink {
  public:
   void Failed(const TFieldFailure& failure) override;
+  int64_t Total() const { return total_; }
+  void Reset() { total_ = 0; }
+
+ private:
+  int64_t total_ = 0;
 };
 
 }  // namespace kvr
