@@ -10,15 +10,22 @@
 #include <optional>
 
 #include "cli/Command.h"
-#include "cli/TemporaryFile.h"
+#include "cli/JsonReport.h"
+#include "cli/OutputChecks.h"
+#include "cli/ReplacedFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/Host.h"
 #include "run/CriticismRun.h"
+#include "run/FindingsWriter.h"
+#include "run/RunReport.h"
 
 namespace kvr::cli {
 
 namespace {
+
+// The exit status of a completed run that found a fault, under --exit-code.
+constexpr int kFaultStatus = 3;
 
 constexpr const char* kDescription =
     "Criticise a risks and a claims file against the rule catalogue (the window's Criticar)";
@@ -37,7 +44,27 @@ constexpr const char* kFooter =
     "far, then the error message as the last line of standard error, and exits\n"
     "with status 1; a completed run exits 0; bad usage exits 2. --progress shows\n"
     "the progress positions (0..100) on standard error. Numbers and dates follow\n"
-    "the locale of the environment (LC_ALL=pt_BR.UTF-8 gives the Brazilian ones).";
+    "the locale of the environment (LC_ALL=pt_BR.UTF-8 gives the Brazilian ones).\n"
+    "\n"
+    "--findings FILE writes one row per finding, in the order the run finds them:\n"
+    "each failed field check (nulo, tamanho, data, dominio), each record counted in\n"
+    "a coverage criticism (critica N) and each claim without policy (sem_apolice).\n"
+    "Columns: tabela arquivo registro apolice endosso item campo verificacao valor\n"
+    "depende. FILE.csv is the spreadsheet form (\";\", UTF-8 with BOM, CR LF);\n"
+    "FILE.jsonl one JSON object per line. The file is written as the run goes and\n"
+    "renamed into place when it ends; a run ended by an error keeps the rows found\n"
+    "up to the error.\n"
+    "--report-json FILE writes the whole report as one JSON document (the schema\n"
+    "is docs/relatorio.schema.json), also when the run ends with an error.\n"
+    "--exit-code makes a completed run exit 3 when it found a fault: a failed\n"
+    "field check, a claim without policy, or a data file not read (a blank box, a\n"
+    "structure error, another insurer's records); 0 when clean.\n"
+    "--output, --findings and --report-json must name three different files, none\n"
+    "of them an input.\n"
+    "\n"
+    "Example:\n"
+    "  kvr-cli criticar --output log.txt --findings ocorrencias.csv \\\n"
+    "      --report-json relatorio.json --exit-code riscos.dbf sinistros.dbf";
 
 std::string ExecutableFolder() {
   char buffer[4096];
@@ -81,71 +108,104 @@ class TConsoleHost : public THost {
   bool showProgress_;
 };
 
-[[noreturn]] void WriteFailed(const std::string& path) {
-  throw Exception("Cannot write \"" + path + "\": " + std::strerror(errno));
-}
-
-void WriteAll(int fd, const std::string& bytes, const std::string& path) {
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) WriteFailed(path);
-    done += static_cast<size_t>(n);
-  }
-}
-
-// Writes the bytes to a temporary file beside the target and renames it
-// over the target, so a failed write leaves no partial file behind.
-void ReplaceFile(const std::string& path, const std::string& bytes) {
-  std::string temporary;
-  const int fd = CreateTemporaryBeside(path, temporary);
-  if (fd < 0) WriteFailed(path);
-  try {
-    WriteAll(fd, bytes, path);
-    if (::fsync(fd) != 0) WriteFailed(path);
-    if (::close(fd) != 0) {
-      ::unlink(temporary.c_str());
-      WriteFailed(path);
-    }
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    errno = error;
-    WriteFailed(path);
-  }
-}
-
 void WriteLog(const TResultLog& log, const std::string& output) {
-  if (!output.empty()) return ReplaceFile(output, log.ExportText());
-  for (const std::string& line : log.Lines()) std::cout << Cp1252ToUtf8(line) << "\n";
-  std::cout.flush();
+  if (output.empty()) {
+    for (const std::string& line : log.Lines()) std::cout << Cp1252ToUtf8(line) << "\n";
+    std::cout.flush();
+    return;
+  }
+  TReplacedFile file(output);
+  file.Write(log.ExportText());
+  file.Commit();
 }
 
 struct TOptions {
-  std::string programDir, output, risks, claims;
+  std::string programDir, output, findings, reportJson, risks, claims;
   bool progress = false;
+  bool exitCode = false;
 };
+
+// The usage errors found before the run: a findings file of neither form,
+// two outputs naming one file, an output naming an input.
+std::optional<std::string> UsageError(const TOptions& options, const std::string& folder) {
+  if (!options.findings.empty() && !FindingsFormatOf(options.findings))
+    return "--findings: the file name must end in .csv or .jsonl: " + options.findings;
+  const std::string osFolder = OsPathOf(folder);
+  return OutputsConflict({{"--output", options.output},
+                          {"--findings", options.findings},
+                          {"--report-json", options.reportJson}},
+                         {options.risks, options.claims, osFolder + "tabelas.dbf",
+                          osFolder + "anexos.dbf", osFolder + "DadosQdl.DBF"});
+}
+
+// The findings file, written while the run goes and renamed into place when
+// it ends, also when it ends by an error (the rows up to it are whole).
+class TFindingsOutput {
+ public:
+  explicit TFindingsOutput(const std::string& path)
+      : file_(path), writer_(file_.Descriptor(), file_.DisplayName(), *FindingsFormatOf(path)) {}
+  TFindingSink& Sink() { return writer_; }
+  int64_t Count() const { return writer_.Count(); }
+  // After a write that failed part-way the file is discarded.
+  void Finish() {
+    if (writer_.Failed()) return file_.Discard();
+    writer_.Flush();
+    file_.Commit();
+  }
+
+ private:
+  TReplacedFile file_;
+  TFindingsWriter writer_;
+};
+
+// Runs an output step; its error becomes the run's when the run has none.
+template <typename Step>
+void Finish(std::optional<std::string>& error, Step&& step) {
+  try {
+    step();
+  } catch (const Exception& e) {
+    if (!error) error = ErrorBoxText(e.Message());
+  }
+}
 
 int Run(const TOptions& options) {
   const std::string folder =
       options.programDir.empty() ? ExecutableFolder() : WithTrailingSeparator(TextOfOsPath(options.programDir));
+  if (const auto usage = UsageError(options, folder)) {
+    std::cerr << *usage << "\n";
+    return 2;
+  }
+  std::optional<TReplacedFile> reportFile;
+  if (!options.reportJson.empty()) reportFile.emplace(options.reportJson);
+  std::optional<TFindingsOutput> findings;
+  if (!options.findings.empty()) findings.emplace(options.findings);
   TConsoleHost host(folder, options.progress);
   TCriticismRun run(host);
+  TRunReport report;
   std::optional<std::string> error;
   try {
-    run.Execute(TextOfOsPath(options.risks), TextOfOsPath(options.claims));
+    run.Execute(TextOfOsPath(options.risks), TextOfOsPath(options.claims),
+                {findings ? &findings->Sink() : nullptr, &report});
   } catch (const Exception& e) {
     error = ErrorBoxText(e.Message());
   }
-  WriteLog(host.Log(), options.output);
-  if (!error) return 0;
-  std::cerr << Cp1252ToUtf8(*error) << "\n";
-  return 1;
+  const bool completed = !error;
+  if (findings) Finish(error, [&] { findings->Finish(); });
+  Finish(error, [&] { WriteLog(host.Log(), options.output); });
+  if (reportFile) {
+    const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
+    const std::optional<TRunError> ended =
+        error ? std::optional<TRunError>(TRunError{*error, {}, {}, {}, {}}) : std::nullopt;
+    Finish(error, [&] {
+      reportFile->Write(JsonReportText(report, facts, ended));
+      reportFile->Commit();
+    });
+  }
+  if (error) {
+    std::cerr << Cp1252ToUtf8(*error) << "\n";
+    return 1;
+  }
+  return options.exitCode && report.FoundFault() ? kFaultStatus : 0;
 }
 
 const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
@@ -155,6 +215,12 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
                  "Folder of tabelas.dbf, anexos.dbf and DadosQdl.DBF (default: the executable's)");
   app.add_option("--output", options->output,
                  "Write the log to FILE as the export does (Windows-1252, CR LF)");
+  app.add_option("--findings", options->findings,
+                 "Write every finding, record by record, to FILE (.csv or .jsonl)");
+  app.add_option("--report-json", options->reportJson,
+                 "Write the whole report as one JSON document to FILE");
+  app.add_flag("--exit-code", options->exitCode,
+               "Exit with status 3 when a completed run found a fault");
   app.add_flag("--progress", options->progress, "Show the progress positions on standard error");
   app.add_option("RISKS", options->risks, "The risks file (the Arquivo de Riscos box)")->required();
   app.add_option("CLAIMS", options->claims, "The claims file (the Arquivo de Sinistros box)")

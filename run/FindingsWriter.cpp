@@ -34,6 +34,7 @@ void TFindingsWriter::WriteBuffer() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       buffer_.clear();
+      failed_ = true;
       throw Exception("Cannot write \"" + fileName_ + "\": " +
                       (n == 0 ? std::string("no space left") : std::strerror(errno)));
     }

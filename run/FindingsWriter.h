@@ -24,6 +24,8 @@ class TFindingsWriter : public TFindingSink {
   // Hands the buffered rows to the file (the same error).
   void Flush();
   int64_t Count() const { return count_; }
+  // A write failed: the file may end inside a row.
+  bool Failed() const { return failed_; }
 
  private:
   void WriteBuffer();
@@ -33,6 +35,7 @@ class TFindingsWriter : public TFindingSink {
   TFindingsFormat format_;
   std::string buffer_;
   int64_t count_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace kvr
