@@ -8,15 +8,21 @@
 #include <QString>
 #include <string>
 
+class QIODevice;
+
 namespace kvr {
 
 // Raises kvr::Exception with the file-creation error, which names the file
 // and the system's reason: Cannot create file "<name>". <reason>
 void WriteFileSafely(const QString& fileName, const std::string& bytes);
 
-// The name the save dialog returned, with ".txt" added when it has no
+// The same with the bytes of `source` from its start, copied a block at a
+// time (the source is never read into memory whole).
+void CopyFileSafely(const QString& fileName, QIODevice& source);
+
+// The name the save dialog returned, with "." + suffix added when it has no
 // extension (some desktops' dialogs do not add the default suffix).
-QString WithTextSuffix(const QString& fileName);
+QString WithSuffix(const QString& fileName, const QString& suffix);
 
 // True when the name is one the desktop opens as a plain text document: it
 // ends in ".txt" (in any case). Any other name (".sh", ".desktop", ...)
