@@ -25,9 +25,11 @@
 #include "app/ShellOpen.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "platform/OutputGuard.h"
 #include "run/CriticismRun.h"
 #include "run/FindingsFormat.h"
 #include "run/FindingsWriter.h"
+#include "run/ProgramFiles.h"
 
 namespace kvr {
 
@@ -358,6 +360,7 @@ void TfrmInicio::btnExportaClick() {
 
 void TfrmInicio::ExportLog(const QString& chosen) {
   const QString name = WithSuffix(chosen, "txt");
+  GuardExport(name);
   WriteFileSafely(name, log_.ExportText());
   if (IsTextDocumentName(name)) {
     OpenWithShell(name);
@@ -374,6 +377,7 @@ void TfrmInicio::ExportFindings(const QString& chosen) {
     return;
   }
   const QString name = WithSuffix(chosen, "csv");
+  GuardExport(name);
   if (findingsFile_) {
     CopyFileSafely(name, *findingsFile_);
   } else {
@@ -381,6 +385,18 @@ void TfrmInicio::ExportFindings(const QString& chosen) {
   }
   ShowMessage("Ocorr\xeancias por registro exportadas para \"" +
               Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString()) + "\".");
+}
+
+// The export must not replace a file a run reads or writes (what the two
+// boxes name, the catalogue, the temporary index) nor write through a link
+// or into a device or FIFO. A folder is left to the write, which refuses it
+// before writing anything, with the system's reason.
+void TfrmInicio::GuardExport(const QString& name) {
+  const QFileInfo target(name);
+  if (target.isDir() && !target.isSymLink()) return;
+  const TRunFiles files =
+      FilesOfRun(OsPathOf(ProgramFolder()), OsPathOf(PathOf(*edArqRisco)), OsPathOf(PathOf(*edArqSinistro)));
+  GuardOutput(QFile::encodeName(name).toStdString(), files.read, files.written);
 }
 
 void TfrmInicio::btnAjudaClick() { OpenWithShell(QCoreApplication::applicationDirPath() + "/" + kHelpFile); }

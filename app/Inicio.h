@@ -79,6 +79,7 @@ class TfrmInicio : public QWidget, public THost {
   // Opens a file with the desktop's associated program; a failure is shown
   // in the simple message box.
   void OpenWithShell(const QString& fileName);
+  void GuardExport(const QString& fileName);  // raises when the name may not be written
 
  protected:
   // Runs a file dialog modally, starting from the given name: the name the

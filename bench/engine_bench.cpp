@@ -18,7 +18,7 @@
 
 #include "bench/RisksFile.h"
 #include "platform/Exception.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <fmt/format.h>
 
 #include "platform/Locale.h"
-#include "table/DBFNTX.h"
+#include "table/ntx/DBFNTX.h"
 #include "tests/support/DbfWriter.h"
 #include "tests/support/TempDir.h"
 

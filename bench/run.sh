@@ -101,6 +101,40 @@ for dir in "$small" "$KVR_BENCH_DIR"; do
   sleep 0.2
 done
 
+# --- The whole run on a realistic pair -------------------------------------------
+# kvr-cli criticar --output on risks in random order of policy and wide
+# claims (409-byte records, a quarter without policy), beside pgdbf dumping
+# both files and the engine's plain scan of both (pair_bench --scan), each
+# the best of $runs whole-process runs; then peak private memory (RssAnon,
+# sampled) and peak resident set at 100,000 and 1,000,000 records of each.
+pair=${KVR_PAIR_BENCH_DIR:-/tmp/kvr-pair-bench}
+runs=${KVR_BENCH_RUNS:-3}
+for n in 100000 1000000; do
+  [ -f "$pair-$n/sinistros.dbf" ] || "$bin/pair_bench" --generate="$pair-$n" --records=$n
+done
+# The best of $runs runs: "wall_s rss_anon_kib rss_kib" of the fastest.
+best_of() {
+  local best="" line
+  for _ in $(seq "$runs"); do
+    line=$(/usr/bin/python3 "$root/bench/peak_memory.py" "$@")
+    if [ -z "$best" ] || awk "BEGIN{exit !(${line%% *} < ${best%% *})}"; then best=$line; fi
+    sleep 0.2
+  done
+  echo "${best% *}"
+}
+echo "== the whole run on the realistic pair (best of $runs; s, peak RssAnon KiB, peak RSS KiB)"
+for n in 100000 1000000; do
+  dir=$pair-$n
+  read -r c_t c_anon c_rss < <(best_of "$bin/kvr-cli" criticar --program-dir "$dir" \
+    --output "$dir/log.txt" "$dir/riscos.dbf" "$dir/sinistros.dbf")
+  read -r p_t _ _ < <(best_of sh -c "pgdbf '$dir/riscos.dbf' && pgdbf '$dir/sinistros.dbf'")
+  read -r s_t s_anon s_rss < <(best_of "$bin/pair_bench" --scan="$dir")
+  echo "$n records each:"
+  echo "  kvr-cli criticar --output  $c_t s  RssAnon $c_anon KiB  RSS $c_rss KiB"
+  echo "  pgdbf both files           $p_t s   criticar/pgdbf = $(awk "BEGIN{printf \"%.2f\", $c_t / $p_t}") (target < 1.0)"
+  echo "  engine plain scan of both  $s_t s  RssAnon $s_anon KiB  RSS $s_rss KiB"
+done
+
 # --- The NTX index -------------------------------------------------------------
 # The index build over a million risks plus one SeekKey per claim, ordered
 # and shuffled, each beside the in-memory sort + binary search it is run with.

@@ -12,7 +12,7 @@
 #include "examples/ExampleData.h"
 #include "platform/Host.h"
 #include "run/CriticismRun.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace {
 

@@ -16,8 +16,10 @@
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/Host.h"
+#include "platform/OutputGuard.h"
 #include "run/CriticismRun.h"
 #include "run/FindingsWriter.h"
+#include "run/ProgramFiles.h"
 #include "run/RunReport.h"
 
 namespace kvr::cli {
@@ -39,12 +41,15 @@ constexpr const char* kFooter =
     "Without --output the result log goes to standard output as UTF-8. With\n"
     "--output FILE it is written as the export command writes it: Windows-1252\n"
     "bytes, CR LF after every line; the file is replaced only when the whole log\n"
-    "was written. Each invalid-date message is a line \"Data Inv\xe1lida : \" + value\n"
-    "on standard error. A run that ends with an error writes the lines logged so\n"
-    "far, then the error message as the last line of standard error, and exits\n"
-    "with status 1; a completed run exits 0; bad usage exits 2. --progress shows\n"
-    "the progress positions (0..100) on standard error. Numbers and dates follow\n"
-    "the locale of the environment (LC_ALL=pt_BR.UTF-8 gives the Brazilian ones).\n"
+    "was written. An output that is one of the run's files (the two data files,\n"
+    "the catalogue, apolice.ntx) or an existing file that is not a regular file\n"
+    "is refused before the run starts (status 1). Each invalid-date message is a\n"
+    "line \"Data Inv\xe1lida : \" + value on standard error. A run that ends with\n"
+    "an error writes the lines logged so far, then the error message as the last\n"
+    "line of standard error, and exits with status 1; a completed run exits 0;\n"
+    "bad usage exits 2. --progress shows the progress positions (0..100) on\n"
+    "standard error. Numbers and dates follow the locale of the environment\n"
+    "(LC_ALL=pt_BR.UTF-8 gives the Brazilian ones).\n"
     "\n"
     "--findings FILE writes one row per finding, in the order the run finds them:\n"
     "each failed field check (nulo, tamanho, data, dominio), each record counted in\n"
@@ -59,8 +64,9 @@ constexpr const char* kFooter =
     "--exit-code makes a completed run exit 3 when it found a fault: a failed\n"
     "field check, a claim without policy, or a data file not read (a blank box, a\n"
     "structure error, another insurer's records); 0 when clean.\n"
-    "--output, --findings and --report-json must name three different files, none\n"
-    "of them an input.\n"
+    "--output, --findings and --report-json must name three different files (bad\n"
+    "usage otherwise); each is refused as --output is when it is one of the\n"
+    "run's files or not a regular file.\n"
     "\n"
     "Example:\n"
     "  kvr-cli criticar --output log.txt --findings ocorrencias.csv \\\n"
@@ -71,7 +77,7 @@ std::string ExecutableFolder() {
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n <= 0) return "./";
   const std::string path(buffer, static_cast<size_t>(n));
-  return TextOfOsPath(path.substr(0, path.rfind('/') + 1));
+  return path.substr(0, path.rfind('/') + 1);
 }
 
 std::string WithTrailingSeparator(std::string folder) {
@@ -126,16 +132,13 @@ struct TOptions {
 };
 
 // The usage errors found before the run: a findings file of neither form,
-// two outputs naming one file, an output naming an input.
-std::optional<std::string> UsageError(const TOptions& options, const std::string& folder) {
+// two outputs naming one file.
+std::optional<std::string> UsageError(const TOptions& options) {
   if (!options.findings.empty() && !FindingsFormatOf(options.findings))
     return "--findings: the file name must end in .csv or .jsonl: " + options.findings;
-  const std::string osFolder = OsPathOf(folder);
   return OutputsConflict({{"--output", options.output},
                           {"--findings", options.findings},
-                          {"--report-json", options.reportJson}},
-                         {options.risks, options.claims, osFolder + "tabelas.dbf",
-                          osFolder + "anexos.dbf", osFolder + "DadosQdl.DBF"});
+                          {"--report-json", options.reportJson}});
 }
 
 // The findings file, written while the run goes and renamed into place when
@@ -170,16 +173,18 @@ void Finish(std::optional<std::string>& error, Step&& step) {
 
 int Run(const TOptions& options) {
   const std::string folder =
-      options.programDir.empty() ? ExecutableFolder() : WithTrailingSeparator(TextOfOsPath(options.programDir));
-  if (const auto usage = UsageError(options, folder)) {
+      options.programDir.empty() ? ExecutableFolder() : WithTrailingSeparator(options.programDir);
+  if (const auto usage = UsageError(options)) {
     std::cerr << *usage << "\n";
     return 2;
   }
+  const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);
+  GuardOutputs({options.output, options.findings, options.reportJson}, files.read, files.written);
   std::optional<TReplacedFile> reportFile;
   if (!options.reportJson.empty()) reportFile.emplace(options.reportJson);
   std::optional<TFindingsOutput> findings;
   if (!options.findings.empty()) findings.emplace(options.findings);
-  TConsoleHost host(folder, options.progress);
+  TConsoleHost host(TextOfOsPath(folder), options.progress);
   TCriticismRun run(host);
   TRunReport report;
   std::optional<std::string> error;

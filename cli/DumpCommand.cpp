@@ -21,7 +21,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr::cli {
 

@@ -1,7 +1,9 @@
 // kvr-cli index: builds an NTX index of a DBF file and keeps it, through the
 // same build the claims check uses. The index is built in a temporary file
 // beside the output and renamed over it only when the build succeeded, so a
-// failed build leaves no file behind and an existing output as it was.
+// failed build leaves no file behind and an existing output as it was. An
+// output that is the DBF file itself (however named) or an existing file that
+// is not a regular file is refused before anything is written.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,7 +14,8 @@
 #include "cli/TemporaryFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
-#include "table/DBFNTX.h"
+#include "platform/OutputGuard.h"
+#include "table/ntx/DBFNTX.h"
 
 namespace kvr::cli {
 
@@ -63,6 +66,7 @@ int Run(const TIndexOptions& o) {
   TDBFNTX table("tbDados");
   std::string temporary;
   try {
+    if (!OutputRefusal(o.output, {o.dbf}).empty()) CreateError(o.output);
     temporary = TemporaryBeside(o.output);
     BuildIndex(o, table, temporary);
     if (std::rename(temporary.c_str(), o.output.c_str()) != 0) CreateError(o.output);

@@ -19,17 +19,13 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::optional<std::string> OutputsConflict(const std::vector<TNamedPath>& outputs,
-                                           const std::vector<std::string>& inputs) {
+std::optional<std::string> OutputsConflict(const std::vector<TNamedPath>& outputs) {
   for (size_t i = 0; i < outputs.size(); ++i) {
     const TNamedPath& output = outputs[i];
     if (output.path.empty()) continue;
     for (size_t j = i + 1; j < outputs.size(); ++j)
       if (!outputs[j].path.empty() && SameFile(output.path, outputs[j].path))
         return output.option + " and " + outputs[j].option + " name the same file: " + output.path;
-    for (const std::string& input : inputs)
-      if (!input.empty() && SameFile(output.path, input))
-        return output.option + " names an input of the run: " + output.path;
   }
   return std::nullopt;
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/DbfWriter.h"
@@ -67,8 +69,24 @@ std::vector<TFieldRule> RiskRules() {
   };
 }
 
-std::vector<TFieldRule> ClaimRules() {
+// The fields a wide claims record adds (333 bytes, so a record is 409
+// bytes), with a missing-value, a full-length and a date rule among them.
+std::vector<TFieldRule> WideClaimRules() {
   return {
+      {{"SEGURADO", 'C', 60}, 1, 60, "0", "", "", "", ""},
+      {{"CPF_CNPJ", 'C', 14}, 1, 14, "0", "1", "", "", ""},
+      {{"ENDERECO", 'C', 80}, 1, 80, "", "", "", "", ""},
+      {{"BAIRRO", 'C', 30}, 1, 30, "", "", "", "", ""},
+      {{"CIDADE", 'C', 30}, 1, 30, "0", "", "", "", ""},
+      {{"CEP", 'C', 8}, 1, 8, "0", "1", "", "", ""},
+      {{"D_PAGTO", 'C', 8}, 1, 8, "", "", "1", "", ""},
+      {{"RESERVA", 'N', 14, 2}, 6, 0, "0", "", "", "", ""},
+      {{"OBS", 'C', 89}, 1, 89, "", "", "", "", ""},
+  };
+}
+
+std::vector<TFieldRule> ClaimRules(bool wide = false) {
+  std::vector<TFieldRule> rules = {
       {{"COD_SEG", 'C', 5}, 1, 5, "0", "1", "", "", ""},
       {{"APOLICE", 'C', 10}, 1, 10, "0", "1", "", "", ""},
       {{"ENDOSSO", 'C', 6}, 1, 6, "0", "", "", "", ""},
@@ -83,6 +101,9 @@ std::vector<TFieldRule> ClaimRules() {
       {{"INDENIZ", 'N', 14, 2}, 6, 0, "0", "", "", "", ""},
       {{"SITUACAO", 'C', 1}, 1, 1, "", "", "", "1", ""},
   };
+  if (wide)
+    for (TFieldRule& rule : WideClaimRules()) rules.push_back(std::move(rule));
+  return rules;
 }
 
 std::vector<TDbfFieldSpec> FieldsOf(const std::vector<TFieldRule>& rules) {
@@ -102,7 +123,7 @@ void AppendRules(TDbfWriter& out, const char* ramo, const char* table,
   }
 }
 
-void WriteTabelas(const std::string& path) {
+void WriteTabelas(const std::string& path, bool wideClaims) {
   TDbfWriter out(path, {{"RAMO", 'C', 15}, {"TABELA", 'C', 20}, {"CAMPO", 'C', 12},
                         {"DEPENDE", 'C', 10}, {"TIPO", 'N', 2}, {"TAMANHO", 'N', 3},
                         {"DOMINIO", 'N', 1}, {"NULO", 'N', 1}, {"DATA", 'N', 1},
@@ -111,7 +132,7 @@ void WriteTabelas(const std::string& path) {
   // Rows of another line of business, which the run skips.
   AppendRules(out, "AUTOMOVEL", "RISCOS_AUTO", RiskRules());
   AppendRules(out, "VERURIVIZORU", kRisks, RiskRules());
-  AppendRules(out, "VERURIVIZORU", kClaims, ClaimRules());
+  AppendRules(out, "VERURIVIZORU", kClaims, ClaimRules(wideClaims));
   out.Close();
 }
 
@@ -163,13 +184,26 @@ TPolicy PolicyOf(uint32_t n) {
           classes[random.Below(static_cast<uint32_t>(classes.size()) - 1)]};
 }
 
+// The policy of each risks record: in policy order, or a random
+// permutation of it (Fisher-Yates, so the same bytes on every machine).
+std::vector<uint32_t> PolicyOrder(uint32_t count, bool shuffled) {
+  std::vector<uint32_t> order(count);
+  for (uint32_t n = 0; n < count; ++n) order[n] = n;
+  TRandom random(7);
+  if (shuffled)
+    for (uint32_t n = count; n > 1; --n) std::swap(order[n - 1], order[random.Below(n)]);
+  return order;
+}
+
 // Faults at fixed record numbers (the same few whatever the size) and a
 // sprinkle at random ones.
-void WriteRisks(const std::string& path, uint32_t count, TTotals& premiums) {
+void WriteRisks(const std::string& path, uint32_t count, const TExampleShape& shape,
+                TTotals& premiums) {
   TRandom random;
   TDbfWriter out(path, FieldsOf(RiskRules()));
+  const std::vector<uint32_t> order = PolicyOrder(count, shape.shuffledRisks);
   for (uint32_t n = 0; n < count; ++n) {
-    const TPolicy p = PolicyOf(n);
+    const TPolicy p = PolicyOf(order[n]);
     std::string apolice = p.apolice, classe = p.classe;
     std::string cobertura = kCoverages[random.Below(static_cast<uint32_t>(kCoverages.size()) - 1)];
     std::string uf = kStates[random.Below(static_cast<uint32_t>(kStates.size()))];
@@ -188,21 +222,44 @@ void WriteRisks(const std::string& path, uint32_t count, TTotals& premiums) {
     if (random.Percent(2)) fim = "00000000";
     if (n == 100 || n == 1000) inicio = "20210230";
     if (p.tipo == 1 && random.Percent(1)) premio = "";
-    if (inicio >= "20210101" && inicio <= "20211231" && !premio.empty())
+    const bool deleted = shape.deletedRiskPerMille > 0 && random.Below(1000) < shape.deletedRiskPerMille;
+    if (inicio >= "20210101" && inicio <= "20211231" && !premio.empty() && !deleted)
       premiums[p.tipo] += static_cast<double>(cents) / 100;
     out.Append({kCompany, apolice, "000000", p.item, std::to_string(p.tipo), classe, cobertura, uf,
-                inicio, fim, Money(cents * 40), premio, franquia});
+                inicio, fim, Money(cents * 40), premio, franquia},
+               deleted);
   }
   out.Close();
 }
 
-void WriteClaims(const std::string& path, uint32_t count, uint32_t riskCount, TTotals& claims) {
+// The values of a wide record's extra fields, with a sprinkle of faults.
+std::vector<std::string> WideClaimValues(TRandom& random, uint32_t n) {
+  std::string segurado = "SEGURADO " + Digits(random.Below(100000000), 8);
+  std::string cpf = Digits(uint64_t(random.Next()) * 1000 + random.Below(1000), 14), cep = Digits(random.Below(100000000), 8);
+  std::string pagamento = random.Percent(10) ? "00000000"
+                                             : Date(2021, 1 + static_cast<int>(random.Below(12)),
+                                                    1 + static_cast<int>(random.Below(28)));
+  std::string reserva = Money(random.Below(5000000));
+  if (random.Percent(1)) segurado = "";
+  if (random.Percent(1)) cpf = cpf.substr(0, 11);
+  if (random.Percent(1)) cep = "123";
+  if (random.Percent(1)) pagamento = "18990101";
+  if (random.Percent(1)) reserva = "";
+  if (n == 900) pagamento = "20210229";
+  return {segurado, cpf, "RUA " + Digits(random.Below(10000), 4) + ", " + Digits(n % 997, 3),
+          "CENTRO", "CIDADE " + Digits(random.Below(5000), 4), cep, pagamento, reserva,
+          "SEM OBSERVACOES"};
+}
+
+void WriteClaims(const std::string& path, uint32_t count, uint32_t riskCount,
+                 const TExampleShape& shape, TTotals& claims) {
   TRandom random;
-  TDbfWriter out(path, FieldsOf(ClaimRules()));
+  TDbfWriter out(path, FieldsOf(ClaimRules(shape.wideClaims)));
   for (uint32_t n = 0; n < count; ++n) {
     // Claims belong to random policies of the risks file; a few do not.
     const TPolicy p = PolicyOf(riskCount == 0 ? n : random.Below(riskCount));
-    std::string apolice = random.Percent(1) ? Digits(9000000 + n, 10) : p.apolice;
+    std::string apolice =
+        random.Percent(shape.missingPolicyPercent) ? Digits(9000000 + n, 10) : p.apolice;
     std::string cobertura = kCoverages[random.Below(static_cast<uint32_t>(kCoverages.size()) - 1)];
     std::string uf = kStates[random.Below(static_cast<uint32_t>(kStates.size()))];
     const int month = 1 + static_cast<int>(random.Below(12)), day = 1 + static_cast<int>(random.Below(28));
@@ -216,8 +273,15 @@ void WriteClaims(const std::string& path, uint32_t count, uint32_t riskCount, TT
     if (n == 700) ocorr = "20211301";
     if (aviso >= "20210101" && aviso <= "20211231") claims[p.tipo] += static_cast<double>(cents) / 100;
     const char* situacao = random.Percent(1) ? "X" : (random.Percent(70) ? "P" : "A");
-    out.Append({kCompany, apolice, "000000", p.item, Digits(n + 1, 10), std::to_string(p.tipo),
-                classe, cobertura, uf, ocorr, aviso, Money(cents), situacao});
+    const std::string tipo = std::to_string(p.tipo), sinistro = Digits(n + 1, 10),
+                      indeniz = Money(cents);
+    std::vector<std::string_view> values = {kCompany, apolice, "000000", p.item, sinistro, tipo,
+                                            classe,   cobertura, uf, ocorr, aviso, indeniz,
+                                            situacao};
+    const std::vector<std::string> wide =
+        shape.wideClaims ? WideClaimValues(random, n) : std::vector<std::string>{};
+    values.insert(values.end(), wide.begin(), wide.end());
+    out.Append(values);
   }
   out.Close();
 }
@@ -242,12 +306,13 @@ void WriteReference(const std::string& path, const TTotals& premiums, const TTot
 
 }  // namespace
 
-void WriteExampleData(const std::string& folder, uint32_t riskCount, uint32_t claimCount) {
-  WriteTabelas(folder + "tabelas.dbf");
+void WriteExampleData(const std::string& folder, uint32_t riskCount, uint32_t claimCount,
+                      const TExampleShape& shape) {
+  WriteTabelas(folder + "tabelas.dbf", shape.wideClaims);
   WriteAnexos(folder + "anexos.dbf");
   TTotals premiums{}, claims{};
-  WriteRisks(folder + "riscos.dbf", riskCount, premiums);
-  WriteClaims(folder + "sinistros.dbf", claimCount, riskCount, claims);
+  WriteRisks(folder + "riscos.dbf", riskCount, shape, premiums);
+  WriteClaims(folder + "sinistros.dbf", claimCount, riskCount, shape, claims);
   WriteReference(folder + "DadosQdl.DBF", premiums, claims);
 }
 

@@ -9,8 +9,9 @@
 #include "platform/Exception.h"
 #include "run/FailureSink.h"
 #include "run/FindingRecorder.h"
+#include "run/ProgramFiles.h"
 #include "run/ReportFormat.h"
-#include "table/DBFNTX.h"
+#include "table/ntx/DBFNTX.h"
 
 namespace kvr {
 
@@ -116,7 +117,7 @@ TClaimsSummaryReport ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& in
   TDBFNTX risks("tbRiscos"), claims("tbSinistros");
   Configure(risks, input.arqRisco);
   Configure(claims, input.arqSinistro);
-  const std::string indexPath = input.programFolder + "apolice.ntx";
+  const std::string indexPath = input.programFolder + kPolicyIndexFile;
   TClaimsSummaryReport summary;
   try {
     summary = ListMissing(input, log, risks, claims, indexPath);

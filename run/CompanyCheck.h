@@ -9,7 +9,7 @@
 
 #include "run/FieldBytesKey.h"
 #include "run/ValueRules.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 

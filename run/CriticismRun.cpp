@@ -10,6 +10,7 @@
 #include "run/FileReport.h"
 #include "run/FindingRecorder.h"
 #include "run/OpenTable.h"
+#include "run/ProgramFiles.h"
 #include "run/RecordStatistics.h"
 #include "run/ReferenceTotals.h"
 #include "run/ReportFormat.h"
@@ -19,7 +20,7 @@
 #include "run/StructureCheck.h"
 #include "run/Text.h"
 #include "run/ValueRules.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 
@@ -92,7 +93,7 @@ void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqS
 void TCriticismRun::Impl::Run(TRunState& state) {
   loadRuleCatalogue(programFolder, tbTabelas, tbAnexos, catalogue);
   {
-    TOpenTable reference(tbDadosQdl, programFolder + "DadosQdl.DBF", false);
+    TOpenTable reference(tbDadosQdl, programFolder + kDadosQdlFile, false);
     // Walk a copy of each row: the table list is not touched meanwhile, but
     // the copy keeps the loop independent of the cursor.
     for (catalogue.mtTabelas.First(); !catalogue.mtTabelas.Eof(); catalogue.mtTabelas.Next()) {

@@ -1,7 +1,7 @@
 #include "run/FailureSink.h"
 
 #include "run/RuleCatalogue.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "table/DBFDataSet.h"
-#include "table/FieldWords.h"
+#include "platform/FieldWords.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 

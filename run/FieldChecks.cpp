@@ -5,11 +5,11 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/FieldWords.h"
 #include "platform/Value.h"
 #include "run/Text.h"
 #include "run/ValueRules.h"
-#include "table/DBFDataSet.h"
-#include "table/FieldWords.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 

@@ -20,8 +20,8 @@
 
 #include "platform/Host.h"
 #include "run/FailureSink.h"
-#include "run/RuleCatalogue.h"
 #include "run/FieldBytesKey.h"
+#include "run/RuleCatalogue.h"
 #include "run/VerdictCache.h"
 
 namespace kvr {

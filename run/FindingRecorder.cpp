@@ -3,7 +3,7 @@
 #include "run/RuleCatalogue.h"
 #include "run/Text.h"
 #include "run/ValueRules.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 

@@ -5,7 +5,7 @@
 // afresh and reads it from its first record.
 #include <string>
 
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 

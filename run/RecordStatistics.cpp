@@ -1,9 +1,9 @@
 #include "run/RecordStatistics.h"
 
+#include "platform/FieldWords.h"
 #include "platform/Value.h"
 #include "run/FindingRecorder.h"
-#include "table/DBFDataSet.h"
-#include "table/FieldWords.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 

@@ -11,8 +11,8 @@
 
 #include "platform/Value.h"
 #include "run/FailureSink.h"
-#include "run/RunState.h"
 #include "run/FieldBytesKey.h"
+#include "run/RunState.h"
 #include "run/VerdictCache.h"
 
 namespace kvr {

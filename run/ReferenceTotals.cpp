@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "run/Text.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 

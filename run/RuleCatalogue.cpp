@@ -2,8 +2,9 @@
 
 #include "platform/Exception.h"
 #include "run/OpenTable.h"
+#include "run/ProgramFiles.h"
 #include "run/Text.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 
@@ -139,7 +140,7 @@ bool TRuleCatalogue::HasDomainValue(int32_t table, int32_t position, std::string
 void loadRuleCatalogue(const std::string& programFolder, TSmartDBF& tbTabelas, TSmartDBF& tbAnexos,
                        TRuleCatalogue& catalogue) {
   catalogue.Define();
-  const std::string tabelasPath = programFolder + "tabelas.dbf";
+  const std::string tabelasPath = programFolder + kTabelasFile;
   {
     TOpenTable open(tbTabelas, tabelasPath, false);
     LoadTableList(tbTabelas, catalogue);
@@ -149,7 +150,7 @@ void loadRuleCatalogue(const std::string& programFolder, TSmartDBF& tbTabelas, T
     LoadRules(tbTabelas, catalogue);
   }
   {
-    TOpenTable open(tbAnexos, programFolder + "anexos.dbf", false);
+    TOpenTable open(tbAnexos, programFolder + kAnexosFile, false);
     LoadDomainValues(tbAnexos, catalogue);
   }
   catalogue.mtEstrutTab.SetCurrentKey("index2");

@@ -2,7 +2,7 @@
 
 #include "platform/Exception.h"
 #include "run/Text.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 

@@ -2,6 +2,8 @@
 // and help. Modal dialogs, message boxes and the desktop opener are answered
 // through the window's seams, so nothing waits for a user.
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -425,6 +427,45 @@ class InicioTest : public QObject {
     }
     QVERIFY(w.opened.empty());
     QCOMPARE(w.Log().Lines(), std::vector<std::string>{"linha"});
+  }
+
+  // A name that is one of the run's files, or an existing file that is not a
+  // regular one, is refused in the error box before anything is written.
+  void ExportRefusesTheRunsFilesAndNonRegularTargets() {
+    QTemporaryDir dir;
+    const auto path = [&](const char* name) { return dir.filePath(name); };
+    for (const char* name : {"riscos.dbf", "sinistros.dbf", "tabelas.dbf", "outro.txt"}) {
+      QFile file(path(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(name);
+    }
+    QVERIFY(QFile::link(path("riscos.dbf"), path("elo.txt")));
+    QVERIFY(QFile::link(path("outro.txt"), path("alheio.txt")));
+    QVERIFY(::link(path("sinistros.dbf").toUtf8(), path("duro.txt").toUtf8()) == 0);
+    QVERIFY(::mkfifo(path("fila.txt").toUtf8(), 0600) == 0);
+    const QString targets[] = {path("riscos.dbf"),  dir.path() + "/./sinistros.dbf",
+                               path("duro.txt"),    path("elo.txt"),
+                               path("alheio.txt"),  path("fila.txt"),
+                               path("tabelas.dbf"), path("apolice.ntx")};
+    for (const QString& target : targets) {
+      TTestWindow w;
+      w.programFolder = dir.path().toStdString() + "/";
+      w.Control<QLineEdit>("edArqRisco")->setText(path("riscos.dbf"));
+      w.Control<QLineEdit>("edArqSinistro")->setText(path("sinistros.dbf"));
+      w.Log().Add("linha");
+      w.answers = {target};
+      w.btnExportaClick();
+      QCOMPARE(w.boxes.size(), std::size_t{1});
+      QCOMPARE(w.boxes[0].icon, QMessageBox::Critical);
+      QVERIFY2(w.boxes[0].text.startsWith("Cannot write \"" + target + "\": "),
+               qPrintable(w.boxes[0].text));
+      QVERIFY(w.opened.empty());
+    }
+    for (const char* name : {"riscos.dbf", "sinistros.dbf", "tabelas.dbf", "outro.txt"})
+      QCOMPARE(ReadAll(path(name)), QByteArray(name));
+    QVERIFY(!QFile::exists(path("apolice.ntx")));
+    const auto everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    QCOMPARE(QDir(dir.path()).entryList(everything).size(), 8);  // nothing left behind
   }
 
   // A write that fails part-way (here a file-size limit, as a full disk

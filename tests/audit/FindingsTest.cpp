@@ -284,28 +284,38 @@ TEST(Findings, ExitCodeTellsFaultsFromCleanRuns) {
   EXPECT_EQ(run.Run(clean.Dir(), withoutFaults.risks, "", "f.csv", {"--exit-code"}).exitStatus, 3);
 }
 
-// Bad usage exits 2 before anything is written.
-TEST(Findings, OutputsThatCannotBeUsedAreUsageErrors) {
+// Outputs that cannot be used are refused before anything is written: a
+// findings name of neither form and two outputs naming one file are bad
+// usage (2); an output that is one of the run's inputs is refused by the
+// output guard, as --output is (1).
+TEST(Findings, OutputsThatCannotBeUsedAreRefused) {
   TTempDir dir;
   const TGenerated files = Generate(dir, {});
   FindingsRun run;
   const std::string log = run.Out("log.txt");
-  const std::vector<std::vector<std::string>> cases = {
-      {"--findings", run.Out("f.txt")},
-      {"--findings", log},
-      {"--report-json", run.Out("../" + std::filesystem::path(run.Out("")).parent_path().filename().string() + "/log.txt")},
-      {"--findings", files.risks + ".csv", "--report-json", files.risks},
-      {"--findings", dir.Path("tabelas.csv"), "--report-json", dir.Path("anexos.dbf")},
+  const std::string outFolder = std::filesystem::path(log).parent_path().filename().string();
+  const struct {
+    std::vector<std::string> options;
+    int status;
+  } cases[] = {
+      {{"--findings", run.Out("f.txt")}, 2},
+      {{"--findings", run.Out("f")}, 2},
+      {{"--findings", log}, 2},
+      {{"--report-json", run.Out("../" + outFolder + "/log.txt")}, 2},
+      {{"--findings", run.Out("f.csv"), "--report-json", run.Out("./f.csv")}, 2},
+      {{"--report-json", files.risks}, 1},
+      {{"--findings", dir.Path("tabelas.csv"), "--report-json", dir.Path("anexos.dbf")}, 1},
   };
-  for (const auto& options : cases) {
+  for (const auto& c : cases) {
     std::vector<std::string> args = {"criticar", "--program-dir", dir.Dir(), "--output", log};
-    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(files.risks);
     args.push_back(files.claims);
     const TCliResult result = RunCli(args, "C", dir.Dir());
-    EXPECT_EQ(result.exitStatus, 2) << options.back() << result.err;
+    EXPECT_EQ(result.exitStatus, c.status) << c.options.back() << result.err;
+    EXPECT_EQ(result.out, "");
   }
-  EXPECT_FALSE(std::filesystem::exists(log));
+  EXPECT_EQ(FilesIn(run.Out("")), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "platform/Exception.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 #include "tests/fuzz/FuzzFile.h"
 #include "tests/fuzz/FuzzInputs.h"
 

@@ -13,8 +13,8 @@
 
 #include "platform/Exception.h"
 #include "platform/Locale.h"
-#include "table/DBFNTX.h"
-#include "table/DBFParser.h"
+#include "table/expr/ExprParser.h"
+#include "table/ntx/DBFNTX.h"
 #include "tests/fuzz/FuzzFile.h"
 #include "tests/fuzz/FuzzInputs.h"
 #include "tests/support/DbfBuilder.h"

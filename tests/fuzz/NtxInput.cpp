@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
-#include "table/DBFNTX.h"
+#include "table/ntx/DBFNTX.h"
 #include "tests/fuzz/FuzzFile.h"
 #include "tests/fuzz/FuzzInputs.h"
 

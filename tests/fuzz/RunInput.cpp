@@ -14,7 +14,7 @@
 #include "platform/Exception.h"
 #include "platform/Locale.h"
 #include "run/CriticismRun.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 #include "tests/fuzz/FuzzFile.h"
 #include "tests/fuzz/FuzzInputs.h"
 #include "tests/support/FileBytes.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/Exception.h"
-#include "table/DBFNTX.h"
-#include "table/DBFParser.h"
+#include "table/expr/ExprParser.h"
+#include "table/ntx/DBFNTX.h"
 #include "tests/support/DbfBuilder.h"
 #include "tests/support/TempDir.h"
 

@@ -18,7 +18,7 @@
 
 #include "platform/Exception.h"
 #include "run/CriticismRun.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 #include "tests/hardening/CliProcess.h"
 #include "tests/hardening/TableProbe.h"
 #include "tests/support/QuietHost.h"

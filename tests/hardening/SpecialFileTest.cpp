@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/Exception.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 #include "tests/hardening/TableProbe.h"
 #include "tests/support/DbfBuilder.h"
 #include "tests/support/TempDir.h"

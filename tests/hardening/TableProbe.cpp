@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "platform/Exception.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 
 namespace kvr::test {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/Locale.h"
-#include "table/DBFNTX.h"
+#include "table/ntx/DBFNTX.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScopedFormatSettings.h"
 #include "tests/support/TempDir.h"

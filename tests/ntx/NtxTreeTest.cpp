@@ -11,8 +11,8 @@
 #include <fmt/format.h>
 
 #include "platform/Exception.h"
-#include "table/NTXFile.h"
-#include "table/NTXKeyOrder.h"
+#include "table/ntx/NTXFile.h"
+#include "table/ntx/NTXKeyOrder.h"
 #include "tests/ntx/NtxFixture.h"
 
 namespace kvr::test {

@@ -4,7 +4,7 @@
 #include "platform/Exception.h"
 #include "run/RuleCatalogue.h"
 #include "run/StructureCheck.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 #include "tests/run/RunFixture.h"
 #include "tests/support/DbfBuilder.h"
 

@@ -8,7 +8,7 @@
 #include "platform/Exception.h"
 #include "platform/Locale.h"
 #include "run/Text.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 #include "tests/run/RunFixture.h"
 
 namespace kvr {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/Exception.h"
-#include "table/DBFDataSet.h"
+#include "table/dbf/DBFDataSet.h"
 #include "tests/run/RunFixture.h"
 
 namespace kvr {

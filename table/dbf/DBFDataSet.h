@@ -1,0 +1,275 @@
+#pragma once
+// TSmartDBF: a read-only xBase (DBF) table with a buffered forward cursor and
+// field objects that decode values from the current record's bytes.
+//
+// On-disk layout (little-endian):
+//   header: byte 0 version, 4..7 record count (ignored), 8..9 header length,
+//   10..11 record length (deletion flag included), 28 table flags;
+//   descriptors of 32 bytes from offset 32 (48 bytes from 68 for dBASE VII)
+//   up to the first one whose first byte is 0x0D;
+//   records from the header length, numbered from 1; byte 0 of a record is
+//   the deletion flag ('*' = deleted).
+// The record count is (file size - header length) div record length.
+//
+// Contract of the cursor (what callers see): after Open the first visible
+// record is current, or Eof() is true when there is none. Next() from the last
+// visible record sets Eof() and leaves that record current; Next() at Eof()
+// does nothing. First() starts again from record 1. Reads are made in blocks
+// of BufferSize bytes holding whole records only.
+//
+// Errors raise kvr::Exception with the engine's texts, e.g.
+//   TSmartDBF.InternalOpen: Open error "<path>"
+//   TSmartDBF.InternalOpen: File "<path>" is not DBF file
+//   TSmartDBF.InternalOpen: BufferSize too small!
+// A failed Open leaves the table closed and no file open.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Value.h"
+#include "table/dbf/DBFFieldLayout.h"
+#include "table/dbf/DBFRecordBuffer.h"
+#include "table/dbf/ProxyStream.h"
+
+namespace kvr {
+
+// TFieldType ordinals (ftString = 1 ... ftLargeint = 25).
+enum TFieldType : int {
+  ftUnknown = 0, ftString = 1, ftSmallint = 2, ftInteger = 3, ftWord = 4, ftBoolean = 5,
+  ftFloat = 6, ftCurrency = 7, ftBCD = 8, ftDate = 9, ftTime = 10, ftDateTime = 11,
+  ftBytes = 12, ftVarBytes = 13, ftAutoInc = 14, ftBlob = 15, ftMemo = 16, ftGraphic = 17,
+  ftFmtMemo = 18, ftParadoxOle = 19, ftDBaseOle = 20, ftTypedBinary = 21, ftCursor = 22,
+  ftFixedChar = 23, ftWideString = 24, ftLargeint = 25
+};
+
+enum class xBaseVersion { xUnknown, xClipper, xBaseIII, xBaseIV, xBaseV, xBaseVII, xFoxPro,
+                          xVisualFoxPro };
+
+struct TTableFlag {
+  bool HasGotIndex = false, HasGotMemo = false, ItIsDatabase = false;
+};
+
+struct TFieldFlag {
+  bool System = false, CanStoreNull = false, BinaryColumn = false, AutoIncrement = false;
+};
+
+// One descriptor as the engine keeps it.
+struct TDBFFieldDef {
+  std::string Name;       // trimmed, a-z upper-cased
+  char field_type = 0;    // type letter
+  int len = 0;            // bytes in the record
+  int dec = 0;            // decimals (N and F only)
+  int Offset = 0;         // first byte in the record (deletion flag = byte 0)
+  int OffsetHD = 0;       // descriptor offset in the header
+  TFieldFlag FieldFlag;
+  TFieldType DataType = ftUnknown;
+  int Size = 0;           // framework size: width for C, 0 for all else
+};
+
+class TSmartDBF;
+
+// A field object: lives from Open to Close of its table. The readers decode
+// the field's bytes of a record image afresh at every call:
+//   null test  character fields never; other kinds when all bytes are blanks
+//   as text    the value as text, "" when there is none
+//   as variant the generic value, null when there is none (a large-integer
+//              field that is not blank but does not parse gives 0)
+//   as float   numbers and dates as they are, 0 when there is none; texts
+//              read with the user's decimal separator
+//   as integer integers (large ones cut to their low 32 bits), floats rounded
+//              half to even and range-checked, 0 when there is none; texts
+//              by the 32-bit integer rules
+// With no record (closed table, no visible record) every field has no value.
+// Reading a logical or large-object field as float or integer, or a date as
+// integer, raises "<table>: Cannot access field '<name>' as type <type>".
+class TField {
+ public:
+  TField(TSmartDBF& table, const TDBFFieldDef& def, int index);
+  const std::string& FieldName() const { return Def().Name; }
+  const std::string& FullName() const { return Def().Name; }
+  TFieldType DataType() const { return Def().DataType; }
+  int Size() const { return Def().Size; }
+  int Index() const { return index_; }
+  const TDBFFieldDef& Def() const { return *layout_.def; }
+
+  // The five readers of the current record. (The variant reader, the one
+  // a walk over every field calls per field, is inline below.)
+  std::string AsString() const;
+  TValue AsVariant() const;
+  double AsFloat() const;
+  int32_t AsInteger() const;
+  bool IsNull() const;
+  // A character field's text as AsString gives it, without a copy: a view
+  // of the current record's bytes, valid until the cursor moves or the
+  // table closes. "" with no record and for every other kind.
+  std::string_view TextView() const;
+
+  // The same readers on a given record image (record length bytes, the
+  // deletion flag at byte 0), or on no record when image is null.
+  std::string AsStringOf(const uint8_t* image) const;
+  TValue AsVariantOf(const uint8_t* image) const;
+  double AsFloatOf(const uint8_t* image) const;
+  int32_t AsIntegerOf(const uint8_t* image) const;
+  bool IsNullOf(const uint8_t* image) const;
+  // A character field's text in a record image without a copy (what
+  // AsStringOf gives); valid while the image is. Only for ftString fields,
+  // and only with an image.
+  std::string_view CharText(const uint8_t* image) const;
+
+ private:
+  [[noreturn]] void AccessError(const char* typeName) const;
+
+  TSmartDBF* table_;
+  TFieldLayout layout_;  // worked out when the field is made
+  int index_;
+};
+
+class TSmartDBF {
+ public:
+  // componentName prefixes field errors ("tbDados: Field 'X' not found").
+  explicit TSmartDBF(std::string componentName);
+  virtual ~TSmartDBF();
+  TSmartDBF(const TSmartDBF&) = delete;
+  TSmartDBF& operator=(const TSmartDBF&) = delete;
+
+  // Settings (read at Open).
+  std::string DBFFileName;
+  TAccessMode AccessMode;   // the system uses OpenRead + ShareExclusive
+  bool SetDeleted = false;  // hide deleted records from the cursor
+  int BufferSize = 4096;
+  bool OEM = false;
+  bool TrimCType = false;
+
+  const std::string& Name() const { return name_; }
+
+  // Does nothing when already open. Besides the texts above it raises
+  //   TSmartDBF.InternalOpen: File "<path>" has record length 0
+  //   TSmartDBF.InternalOpen: File "<path>": field "<name>" does not fit in
+  //     the record length <n>
+  //   TSmartDBF.InternalOpen: File "<path>" holds more than 4294967295 records
+  //   TSmartDBF.InternalOpen: OEM conversion is not supported
+  // and the descriptor errors of DBFHeader.h; a file that ends inside its
+  // header or its descriptors, or whose header length (the start of the
+  // records) does not lie past the 0x0D terminator, is "not DBF file".
+  void Open();
+  void Close();  // does nothing when closed
+  bool Active() const;
+
+  bool Eof() const { return eof_; }  // true on a closed table
+  bool Bof() const;
+  // On a closed table both raise "<Name()>: Cannot perform this operation on
+  // a closed dataset".
+  void First();
+  void Next();  // inline below
+
+  uint32_t RecNo() const;        // current record's number, 0 when none
+  uint32_t RecordCount() const;  // from the file size, deleted included; 0 closed
+
+  xBaseVersion DbfVersion() const;
+  uint8_t VersionByte() const;  // header byte 0 of the open file
+  // The date of last update in the open file's header, as stored: the year
+  // (1900 + the stored byte), month and day, not checked.
+  struct TUpdateDate {
+    int year, month, day;
+  };
+  TUpdateDate LastUpdate() const;
+  int64_t FileSize();  // of the open file, in bytes
+  TTableFlag FoxTableFlag() const;
+  const std::vector<TDBFFieldDef>& DBFFieldDefs() const;
+
+  int FieldCount() const;
+  TField& Fields(int index);  // "List index out of bounds (%d)"
+  // Case-insensitive; "<Name()>: Field '<name>' not found".
+  TField& FieldByName(std::string_view name);
+  TField* FindField(std::string_view name);
+  // The variant of a named field.
+  TValue FieldValues(std::string_view name);
+  // The variants of the fields named in a list separated by ';', in order.
+  std::vector<TValue> FieldValuesList(std::string_view names);
+
+  // --- Access for the index engine -------------------------------------
+  int HeaderLength() const;
+  int RecordLength() const;
+  TProxyStream& Stream();
+  // The record image field reads use: the override when one is set (the
+  // build buffer of an index build), else the current record, else null.
+  const uint8_t* CurrentRecordImage() const { return fieldImage_; }
+  void SetRecordImageOverride(const uint8_t* image) {  // nullptr clears
+    imageOverride_ = image;
+    fieldImage_ = image ? image : image_;
+  }
+  // Reads record recNo (1-based) into image (RecordLength bytes); false when
+  // it does not exist. Does not move the cursor.
+  bool ReadRecord(uint32_t recNo, uint8_t* image);
+  // Makes record recNo current (the cursor continues from it). A record that
+  // does not exist or is not accepted raises "<Name()>: Record not found".
+  void GoToRecord(uint32_t recNo);
+  // Whether record recNo is acceptable to the cursor (live, or SetDeleted off).
+  bool RecordAccepted(uint32_t recNo);
+
+ protected:
+  // Hooks for subclasses (index support): AfterOpen runs when the table is
+  // open with its first record current (an error from it fails the open);
+  // BeforeClose runs on every close of a table that reached AfterOpen. The
+  // base destructor cannot call a subclass's hook: a subclass that needs
+  // BeforeClose at destruction calls Close() in its own destructor.
+  virtual void AfterOpen() {}
+  virtual void BeforeClose() {}
+
+ private:
+  struct State;
+  void OpenFile();
+  void ReadFieldDefs();
+  void MakeFields();
+  bool FetchVisible();
+  void KeepCurrent();
+  void NextSlow();
+  bool Accepted(const uint8_t* record) const { return !SetDeleted || record[0] != '*'; }
+  void RequireActive() const;
+  uint64_t RecordCountOf(int64_t fileSize) const;
+  std::string name_;
+  std::unique_ptr<State> s_;
+  // The current record's bytes: a slot of the read-ahead buffer, or the
+  // table's own copy of it once a refill is due; null without a record.
+  const uint8_t* image_ = nullptr;
+  const uint8_t* imageOverride_ = nullptr;
+  const uint8_t* fieldImage_ = nullptr;  // the override when set, else image_
+  // The cursor: the read-ahead buffer while the table is open (else null),
+  // the current record's number and the ends; eof_ is true whenever the
+  // table is closed.
+  TDBFRecordBuffer* cursor_ = nullptr;
+  uint32_t currentRecNo_ = 0;
+  bool bof_ = true;
+  bool eof_ = true;
+  void SetImage(const uint8_t* image) {
+    image_ = image;
+    fieldImage_ = imageOverride_ ? imageOverride_ : image;
+  }
+};
+
+inline TValue TField::AsVariantOf(const uint8_t* image) const {
+  return image ? layout_.variantOf(layout_, image, table_->TrimCType) : TValue::Null();
+}
+
+// The usual step, inline: the next record is in the read-ahead block and
+// the cursor shows it; every other step (a refill, a hidden record, the
+// end, a closed table) is the full one.
+inline void TSmartDBF::Next() {
+  if (cursor_ && !eof_ && !cursor_->RefillDue()) {
+    cursor_->Next();
+    const uint8_t* record = cursor_->Current();
+    if (Accepted(record)) {
+      SetImage(record);
+      currentRecNo_ = cursor_->CurrentRecNo();
+      bof_ = false;
+      return;
+    }
+  }
+  NextSlow();
+}
+
+inline TValue TField::AsVariant() const { return AsVariantOf(table_->CurrentRecordImage()); }
+
+}  // namespace kvr

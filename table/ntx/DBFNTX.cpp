@@ -1,0 +1,359 @@
+#include "table/ntx/DBFNTX.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "platform/Exception.h"
+#include "table/ntx/BatchSorter.h"
+
+namespace kvr {
+
+namespace {
+
+constexpr int kCreateNowBlockSize = 65536;
+
+bool HasControlCharacter(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
+}
+
+void CheckExpressionLength(const std::string& text, const char* which) {
+  if (int(text.size()) > kNTXMaxExpressionLength)
+    throw Exception(fmt::format("TNTXIndex.CreateIndex: {} expression longer than {} characters",
+                                which, kNTXMaxExpressionLength));
+}
+
+}  // namespace
+
+TNTXOrder& TNTXBag::AddOrder() {
+  if (order_) throw Exception("TNTXOrder.Create: NTX bag can not content more then one order!");
+  order_ = std::make_unique<TNTXOrder>();
+  return *order_;
+}
+
+TNTXIndex::TNTXIndex(TIndexes& collection, TDBFNTX& table)
+    : TIndex(collection), table_(table), key_(table), for_(table) {
+  key_.IndexMode = true;
+  for_.IndexMode = true;
+}
+
+TNTXIndex::~TNTXIndex() {
+  try {
+    Close();
+  } catch (const Exception&) {
+    // A failed write-back while the item is destroyed has nobody to tell.
+  }
+  SetActive(false);
+}
+
+void TNTXIndex::SetKeyExpresion(const std::string& text) {
+  keyExpression_ = HasControlCharacter(text) ? std::string() : text;
+  if (table_.Active()) key_.ParseExpression(keyExpression_);
+}
+
+void TNTXIndex::SetForExpresion(const std::string& text) {
+  forExpression_ = HasControlCharacter(text) ? std::string() : text;
+  if (table_.Active()) for_.ParseExpression(forExpression_);
+}
+
+void TNTXIndex::SetNTXFileName(const std::string& path) {
+  fileName_ = path;
+  Name = FileNameStem(path);
+}
+
+void TNTXIndex::SetCreateNow(bool create) {
+  if (create) CreateIndex(true, kCreateNowBlockSize);
+}
+
+bool TNTXIndex::Unique() const { return file_ ? ntxOrder_->Header.Unique() : unique_; }
+void TNTXIndex::SetUnique(bool unique) {
+  if (file_) ntxOrder_->Header.SetUnique(unique);
+  unique_ = unique;
+}
+bool TNTXIndex::Desc() const { return file_ ? ntxOrder_->Header.Descending() : desc_; }
+void TNTXIndex::SetDesc(bool desc) {
+  if (file_) {
+    ntxOrder_->Header.SetDescending(desc);
+    file_->Descending = desc;
+  }
+  desc_ = desc;
+}
+std::string TNTXIndex::Order() const { return file_ ? ntxOrder_->Header.OrderName() : order_; }
+void TNTXIndex::SetOrder(const std::string& name) {
+  order_ = HasControlCharacter(name) ? std::string() : name.substr(0, kNTXMaxOrderNameLength);
+  if (file_) ntxOrder_->Header.SetOrderName(order_);
+}
+
+void TNTXIndex::ParseExpressions() {
+  key_.ParseExpression(keyExpression_);
+  for_.ParseExpression(forExpression_);
+}
+
+// The key of the all-blank record gives the key size.
+int TNTXIndex::EvaluateKeySize() {
+  const int size = int(key_.EvaluateKey().size());
+  if (size < 1 || size > kNTXMaxKeySize)
+    throw Exception(fmt::format("TNTXIndex.CreateIndex: Key size {} is outside 1..{} bytes", size,
+                                kNTXMaxKeySize));
+  return size;
+}
+
+// Builds the file from every record of the open table: the data file is
+// read in blocks of BufferSize bytes (whole records only), each record's key
+// evaluated on the block in place, and the keys inserted in batches in
+// ascending order.
+void TNTXIndex::CreateIndex(bool activate, int presortBlockSize) {
+  if (!table_.Active()) throw Exception("TNTXIndex.CreateIndex: Create index only on active DataSet");
+  CheckExpressionLength(keyExpression_, "Key");
+  CheckExpressionLength(forExpression_, "FOR");
+  Close();
+  ParseExpressions();
+  std::vector<uint8_t> buffer(size_t(std::max(table_.BufferSize, 0)), ' ');
+  struct TBuildImage {
+    TSmartDBF& t;
+    ~TBuildImage() { t.SetRecordImageOverride(nullptr); }
+  } image{table_};
+  table_.SetRecordImageOverride(buffer.data());
+  const int keySize = EvaluateKeySize();
+  const int keyDecimals = key_.RootDecimals();
+  DefineBagAndOrder();
+  CreateFile();
+  try {
+    FillHeader(keySize, keyDecimals);
+    file_ = std::make_unique<TNTXFile>(bag_->Stream, ntxOrder_->Header, fileName_);
+    file_->Descending = desc_;
+    file_->BeingCreated = true;
+    file_->Cache().SetLimits(LimitPages, table_.RecordCount(), ntxOrder_->Header.Geometry().halfPage);
+    file_->StartEmptyTree();
+    if (table_.BufferSize / table_.RecordLength() < 1)
+      throw Exception("TNTXIndex.CreateIndex: Record size too lage");
+    TBatchSorter sorter(keySize, size_t(presortBlockSize / (keySize + 8)), desc_, unique_);
+    LoadRecords(buffer.data(), sorter);
+    FinishBuild();
+  } catch (...) {
+    AbandonBuild();
+    throw;
+  }
+  table_.SetRecordImageOverride(nullptr);
+  SetKeyExpresion(ntxOrder_->Header.KeyExpression());
+  SetForExpresion(ntxOrder_->Header.ForExpression());
+  if (activate) SetActive(true);
+}
+
+void TNTXIndex::DefineBagAndOrder() {
+  std::string bagName = FileNameStem(fileName_);
+  if (bagName.empty()) bagName = order_;
+  if (bagName.empty()) bagName = Name;
+  TDBFIndexDefs& defs = table_.DBFIndexDefs();
+  TDBFIndexBag* bag = defs.Find(BagName.empty() ? bagName : BagName);
+  if (!bag) {
+    bag = &defs.Add();
+    bag->Name = bagName;
+    bag->IndexFileName = fileName_;
+    bag->StorageType = table_.Stream().StorageType;
+  }
+  bag_ = static_cast<TNTXBag*>(bag);  // the bags of a TDBFNTX are NTX bags
+  if (TNTXOrder* existing = bag_->Order()) {
+    ntxOrder_ = existing;
+    LimitPages = existing->LimitPages;
+  } else {
+    ntxOrder_ = &bag_->AddOrder();
+    ntxOrder_->LimitPages = LimitPages;
+  }
+  ntxOrder_->Header.Clear();
+  ntxOrder_->Name = FileNameStem(fileName_);
+}
+
+// The file is created anew (an existing one is overwritten), never through
+// a symbolic link, read and write and unshared whatever the table's mode.
+void TNTXIndex::CreateFile() {
+  TProxyStream& stream = bag_->Stream;
+  stream.Close();
+  stream.FileName = fileName_;
+  stream.AccessMode = table_.AccessMode.AccessMode();
+  if (!stream.Create(true))
+    throw Exception(fmt::format("TNTXIndex.CreateIndex: Create error \"{}\"", Name));
+  created_ = true;
+}
+
+void TNTXIndex::FillHeader(int keySize, int keyDecimals) {
+  TNTXHeader& h = ntxOrder_->Header;
+  h.Clear();
+  const bool clipper52 = ClipperVer == TCLIPPER_VERSION::v520 || ClipperVer == TCLIPPER_VERSION::v530;
+  h.SetSignature(clipper52 ? 7 : 6);
+  h.SetVersion(1);
+  h.SetRoot(kNTXPageSize);
+  h.SetFreeList(0);
+  h.SetGeometry(TNTXGeometry::ForKeySize(keySize));
+  h.SetKeyDecimals(uint16_t(keyDecimals));
+  h.SetKeyExpression(keyExpression_);
+  h.SetForExpression(forExpression_);
+  h.SetUnique(unique_);
+  h.SetDescending(desc_);
+  h.SetOrderName(order_);
+  Name = h.OrderName();
+}
+
+void TNTXIndex::LoadRecords(uint8_t* buffer, TBatchSorter& sorter) {
+  const int recordLength = table_.RecordLength();
+  const int64_t blockBytes = int64_t(table_.BufferSize / recordLength) * recordLength;
+  const size_t keySize = size_t(ntxOrder_->Header.Geometry().keySize);
+  TProxyStream& data = table_.Stream();
+  uint32_t recNo = 0;
+  for (int64_t offset = table_.HeaderLength();;) {
+    const int64_t got = data.Seek(offset, TSeekOrigin::soBeginning) == offset
+                            ? data.Read(buffer, blockBytes) : -1;
+    if (got < 0)
+      throw Exception(fmt::format("TNTXIndex.CreateIndex: Read error \"{}\"", table_.DBFFileName));
+    const int64_t records = got / recordLength;
+    if (records == 0) break;
+    for (int64_t i = 0; i < records; ++i) {
+      table_.SetRecordImageOverride(buffer + i * recordLength);
+      ++recNo;
+      std::string key = key_.EvaluateKey();
+      if (for_.HasExpression()) {
+        const TValue wanted = for_.Execute();
+        if (wanted.IsNull() || !wanted.ToBool()) continue;
+      }
+      key.resize(keySize, ' ');  // keys of varying length are blank-padded or cut
+      sorter.Add(recNo, reinterpret_cast<const uint8_t*>(key.data()));
+      if (sorter.Full()) Flush(sorter);
+    }
+    offset += records * recordLength;
+  }
+  Flush(sorter);
+}
+
+// Inserts the batch in ascending order; with Unique a key already in the
+// tree is dropped (each look-up then starts from the root).
+void TNTXIndex::Flush(TBatchSorter& sorter) {
+  if (unique_) {
+    const int keySize = ntxOrder_->Header.Geometry().keySize;
+    auto all = [](uint32_t) { return true; };
+    sorter.Drain([&](uint32_t recNo, const uint8_t* key) {
+      const std::string_view text(reinterpret_cast<const char*>(key), size_t(keySize));
+      if (file_->SeekEntry(text, false, false, 0, all) == 0) file_->InsertKey(recNo, key);
+    });
+    return;
+  }
+  TNTXFile::TOrderedInsertion run(*file_);
+  sorter.Drain([&](uint32_t recNo, const uint8_t* key) { run.Insert(recNo, key); });
+}
+
+// Changed pages are written and the header rewritten with the version the
+// build started with; on an exclusive table the index then stays in update
+// mode until it is closed.
+void TNTXIndex::FinishBuild() {
+  file_->LeaveUpdateMode();
+  file_->WriteHeader();
+  file_->Cache().Clear();
+  file_->BeingCreated = false;
+  if (table_.AccessMode.ShareExclusive || table_.AccessMode.ShareDenyWrite) file_->EnterUpdateMode();
+}
+
+// After a failed build what was built is written and the file closed; it
+// stays on disk for the caller to remove.
+void TNTXIndex::AbandonBuild() noexcept {
+  try {
+    if (file_) {
+      file_->Cache().WriteBackAll();
+      file_->WriteHeader();
+    }
+  } catch (const Exception&) {
+    // The build's own error is the one to report.
+  }
+  file_.reset();
+  bag_->Stream.Close();
+}
+
+void TNTXIndex::Close() {
+  if (ntxOrder_) ntxOrder_->LimitPages = LimitPages;
+  if (!file_) return;
+  std::unique_ptr<TNTXFile> file = std::move(file_);
+  struct TCloseStream {
+    TProxyStream& s;
+    ~TCloseStream() { s.Close(); }
+  } closer{bag_->Stream};
+  file->LeaveUpdateMode();
+}
+
+void TNTXIndex::LetGoOfBag() {
+  Close();
+  bag_ = nullptr;
+  ntxOrder_ = nullptr;
+}
+
+void TNTXIndex::SetActive(bool active) {
+  TIndex::SetActive(active);
+  if (active) Reposition();
+}
+
+// Keeps the cursor on its record when the index has it, else moves it to
+// the first record in key order.
+void TNTXIndex::Reposition() {
+  if (!table_.Active() || !file_ || table_.RecNo() == 0 || table_.Eof()) return;
+  uint32_t found = SeekEntry(key_.EvaluateKey(), false, true, table_.RecNo());
+  std::string firstKey;
+  uint32_t first = 0;
+  if (!found && file_->FirstKey(firstKey, first) && table_.RecordAccepted(first)) found = first;
+  if (found) table_.GoToRecord(found);
+}
+
+std::string TNTXIndex::EvaluateKeyFromValues(std::string_view fieldList,
+                                             const std::vector<TValue>& values, bool partial) {
+  struct TPartial {
+    TDBFExprParser& p;
+    ~TPartial() { p.PartialMode = false; }
+  } guard{key_};
+  key_.PartialMode = partial;
+  return key_.EvaluateKeyFromValues(fieldList, values);
+}
+
+uint32_t TNTXIndex::SeekEntry(std::string_view key, bool partial, bool softSeek, uint32_t recNo) {
+  if (!table_.Active() || !file_) return 0;
+  return file_->SeekEntry(key, partial, softSeek, recNo,
+                          [this](uint32_t r) { return table_.RecordAccepted(r); });
+}
+
+TDBFNTX::TDBFNTX(std::string componentName)
+    : TSmartDBF(std::move(componentName)),
+      indexDefs_([] { return std::make_unique<TNTXBag>(); }),
+      indexes_(*this, "TNTXIndex",
+               [this](TIndexes& c) { return std::make_unique<TNTXIndex>(c, *this); }) {
+  indexDefs_.OnDestroying = [this](TDBFIndexBag& bag) {
+    for (int i = 0; i < indexes_.Count(); ++i) {
+      auto& index = static_cast<TNTXIndex&>(indexes_[i]);  // items of a TDBFNTX are NTX
+      if (index.Uses(bag)) index.LetGoOfBag();
+    }
+  };
+}
+
+TDBFNTX::~TDBFNTX() {
+  try {
+    Close();
+  } catch (const Exception&) {
+    // Closing while the table goes: an index write error has nobody to tell.
+  }
+}
+
+void TDBFNTX::BeforeClose() { indexes_.CloseAll(); }
+
+bool TDBFNTX::SeekKey(const std::vector<TValue>& values, bool partialKey) {
+  TIndex* index = indexes_.ActiveIndex();
+  if (!index) return false;
+  const std::string fields = index->KeyFieldList();
+  const int count = index->CountKeyFields(fields);
+  if (count == 0) return false;
+  // The values form one list: a key of several fields is always searched
+  // by the leading part the values give.
+  const bool partial = partialKey || count > 1;
+  const std::string key = index->EvaluateKeyFromValues(fields, values, partial);
+  const uint32_t found = index->SeekEntry(key, partial, false, 0);
+  if (found == 0) return false;
+  GoToRecord(found);
+  return true;
+}
+
+}  // namespace kvr

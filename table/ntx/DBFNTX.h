@@ -1,0 +1,144 @@
+#pragma once
+// Clipper NTX indexes on a table: TNTXIndex (one index and its build), the
+// index file TNTXBag with its single order TNTXOrder (the header image), and
+// TDBFNTX, the table with NTX support and the key lookup SeekKey.
+//
+// Life of an index: defined by AddNamedIndex; KeyExpresion (and
+// ForExpresion) set, parsed at once on an open table; NTXFileName set;
+// CreateNow = True builds the file from every record of the table (deleted
+// ones included) and makes the index active; SeekKey looks keys up; deleting
+// the item closes the file (leaving update mode advances the header's
+// version), deleting its bag releases the stream.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/dbf/DBFDataSet.h"
+#include "table/expr/ExprParser.h"
+#include "table/ntx/IndexCollections.h"
+#include "table/ntx/NTXFile.h"
+#include "table/ntx/NTXHeader.h"
+
+namespace kvr {
+
+enum class TCLIPPER_VERSION { v500, v501, v520, v530 };
+
+// The one order of an NTX file: the 1024-byte header image and the cache
+// limits it was built with.
+class TNTXOrder {
+ public:
+  std::string Name;
+  TNTXHeader Header;
+  TLimitIndexPages LimitPages;
+};
+
+class TNTXBag : public TDBFIndexBag {
+ public:
+  TProxyStream Stream;
+  TNTXOrder* Order() const { return order_.get(); }
+  // "TNTXOrder.Create: NTX bag can not content more then one order!" when
+  // the bag has one already.
+  TNTXOrder& AddOrder();
+
+ private:
+  std::unique_ptr<TNTXOrder> order_;
+};
+
+class TDBFNTX;
+class TBatchSorter;
+
+class TNTXIndex : public TIndex {
+ public:
+  TNTXIndex(TIndexes& collection, TDBFNTX& table);
+  ~TNTXIndex() override;
+
+  // Texts holding a character below 32 are stored as "". On an open table
+  // the text is parsed at once (an unknown field raises the table's
+  // field-not-found error).
+  const std::string& KeyExpresion() const { return keyExpression_; }
+  void SetKeyExpresion(const std::string& text);
+  const std::string& ForExpresion() const { return forExpression_; }
+  void SetForExpresion(const std::string& text);
+  // Also sets Name to the file name up to its first full stop.
+  const std::string& NTXFileName() const { return fileName_; }
+  void SetNTXFileName(const std::string& path);
+  // True builds the file at once (pre-sort block of 65536 bytes) and
+  // activates the index.
+  void SetCreateNow(bool create);
+  void CreateIndex(bool activate, int presortBlockSize);
+  // Whether CreateIndex created (and so owns) the file at NTXFileName, even
+  // when the build then failed; the file stays on disk until removed.
+  bool Created() const { return created_; }
+
+  // Held here while the file is closed, in the header image while it is open.
+  bool Unique() const;
+  void SetUnique(bool unique);
+  bool Desc() const;
+  void SetDesc(bool desc);
+  std::string Order() const;
+  void SetOrder(const std::string& name);
+  TCLIPPER_VERSION ClipperVer = TCLIPPER_VERSION::v500;
+
+  void SetActive(bool active) override;
+  bool IsOpen() const override { return file_ != nullptr; }
+  void Close() override;
+  std::string KeyFieldList() const override { return key_.KeyFieldList(); }
+  int CountKeyFields(std::string_view fieldList) const override {
+    return key_.CountKeyFields(fieldList);
+  }
+  std::string EvaluateKeyFromValues(std::string_view fieldList, const std::vector<TValue>& values,
+                                    bool partial) override;
+  uint32_t SeekEntry(std::string_view key, bool partial, bool softSeek, uint32_t recNo) override;
+
+  // Whether this index uses bag (told before the bag goes).
+  bool Uses(const TDBFIndexBag& bag) const { return bag_ == &bag; }
+  void LetGoOfBag();
+
+ private:
+  void ParseExpressions();
+  int EvaluateKeySize();
+  void DefineBagAndOrder();
+  void CreateFile();
+  void FillHeader(int keySize, int keyDecimals);
+  void LoadRecords(uint8_t* buffer, TBatchSorter& sorter);
+  void Flush(TBatchSorter& sorter);
+  void FinishBuild();
+  void AbandonBuild() noexcept;
+  void Reposition();
+
+  TDBFNTX& table_;
+  std::string keyExpression_, forExpression_, fileName_, order_;
+  bool unique_ = false, desc_ = false, created_ = false;
+  TDBFExprParser key_, for_;
+  TNTXBag* bag_ = nullptr;
+  TNTXOrder* ntxOrder_ = nullptr;
+  std::unique_ptr<TNTXFile> file_;
+};
+
+// The table through which every DBF file is read, with NTX index support.
+class TDBFNTX : public TSmartDBF {
+ public:
+  explicit TDBFNTX(std::string componentName);
+  ~TDBFNTX() override;
+
+  TIndexes& Indexes() { return indexes_; }
+  TDBFIndexDefs& DBFIndexDefs() { return indexDefs_; }
+
+  // Looks values up in the active index: the key fields take the values in
+  // order; with a key of two or more fields (or partialKey) the search is
+  // partial, over the length of the search text. True moves the cursor to
+  // the first accepted record found; false (also when there is no active
+  // index) leaves it where it was.
+  bool SeekKey(const std::vector<TValue>& values, bool partialKey = false);
+
+ protected:
+  void BeforeClose() override;
+
+ private:
+  TDBFIndexDefs indexDefs_;  // declared first: the indexes go before their bags
+  TIndexes indexes_;
+};
+
+}  // namespace kvr

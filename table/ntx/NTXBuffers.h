@@ -1,0 +1,134 @@
+#pragma once
+// TNTXBuffers: the page cache of one NTX file. Pages are cached in blocks
+// (TNTXBuffer) of PagesPerBuffer consecutive 1024-byte pages that start at a
+// multiple of PagesPerBuffer * 1024; the list of blocks is kept sorted by
+// that offset. Every page is read and written through the cache.
+//
+// A page is fetched locked (TNTXPageRef); a locked block is never reused.
+// With a limit (lbtAuto, lbtLimited) and the cache full, a miss reuses the
+// unlocked block with the lowest use count (the first in list order on a
+// tie), writing its changed pages first; a block without changed pages is
+// reused as it is.
+// Changed pages of a block are written as one piece, from its first to its
+// last changed page. Every read and write is checked for its byte count; a
+// short one raises kvr::Exception naming the file.
+// A block's pages are read from the file one by one, when first asked for
+// (a look-up wants one page of a block, seldom its neighbours); a page
+// inside the range a write-back covers is read first if it has not been.
+// What a page holds is the same as if the whole block had been read when it
+// was taken: the cache is the only writer of its blocks' pages.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "table/dbf/ProxyStream.h"
+
+namespace kvr {
+
+enum class TLimitBuffersType { lbtAuto, lbtLimited, lbtUnlimited };
+
+struct TLimitIndexPages {
+  TLimitBuffersType LimitPagesType = TLimitBuffersType::lbtAuto;
+  int LimitBuffers = 0;    // maximum number of blocks (auto: computed)
+  int PagesPerBuffer = 4;  // pages per block
+};
+
+// A block's pages; its lock and use counts are kept in the cache's list.
+struct TNTXBuffer {
+  uint32_t offset = 0;  // file offset of the block's first page
+  std::vector<bool> changed;  // per page
+  std::vector<bool> loaded;   // per page: its bytes are valid
+  std::vector<uint8_t> data;  // PagesPerBuffer * 1024 bytes
+};
+
+class TNTXBuffers;
+
+// A locked page of the cache; unlocks its block when it goes.
+class TNTXPageRef {
+ public:
+  TNTXPageRef() = default;
+  TNTXPageRef(TNTXBuffers* cache, TNTXBuffer* block, uint8_t* data)
+      : cache_(cache), block_(block), data_(data) {}
+  TNTXPageRef(TNTXPageRef&& other) noexcept { *this = std::move(other); }
+  TNTXPageRef& operator=(TNTXPageRef&& other) noexcept;
+  ~TNTXPageRef() { Release(); }
+
+  uint8_t* Data() const { return data_; }
+  void MarkChanged();
+  void Release();
+
+ private:
+  TNTXBuffers* cache_ = nullptr;
+  TNTXBuffer* block_ = nullptr;
+  uint8_t* data_ = nullptr;
+};
+
+class TNTXBuffers {
+ public:
+  // fileName names the file in error messages.
+  TNTXBuffers(TProxyStream& stream, std::string fileName);
+  TNTXBuffers(const TNTXBuffers&) = delete;
+  TNTXBuffers& operator=(const TNTXBuffers&) = delete;
+
+  // Fixes the limits. lbtAuto computes LimitBuffers =
+  // round-half-even(log base (halfPage + 1) of (recordCount + 100000)) * 3
+  // and stores it back into limits. Cached pages are kept.
+  void SetLimits(TLimitIndexPages& limits, uint32_t recordCount, int halfPage);
+
+  // The page at pageOffset, locked. read = false for a page being
+  // allocated: its bytes need not exist in the file yet.
+  TNTXPageRef GetNTXBuffer(uint32_t pageOffset, bool read);
+
+  void WriteBackAll();
+  // Drops every block without writing it, and forgets the file's size
+  // (the next miss asks the file again).
+  void Clear() {
+    blocks_.clear();
+    owned_.clear();
+    fileEnd_ = -1;
+  }
+  size_t BlockCount() const { return blocks_.size(); }
+
+ private:
+  friend class TNTXPageRef;
+  void Unlock(TNTXBuffer& block);
+
+  // A block of the list with its offset and counts beside it, so that a
+  // look-up and the scan at a reuse run over the list alone; moving a slot
+  // is a plain copy.
+  struct TSlot {
+    uint32_t offset;
+    uint32_t useCount;
+    int lockCount;
+    TNTXBuffer* block;
+  };
+  using TSlots = std::vector<TSlot>;
+
+  uint32_t BlockBytes() const { return uint32_t(pagesPerBuffer_) * 1024u; }
+  TSlots::iterator SortedPlace(uint32_t blockOffset);
+  TNTXBuffer* Reuse(uint32_t blockOffset, TSlots::iterator place);
+  TNTXBuffer* NewBlock(uint32_t blockOffset, TSlots::iterator place);
+  void Take(TNTXBuffer& block);
+  void LoadPage(TNTXBuffer& block, size_t page, bool read);
+  void WriteBack(TNTXBuffer& block);
+  [[noreturn]] void Fail(const char* operation, const char* what) const;
+
+  TProxyStream& stream_;
+  std::string fileName_;
+  TLimitBuffersType type_ = TLimitBuffersType::lbtUnlimited;
+  int limitBuffers_ = 0;
+  int pagesPerBuffer_ = 4;
+  // The blocks, sorted by offset: found by a binary search, scanned in
+  // this order at a reuse and when all are written back. A reuse happens
+  // only under a limit, so the list it scans is short. A new block moves
+  // the ones after its place; a build's new pages come last, at the end.
+  TSlots blocks_;
+  std::vector<std::unique_ptr<TNTXBuffer>> owned_;  // every block of the list, in no order
+  // The file's size as the cache knows it: asked once, then grown by the
+  // cache's own writes. Pages past it exist only in the cache.
+  int64_t fileEnd_ = -1;
+};
+
+}  // namespace kvr

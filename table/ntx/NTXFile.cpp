@@ -1,0 +1,295 @@
+#include "table/ntx/NTXFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "platform/Exception.h"
+#include "table/ntx/NTXKeyOrder.h"
+
+namespace kvr {
+
+TNTXFile::TNTXFile(TProxyStream& stream, TNTXHeader& header, std::string fileName)
+    : stream_(stream),
+      header_(header),
+      fileName_(fileName),
+      geometry_(header.Geometry()),
+      cache_(stream, std::move(fileName)) {}
+
+void TNTXFile::WriteAt(int64_t offset, const void* data, int64_t size) {
+  if (stream_.Seek(offset, TSeekOrigin::soBeginning) != offset ||
+      stream_.Write(data, size) != size)
+    throw Exception(fmt::format("TNTXFile.WriteHeader: Write error in \"{}\"", fileName_));
+}
+
+void TNTXFile::WriteHeader() { WriteAt(0, header_.Data(), kNTXPageSize); }
+
+void TNTXFile::StartEmptyTree() {
+  geometry_ = header_.Geometry();
+  WriteHeader();
+  nextPage_ = kNTXPageSize;
+  updateMode_ = true;
+  uint32_t root = 0;
+  AllocatePage(root);
+  header_.SetRoot(root);
+}
+
+// New pages are appended at the next page position; the free list is never
+// filled, since keys are never deleted.
+TNTXPageRef TNTXFile::AllocatePage(uint32_t& offset) {
+  offset = nextPage_;
+  nextPage_ += kNTXPageSize;
+  TNTXPageRef ref = cache_.GetNTXBuffer(offset, false);
+  View(ref).Format();
+  ref.MarkChanged();
+  return ref;
+}
+
+// Whether (key, recNo) sorts before an item; equal keys sort by record
+// number, so two entries never tie.
+bool TNTXFile::Before(const uint8_t* key, uint32_t recNo, const uint8_t* itemKey,
+                      uint32_t itemRecNo) const {
+  const int d = CompareNTXKeys(key, itemKey, geometry_.keySize, Descending);
+  return d < 0 || (d == 0 && itemRecNo >= recNo);
+}
+
+// The number of items that sort before (key, recNo).
+int TNTXFile::InsertPosition(const TNTXPage& page, uint32_t recNo, const uint8_t* key) const {
+  const int n = page.Count();
+  auto greater = [&](int i) { return !Before(key, recNo, page.Key(i), page.RecNo(i)); };
+  if (n == 0 || !greater(0)) return 0;
+  int lo = 0, hi = n;
+  while ((hi - lo) / 2 != 0) {
+    const int mid = (lo + hi) / 2;
+    if (greater(mid))
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return hi;
+}
+
+void TNTXFile::InsertKey(uint32_t recNo, const uint8_t* key) {
+  TOrderedInsertion(*this).Insert(recNo, key);
+}
+
+// A new root holding the one item promoted out of the old root.
+void TNTXFile::GrowRoot(const TPromotion& up) {
+  uint32_t newRoot = 0;
+  TNTXPageRef ref = AllocatePage(newRoot);
+  TNTXPage root = View(ref);
+  root.SetItem(0, up.child, up.recNo, up.key);
+  root.SetRightmost(1, up.right);
+  root.SetCount(1);
+  header_.SetRoot(newRoot);
+}
+
+void TNTXFile::TOrderedInsertion::Insert(uint32_t recNo, const uint8_t* key) {
+  while (!path_.empty() && path_.back().limitKey &&
+         !file_.Before(key, recNo, path_.back().limitKey, path_.back().limitRecNo))
+    path_.pop_back();
+  Descend(recNo, key);
+  if (!Place(recNo, key)) path_.clear();
+}
+
+// From the deepest page of the path (the root when it is empty) down to the
+// page where the entry goes: the one whose slot at the insertion position
+// has no child.
+void TNTXFile::TOrderedInsertion::Descend(uint32_t recNo, const uint8_t* key) {
+  if (path_.empty()) {
+    const uint32_t root = file_.header_.Root();
+    path_.push_back(TStep{file_.cache_.GetNTXBuffer(root, true), root, 0, nullptr, 0});
+  }
+  for (;;) {
+    TStep& step = path_.back();
+    const TNTXPage page = file_.View(step.ref);
+    step.p = file_.InsertPosition(page, recNo, key);
+    const uint32_t child = page.Child(step.p);
+    if (!child) return;
+    const bool rightmost = step.p == page.Count();
+    const uint8_t* limitKey = rightmost ? step.limitKey : page.Key(step.p);
+    const uint32_t limitRecNo = rightmost ? step.limitRecNo : page.RecNo(step.p);
+    TNTXPageRef ref = file_.cache_.GetNTXBuffer(child, true);
+    path_.push_back(TStep{std::move(ref), child, 0, limitKey, limitRecNo});
+  }
+}
+
+// Puts the entry into the last page of the path; a full page splits and
+// hands an item up to its parent, up to a new root. A page that split is let
+// go before its parent takes the item, so each split, and the new root, is
+// made with only the pages above it locked, as a descent from the root
+// would hold them. False when a page split.
+bool TNTXFile::TOrderedInsertion::Place(uint32_t recNo, const uint8_t* key) {
+  TItem item{0, recNo, key};
+  uint32_t right = 0;
+  TPromotion up;
+  while (!path_.empty()) {
+    TStep& step = path_.back();
+    TNTXPage page = file_.View(step.ref);
+    step.ref.MarkChanged();
+    if (page.Count() < file_.geometry_.maxItems) {
+      TNTXFile::Place(page, step.p, item, right);
+      return !up.present;
+    }
+    up = file_.Split(step.ref, step.offset, step.p, item, right);
+    item = TItem{up.child, up.recNo, up.key};
+    right = up.right;
+    path_.pop_back();
+  }
+  file_.GrowRoot(up);
+  return false;
+}
+
+// Puts item at position p of a page with room: the spare slot behind the
+// rightmost child moves to p. A right page from a split below becomes the
+// child of the slot after the item.
+void TNTXFile::Place(TNTXPage& page, int p, const TItem& item, uint32_t right) {
+  const int n = page.Count();
+  const uint16_t spare = page.SlotOffset(n + 1);
+  for (int i = n + 1; i > p; --i) page.SetSlotOffset(i, page.SlotOffset(i - 1));
+  page.SetSlotOffset(p, spare);
+  page.SetItem(p, item.child, item.recNo, item.key);
+  if (right) page.SetChild(p + 1, right);
+  page.SetCount(n + 1);
+}
+
+// Splits a full page: the old page keeps items 0 .. half-1, a new page takes
+// items half .. max-1 and the rightmost child; the item goes into its half;
+// then the first item of the larger half (the new page's first, or the old
+// page's last) is promoted with the old page as its child.
+TNTXFile::TPromotion TNTXFile::Split(TNTXPageRef& ref, uint32_t pageOffset, int p,
+                                     const TItem& item, uint32_t right) {
+  const int half = geometry_.halfPage, max = geometry_.maxItems;
+  TNTXPage oldPage = View(ref);
+  uint32_t newOffset = 0;
+  TNTXPageRef newRef = AllocatePage(newOffset);
+  TNTXPage newPage = View(newRef);
+  std::memcpy(newPage.Data(), oldPage.Data(), kNTXPageSize);
+  oldPage.SetCount(half);
+  oldPage.SetRightmost(half, oldPage.Child(half));
+  uint16_t offsets[kNTXPageSize / 2];
+  for (int i = 0; i <= max; ++i) offsets[i] = oldPage.SlotOffset((i + half) % (max + 1));
+  for (int i = 0; i <= max; ++i) newPage.SetSlotOffset(i, offsets[i]);
+  newPage.SetCount(max - half);
+  if (p < half)
+    Place(oldPage, p, item, right);
+  else
+    Place(newPage, p - half, item, right);
+
+  TPromotion up;
+  up.present = true;
+  up.child = pageOffset;
+  up.right = newOffset;
+  if (oldPage.Count() < newPage.Count()) {
+    const int n = newPage.Count();
+    up.recNo = newPage.RecNo(0);
+    std::memcpy(up.key, newPage.Key(0), size_t(geometry_.keySize));
+    oldPage.SetRightmost(oldPage.Count(), newPage.Child(0));
+    const uint16_t removed = newPage.SlotOffset(0);
+    for (int i = 0; i < n; ++i) newPage.SetSlotOffset(i, newPage.SlotOffset(i + 1));
+    newPage.SetSlotOffset(n, removed);
+    newPage.SetCount(n - 1);
+  } else {
+    const int last = oldPage.Count() - 1;
+    up.recNo = oldPage.RecNo(last);
+    std::memcpy(up.key, oldPage.Key(last), size_t(geometry_.keySize));
+    oldPage.SetRightmost(last, oldPage.Child(last));
+    oldPage.SetCount(last);
+  }
+  return up;
+}
+
+uint32_t TNTXFile::SeekEntry(std::string_view text, bool partial, bool softSeek, uint32_t recNo,
+                             const TAcceptance& accept) {
+  if (!updateMode_ && !BeingCreated) RefreshHeaderPrefix();
+  const int length = int(std::min<size_t>(text.size(), size_t(geometry_.keySize)));
+  if (!partial && !softSeek && length < geometry_.keySize) return 0;
+  return Search(header_.Root(), text, length, softSeek, recNo, accept);
+}
+
+// The first item of the page whose key the text does not sort after, over
+// length bytes; the items before it are the ones the search passes over.
+// Keys are in order, and comparing over fewer bytes keeps that order, so a
+// binary search finds it.
+int TNTXFile::FirstNotBefore(const TNTXPage& page, const uint8_t* text, int length) const {
+  int lo = 0, hi = page.Count();
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (CompareNTXKeys(text, page.Key(mid), length, Descending) > 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+uint32_t TNTXFile::Search(uint32_t pageOffset, std::string_view text, int length, bool softSeek,
+                          uint32_t recNo, const TAcceptance& accept) {
+  TNTXPageRef ref = cache_.GetNTXBuffer(pageOffset, true);
+  const TNTXPage page = View(ref);
+  const auto* searched = reinterpret_cast<const uint8_t*>(text.data());
+  const int n = page.Count();
+  for (int i = recNo == 0 ? FirstNotBefore(page, searched, length) : 0; i < n; ++i) {
+    const int d = CompareNTXKeys(searched, page.Key(i), length, Descending);
+    int e = d;
+    if (recNo > 0 && d == 0) e = page.RecNo(i) < recNo ? 1 : page.RecNo(i) == recNo ? 0 : -1;
+    if (e > 0) continue;
+    if (const uint32_t child = page.Child(i))
+      if (const uint32_t found = Search(child, text, length, softSeek, recNo, accept))
+        return found;
+    if (d == 0 || softSeek) {
+      if (accept(page.RecNo(i))) return page.RecNo(i);
+      continue;
+    }
+    return 0;
+  }
+  const uint32_t rightmost = page.Child(n);
+  return rightmost ? Search(rightmost, text, length, softSeek, recNo, accept) : 0;
+}
+
+bool TNTXFile::FirstKey(std::string& key, uint32_t& recNo) {
+  uint32_t offset = header_.Root();
+  for (;;) {
+    TNTXPageRef ref = cache_.GetNTXBuffer(offset, true);
+    const TNTXPage page = View(ref);
+    if (const uint32_t child = page.Child(0)) {
+      offset = child;
+      continue;
+    }
+    if (page.Count() == 0) return false;
+    key.assign(reinterpret_cast<const char*>(page.Key(0)), size_t(geometry_.keySize));
+    recNo = page.RecNo(0);
+    return true;
+  }
+}
+
+// Another writer may have changed the file since its pages were cached: a
+// new version in the header empties the cache.
+void TNTXFile::RefreshHeaderPrefix() {
+  uint8_t prefix[kNTXHeaderPrefixSize];
+  if (stream_.Seek(0, TSeekOrigin::soBeginning) != 0 ||
+      stream_.Read(prefix, sizeof prefix) != int64_t(sizeof prefix))
+    throw Exception(fmt::format("TNTXFile.SeekEntry: Read error in \"{}\"", fileName_));
+  if (TNTXHeader::ReadWord(prefix + 2) != header_.Version()) cache_.Clear();
+  std::memcpy(header_.Data(), prefix, sizeof prefix);
+}
+
+void TNTXFile::EnterUpdateMode() {
+  if (updateMode_) return;
+  const int64_t size = stream_.Size();
+  if (size < 0) throw Exception(fmt::format("TNTXFile.EnterUpdateMode: Read error in \"{}\"", fileName_));
+  nextPage_ = uint32_t(size);
+  updateMode_ = true;
+}
+
+void TNTXFile::LeaveUpdateMode() {
+  if (!updateMode_) return;
+  updateMode_ = false;
+  cache_.WriteBackAll();
+  if (BeingCreated) return;
+  header_.SetVersion(header_.Version() <= 65530 ? uint16_t(header_.Version() + 1) : 0);
+  WriteAt(0, header_.Data(), kNTXHeaderPrefixSize);
+}
+
+}  // namespace kvr

@@ -1,0 +1,126 @@
+#pragma once
+// TNTXFile: the B-tree of one open NTX file over its stream, its header image
+// and its page cache: page allocation, insertion with page splits and root
+// growth, the lookup with the caller's acceptance test, the first key, and
+// update mode with the header's version counter.
+//
+// Keys are exactly K bytes (header field 14), ordered by CompareNTXKeys;
+// equal keys are ordered by ascending record number. Trees are only grown:
+// no key is ever deleted, so the free list stays empty.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/dbf/ProxyStream.h"
+#include "table/ntx/NTXBuffers.h"
+#include "table/ntx/NTXHeader.h"
+#include "table/ntx/NTXPage.h"
+
+namespace kvr {
+
+class TNTXFile {
+ public:
+  using TAcceptance = std::function<bool(uint32_t recNo)>;
+
+  // fileName names the file in error messages. The header image belongs to
+  // the caller (the order) and must outlive this object.
+  TNTXFile(TProxyStream& stream, TNTXHeader& header, std::string fileName);
+
+  TNTXBuffers& Cache() { return cache_; }
+  bool Descending = false;
+  // Set while a build runs: leaving update mode then keeps the version.
+  bool BeingCreated = false;
+
+  // Writes the whole header at offset 0 and allocates the empty root page
+  // at 1024, in update mode; pages are then appended from 2048.
+  void StartEmptyTree();
+  void WriteHeader();
+
+  void InsertKey(uint32_t recNo, const uint8_t* key);
+
+  // Insertions of entries that come in ascending order (key, then record
+  // number), as a build's sorted batch does. The pages from the root down
+  // to the last entry's page stay locked between insertions, and the next
+  // entry starts at the deepest of them whose key range holds it: the same
+  // page a descent from the root would reach, so the tree is the one
+  // InsertKey would build. A split anywhere lets go of the whole path, each
+  // page as it splits, so a cache too small for the locked pages raises at
+  // the same entries as descents from the root do. Nothing else may use
+  // the file while a run holds pages.
+  class TOrderedInsertion {
+   public:
+    explicit TOrderedInsertion(TNTXFile& file) : file_(file) {}
+    void Insert(uint32_t recNo, const uint8_t* key);
+
+   private:
+    // A page of the path and the upper limit of its key range: the parent's
+    // item above the child taken (nullptr: no limit).
+    struct TStep {
+      TNTXPageRef ref;
+      uint32_t offset;
+      int p;  // insertion position of the latest entry
+      const uint8_t* limitKey;
+      uint32_t limitRecNo;
+    };
+    void Descend(uint32_t recNo, const uint8_t* key);
+    bool Place(uint32_t recNo, const uint8_t* key);
+
+    TNTXFile& file_;
+    std::vector<TStep> path_;  // root first
+  };
+  // The first entry in key order, then record order, whose key begins with
+  // the first min(|text|, K) bytes of text (with recNo > 0: whose record
+  // number is not below recNo among equal keys) and whose record accept
+  // takes; 0 when none. Without partial or softSeek a text shorter than K
+  // never matches. With softSeek the first accepted entry not before text
+  // is taken.
+  uint32_t SeekEntry(std::string_view text, bool partial, bool softSeek, uint32_t recNo,
+                     const TAcceptance& accept);
+  // The first entry of the tree; false when the tree is empty.
+  bool FirstKey(std::string& key, uint32_t& recNo);
+
+  bool UpdateMode() const { return updateMode_; }
+  // Changed pages then stay in the cache; new pages go at the file's end.
+  void EnterUpdateMode();
+  // Writes changed pages back and, outside a build, advances the version
+  // (0 after 65531) and rewrites the first 12 header bytes.
+  void LeaveUpdateMode();
+
+ private:
+  struct TItem {
+    uint32_t child = 0;
+    uint32_t recNo = 0;
+    const uint8_t* key = nullptr;
+  };
+  struct TPromotion {
+    bool present = false;
+    uint32_t child = 0, recNo = 0, right = 0;
+    uint8_t key[kNTXMaxKeySize];
+  };
+
+  TNTXPage View(const TNTXPageRef& ref) const { return TNTXPage(ref.Data(), geometry_); }
+  TNTXPageRef AllocatePage(uint32_t& offset);
+  bool Before(const uint8_t* key, uint32_t recNo, const uint8_t* itemKey, uint32_t itemRecNo) const;
+  int InsertPosition(const TNTXPage& page, uint32_t recNo, const uint8_t* key) const;
+  void GrowRoot(const TPromotion& up);
+  static void Place(TNTXPage& page, int p, const TItem& item, uint32_t right);
+  TPromotion Split(TNTXPageRef& ref, uint32_t pageOffset, int p, const TItem& item,
+                   uint32_t right);
+  int FirstNotBefore(const TNTXPage& page, const uint8_t* text, int length) const;
+  uint32_t Search(uint32_t pageOffset, std::string_view text, int length, bool softSeek,
+                  uint32_t recNo, const TAcceptance& accept);
+  void RefreshHeaderPrefix();
+  void WriteAt(int64_t offset, const void* data, int64_t size);
+
+  TProxyStream& stream_;
+  TNTXHeader& header_;
+  std::string fileName_;
+  TNTXGeometry geometry_;
+  TNTXBuffers cache_;
+  uint32_t nextPage_ = 0;
+  bool updateMode_ = false;
+};
+
+}  // namespace kvr

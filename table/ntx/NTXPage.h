@@ -1,0 +1,69 @@
+#pragma once
+// A view over one 1024-byte tree page of an NTX file.
+//
+//   offset 0             2 bytes  item count n (0 .. maximum items)
+//   offset 2             2 bytes each, maximum + 1 of them: the byte offset,
+//                        within the page, of slot 0 .. slot maximum
+//   behind the offsets   item slots of I = K + 8 bytes:
+//                          4 bytes child page offset (0 = none)
+//                          4 bytes record number (1-based)
+//                          K bytes key, no terminator
+//
+// Items 0 .. n-1 in key order are the slots named by offsets 0 .. n-1; the
+// slot named by offset n carries only its child: the subtree of keys greater
+// than the page's last key. Slots never move; inserting and splitting permute
+// the offset array.
+#include <cstdint>
+#include <cstring>
+
+#include "table/ntx/NTXHeader.h"
+
+namespace kvr {
+
+class TNTXPage {
+ public:
+  TNTXPage(uint8_t* data, const TNTXGeometry& g) : p_(data), g_(&g) {}
+
+  uint8_t* Data() const { return p_; }
+  int Count() const { return TNTXHeader::ReadWord(p_); }
+  void SetCount(int n) { TNTXHeader::WriteWord(p_, uint16_t(n)); }
+
+  // Slot named by offset position i (0 .. maximum).
+  uint8_t* Slot(int i) const { return p_ + SlotOffset(i); }
+  uint16_t SlotOffset(int i) const { return TNTXHeader::ReadWord(p_ + 2 + 2 * i); }
+  void SetSlotOffset(int i, uint16_t v) { TNTXHeader::WriteWord(p_ + 2 + 2 * i, v); }
+
+  uint32_t Child(int i) const { return TNTXHeader::ReadDWord(Slot(i)); }
+  void SetChild(int i, uint32_t v) { TNTXHeader::WriteDWord(Slot(i), v); }
+  uint32_t RecNo(int i) const { return TNTXHeader::ReadDWord(Slot(i) + 4); }
+  const uint8_t* Key(int i) const { return Slot(i) + 8; }
+
+  void SetItem(int i, uint32_t child, uint32_t recNo, const uint8_t* key) {
+    uint8_t* s = Slot(i);
+    TNTXHeader::WriteDWord(s, child);
+    TNTXHeader::WriteDWord(s + 4, recNo);
+    std::memcpy(s + 8, key, size_t(g_->keySize));
+  }
+  // The rightmost-child slot: only its child offset means anything, so the
+  // rest is written as zeros for readers that look at it.
+  void SetRightmost(int i, uint32_t child) {
+    uint8_t* s = Slot(i);
+    std::memset(s, 0, size_t(g_->itemSize));
+    TNTXHeader::WriteDWord(s, child);
+  }
+
+  // A fresh page: no items, slots laid out in order behind the offset array,
+  // no rightmost child.
+  void Format() {
+    SetCount(0);
+    for (int i = 0; i <= g_->maxItems; ++i)
+      SetSlotOffset(i, uint16_t(2 * g_->maxItems + 4 + i * g_->itemSize));
+    SetRightmost(0, 0);
+  }
+
+ private:
+  uint8_t* p_;
+  const TNTXGeometry* g_;
+};
+
+}  // namespace kvr
