@@ -5,20 +5,23 @@
 
 namespace kvr {
 
-namespace {
-std::string TextOf(const TField* field) { return field ? field->AsString() : std::string(); }
-}  // namespace
+std::string_view TFailedRecord::TNamedField::Text() const {
+  if (!field) return {};
+  if (field->DataType() == ftString) return field->TextView();
+  text = field->AsString();
+  return text;
+}
 
 TFailedRecord::TFailedRecord(TSmartDBF& data)
     : data_(data),
-      policy_(data.FindField("apolice")),
-      endorsement_(data.FindField("endosso")),
-      item_(data.FindField("item")) {}
+      policy_{data.FindField("apolice"), {}},
+      endorsement_{data.FindField("endosso"), {}},
+      item_{data.FindField("item"), {}} {}
 
 uint32_t TFailedRecord::RecordNumber() const { return data_.RecNo(); }
-std::string TFailedRecord::Policy() const { return TextOf(policy_); }
-std::string TFailedRecord::Endorsement() const { return TextOf(endorsement_); }
-std::string TFailedRecord::Item() const { return TextOf(item_); }
+std::string_view TFailedRecord::Policy() const { return policy_.Text(); }
+std::string_view TFailedRecord::Endorsement() const { return endorsement_.Text(); }
+std::string_view TFailedRecord::Item() const { return item_.Text(); }
 
 void TRuleCounterSink::Failed(const TFieldFailure& failure) {
   ++total_;

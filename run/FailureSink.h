@@ -20,20 +20,24 @@ enum class TFailureKind {
 };
 
 // The identifying fields of the failing record, read only when asked (empty
-// when the data file lacks the field).
+// when the data file lacks the field). The texts are those AsString gives,
+// as views valid until the cursor moves or the same text is asked again.
 class TFailedRecord {
  public:
   explicit TFailedRecord(TSmartDBF& data);
   uint32_t RecordNumber() const;
-  std::string Policy() const;       // apolice
-  std::string Endorsement() const;  // endosso
-  std::string Item() const;         // item
+  std::string_view Policy() const;       // apolice
+  std::string_view Endorsement() const;  // endosso
+  std::string_view Item() const;         // item
 
  private:
+  struct TNamedField {
+    TField* field;
+    mutable std::string text;  // a non-character field's text
+    std::string_view Text() const;
+  };
   TSmartDBF& data_;
-  TField* policy_;
-  TField* endorsement_;
-  TField* item_;
+  TNamedField policy_, endorsement_, item_;
 };
 
 struct TFieldFailure {

@@ -35,12 +35,13 @@ class TFindingRecorder : public TFailureSink {
   void ClaimWithoutPolicy(const TFailedRecord& claim, const std::string& arquivo);
 
  private:
-  TFinding RecordFinding(const TFailedRecord& record, std::string tabela,
-                         const std::string& arquivo) const;
+  TFinding RecordFinding(const TFailedRecord& record, std::string_view tabela,
+                         std::string_view arquivo) const;
 
   TFindingSink& out_;
   TRuleCounterSink& counters_;
   std::string tabela_, arquivo_;
+  std::string campo_, valor_, depende_;  // made for the finding being handed over
 };
 
 }  // namespace kvr

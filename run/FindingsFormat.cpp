@@ -1,6 +1,7 @@
 #include "run/FindingsFormat.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 
 #include "platform/AsciiCase.h"
@@ -19,22 +20,25 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
          EqualsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-void AppendCsvField(std::string& out, const std::string& utf8) {
-  if (utf8.find_first_of(";\"\r\n") == std::string::npos) {
-    out += utf8;
+void AppendCsvField(std::string& out, std::string_view text) {
+  if (text.find_first_of(";\"\r\n") == std::string_view::npos) {
+    AppendCp1252AsUtf8(out, text);
     return;
   }
   out += '"';
-  for (char c : utf8) {
-    if (c == '"') out += '"';
-    out += c;
+  for (size_t from = 0;;) {
+    const size_t quote = text.find('"', from);
+    AppendCp1252AsUtf8(out, text.substr(from, quote - from));
+    if (quote == std::string_view::npos) break;
+    out += "\"\"";
+    from = quote + 1;
   }
   out += '"';
 }
 
-void AppendJsonString(std::string& out, const std::string& utf8) {
+void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
-  for (char c : utf8) {
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -44,18 +48,16 @@ void AppendJsonString(std::string& out, const std::string& utf8) {
       std::snprintf(escape, sizeof escape, "\\u%04x", byte);
       out += escape;
     } else {
-      out += c;
+      AppendCp1252AsUtf8(out, std::string_view(&c, 1));
     }
   }
   out += '"';
 }
 
-// The ten columns of a finding, as UTF-8 texts (registro in digits).
-std::array<std::string, 10> ColumnsOf(const TFinding& f) {
-  return {Cp1252ToUtf8(f.tabela),  Cp1252ToUtf8(f.arquivo), std::to_string(f.registro),
-          Cp1252ToUtf8(f.apolice), Cp1252ToUtf8(f.endosso), Cp1252ToUtf8(f.item),
-          Cp1252ToUtf8(f.campo),   Cp1252ToUtf8(f.verificacao), Cp1252ToUtf8(f.valor),
-          Cp1252ToUtf8(f.depende)};
+// The ten columns of a finding as Windows-1252 texts, registro in digits.
+std::array<std::string_view, 10> ColumnsOf(const TFinding& f, std::string_view registro) {
+  return {f.tabela, f.arquivo, registro,      f.apolice, f.endosso,
+          f.item,   f.campo,   f.verificacao, f.valor,   f.depende};
 }
 
 constexpr size_t kRegistroColumn = 2;
@@ -79,7 +81,10 @@ std::string FindingsPreamble(TFindingsFormat format) {
 }
 
 void AppendFinding(std::string& out, TFindingsFormat format, const TFinding& finding) {
-  const std::array<std::string, 10> columns = ColumnsOf(finding);
+  char digits[16];
+  const char* end = std::to_chars(digits, digits + sizeof digits, finding.registro).ptr;
+  const std::array<std::string_view, 10> columns =
+      ColumnsOf(finding, std::string_view(digits, static_cast<size_t>(end - digits)));
   if (format == TFindingsFormat::Csv) {
     for (size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) out += ';';

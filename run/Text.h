@@ -18,10 +18,11 @@ inline std::string_view TrimView(std::string_view text) {
 }
 inline std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 // Only the trailing characters of codes 0 to 32 removed.
-inline std::string TrimRight(std::string_view text) {
+inline std::string_view TrimRightView(std::string_view text) {
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-  return std::string(text);
+  return text;
 }
+inline std::string TrimRight(std::string_view text) { return std::string(TrimRightView(text)); }
 inline std::string CutText(std::string_view text, size_t width) {
   return std::string(text.substr(0, width));
 }

@@ -14,18 +14,18 @@ namespace {
 
 using test::RiskRecord;
 
+// Each finding as one text, made while its views are valid.
 struct TCollected : TFindingSink {
-  std::vector<TFinding> findings;
-  void Found(const TFinding& f) override { findings.push_back(f); }
+  std::vector<std::string> findings;
+  void Found(const TFinding& f) override {
+    std::string text(f.tabela);
+    const std::string registro = std::to_string(f.registro);
+    for (std::string_view part :
+         {std::string_view(registro), f.apolice, f.item, f.campo, f.verificacao, f.valor, f.depende})
+      (text += '|') += part;
+    findings.push_back(text);
+  }
 };
-
-std::vector<std::string> Describe(const std::vector<TFinding>& findings) {
-  std::vector<std::string> out;
-  for (const TFinding& f : findings)
-    out.push_back(f.tabela + "|" + std::to_string(f.registro) + "|" + f.apolice + "|" + f.item + "|" +
-                  f.campo + "|" + f.verificacao + "|" + f.valor + "|" + f.depende);
-  return out;
-}
 
 TEST(FindingsRun, RepeatedValuesKeepTheirTextsAndRecordNumbers) {
   SetFormatSettings(TFormatSettings::Brazilian());
@@ -58,7 +58,7 @@ TEST(FindingsRun, RepeatedValuesKeepTheirTextsAndRecordNumbers) {
     expected.push_back(prefix + "PREMIO|nulo||");
     expected.push_back(prefix + "|critica 1|tipo=1;classe=7;cobertura=170|");
   }
-  EXPECT_EQ(Describe(sink.findings), expected);
+  EXPECT_EQ(sink.findings, expected);
   EXPECT_EQ(host.messages.size(), 3u);
   ASSERT_EQ(report.passes.size(), 1u);
   EXPECT_EQ(report.passes[0].invalidDates, 3);
