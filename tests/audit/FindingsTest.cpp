@@ -213,9 +213,14 @@ class FindingsRun {
   TTempDir out_;
 };
 
+// On a copy: the engine opens files exclusively, and other tests read the
+// example files meanwhile.
 TEST(Findings, ExampleDataMatchTheReport) {
+  TTempDir dir;
+  for (const char* name : {"tabelas.dbf", "anexos.dbf", "DadosQdl.DBF", "riscos.dbf", "sinistros.dbf"})
+    std::filesystem::copy_file(std::string(KVR_EXAMPLES_DIR) + "/" + name, dir.Path(name));
   FindingsRun run;
-  run.Check(KVR_EXAMPLES_DIR, KVR_EXAMPLES_DIR "/riscos.dbf", KVR_EXAMPLES_DIR "/sinistros.dbf", 0);
+  run.Check(dir.Dir(), dir.Path("riscos.dbf"), dir.Path("sinistros.dbf"), 0);
 }
 
 // Every rule kind, a dependent domain, criticisms, deleted records, claims
