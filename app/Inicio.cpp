@@ -249,18 +249,20 @@ void TfrmInicio::ShowMessage(const std::string& text) { ShowBox(QMessageBox::NoI
 void TfrmInicio::ShowDateMessage(const std::string& text) {
   if (dateMessagesSilenced_) return;
   dateMessagesSilenced_ =
-      ShowBox(QMessageBox::NoIcon, text, "N\xe3o mostrar mais nesta execu\xe7\xe3o");
+      ShowBox(QMessageBox::NoIcon, text, "", "N\xe3o mostrar mais nesta execu\xe7\xe3o");
 }
 
-void TfrmInicio::ShowError(const std::string& message) {
-  ShowBox(QMessageBox::Critical, ErrorBoxText(message));
+void TfrmInicio::ShowError(const std::string& message, const TErrorContext& context) {
+  ShowBox(QMessageBox::Critical, ErrorBoxText(message), ContextText(context));
 }
 
 // Both boxes have no parent, so Qt centres them on the screen, and block
 // every other window until closed.
-bool TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text, const char* checkBox) {
+bool TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& details,
+                         const char* checkBox) {
   logView_->Show();  // the log up to this moment is on screen behind the box
   QMessageBox box(icon, kApplicationTitle, FromCp1252(text), QMessageBox::Ok);
+  if (!details.empty()) box.setDetailedText(FromCp1252(details));
   box.setWindowModality(Qt::ApplicationModal);
   if (checkBox) box.setCheckBox(new QCheckBox(FromCp1252(checkBox), &box));
   ExecuteMessageBox(box);
@@ -287,7 +289,7 @@ void TfrmInicio::Guarded(Command&& command) {
   try {
     command();
   } catch (const Exception& e) {
-    ShowError(e.Message());
+    ShowError(e.Message(), e.Context());
   } catch (const std::exception& e) {
     ShowError(e.what());
   }

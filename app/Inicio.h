@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ErrorContext.h"
 #include "platform/Host.h"
 #include "platform/ResultLog.h"
 
@@ -107,9 +108,12 @@ class TfrmInicio : public QWidget, public THost {
   // the chosen name, or nothing when the user cancelled.
   std::optional<QString> ChooseFile(QFileDialog& dialog, QString& lastName);
   void PickFile(QLineEdit* box);
-  void ShowError(const std::string& message);  // the error box, with the full-stop rule
+  // The error box, with the full-stop rule; where the error arose, when
+  // known, is the box's detailed text.
+  void ShowError(const std::string& message, const TErrorContext& context = {});
   // The box; with a check box text, whether the user checked it.
-  bool ShowBox(QMessageBox::Icon icon, const std::string& text, const char* checkBox = nullptr);
+  bool ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& details = "",
+               const char* checkBox = nullptr);
   void RunWithFindings();
   void FlushFindings();
   // The last run's findings are all in findingsFile_ (or there was no run).

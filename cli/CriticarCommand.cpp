@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "cli/Command.h"
+#include "cli/ErrorReport.h"
 #include "cli/JsonReport.h"
 #include "cli/OutputChecks.h"
 #include "cli/ReplacedFile.h"
@@ -45,11 +46,13 @@ constexpr const char* kFooter =
     "the catalogue, apolice.ntx) or an existing file that is not a regular file\n"
     "is refused before the run starts (status 1). Each invalid-date message is a\n"
     "line \"Data Inv\xe1lida : \" + value on standard error. A run that ends with\n"
-    "an error writes the lines logged so far, then the error message as the last\n"
-    "line of standard error, and exits with status 1; a completed run exits 0;\n"
-    "bad usage exits 2. --progress shows the progress positions (0..100) on\n"
-    "standard error. Numbers and dates follow the locale of the environment\n"
-    "(LC_ALL=pt_BR.UTF-8 gives the Brazilian ones).\n"
+    "an error writes the lines logged so far, then where the error arose when that\n"
+    "is known (file, record, field, or why a file could not be opened) as a line\n"
+    "in Portuguese, then the error message as the last line of standard error,\n"
+    "and exits with status 1; a completed run exits 0; bad usage exits 2.\n"
+    "--progress shows the progress positions (0..100) on standard error. Numbers\n"
+    "and dates follow the locale of the environment (LC_ALL=pt_BR.UTF-8 gives the\n"
+    "Brazilian ones).\n"
     "\n"
     "--findings FILE writes one row per finding, in the order the run finds them:\n"
     "each failed field check (nulo, tamanho, data, dominio), each record counted in\n"
@@ -163,12 +166,23 @@ class TFindingsOutput {
 
 // Runs an output step; its error becomes the run's when the run has none.
 template <typename Step>
-void Finish(std::optional<std::string>& error, Step&& step) {
+void Finish(std::optional<Exception>& error, Step&& step) {
   try {
     step();
   } catch (const Exception& e) {
-    if (!error) error = ErrorBoxText(e.Message());
+    if (!error) error = e;
   }
+}
+
+// The error as the JSON report gives it: the error box's text and where it
+// arose, as far as known.
+TRunError RunErrorOf(const Exception& error) {
+  const TErrorContext& context = error.Context();
+  TRunError out{ErrorBoxText(error.Message()), context.file, context.field, std::nullopt,
+                std::nullopt};
+  if (context.record) out.record = *context.record;
+  if (const std::string reason = OsReasonText(context); !reason.empty()) out.reason = reason;
+  return out;
 }
 
 int Run(const TOptions& options) {
@@ -187,12 +201,12 @@ int Run(const TOptions& options) {
   TConsoleHost host(TextOfOsPath(folder), options.progress);
   TCriticismRun run(host);
   TRunReport report;
-  std::optional<std::string> error;
+  std::optional<Exception> error;
   try {
     run.Execute(TextOfOsPath(options.risks), TextOfOsPath(options.claims),
                 {findings ? &findings->Sink() : nullptr, &report});
   } catch (const Exception& e) {
-    error = ErrorBoxText(e.Message());
+    error = e;
   }
   const bool completed = !error;
   if (findings) Finish(error, [&] { findings->Finish(); });
@@ -200,14 +214,14 @@ int Run(const TOptions& options) {
   if (reportFile) {
     const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
     const std::optional<TRunError> ended =
-        error ? std::optional<TRunError>(TRunError{*error, {}, {}, {}, {}}) : std::nullopt;
+        error ? std::optional<TRunError>(RunErrorOf(*error)) : std::nullopt;
     Finish(error, [&] {
       reportFile->Write(JsonReportText(report, facts, ended));
       reportFile->Commit();
     });
   }
   if (error) {
-    std::cerr << Cp1252ToUtf8(*error) << "\n";
+    WriteError(*error, ErrorBoxText(error->Message()));
     return 1;
   }
   return options.exitCode && report.FoundFault() ? kFaultStatus : 0;

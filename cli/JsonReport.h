@@ -21,7 +21,8 @@ struct TFindingsFacts {
 // known, where it arose.
 struct TRunError {
   std::string message;
-  std::optional<std::string> file, field, reason;
+  std::optional<std::string> file, field;
+  std::optional<std::string> reason;  // the operating system's, in Portuguese
   std::optional<int64_t> record;
 };
 

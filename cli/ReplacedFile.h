@@ -1,9 +1,11 @@
 #pragma once
-// An output file written under a temporary name beside its target
-// (TemporaryFile.h) and renamed over the target only by Commit, so that an
-// earlier file of that name stays as it was until the new one is whole, and
-// a discarded output leaves nothing behind.
+// An output of a run written the way the commands write theirs: into a
+// temporary file beside the target (TReplacementFile) that replaces the
+// target only on Commit, with the commands' error text on any failure.
+#include <optional>
 #include <string>
+
+#include "cli/TemporaryFile.h"
 
 namespace kvr::cli {
 
@@ -12,25 +14,21 @@ class TReplacedFile {
   // Creates the temporary file; raises kvr::Exception
   // "Cannot write "<path>": <reason>" when it cannot.
   explicit TReplacedFile(std::string path);
-  ~TReplacedFile();  // discards what was not committed
-  TReplacedFile(const TReplacedFile&) = delete;
-  TReplacedFile& operator=(const TReplacedFile&) = delete;
 
-  int Descriptor() const { return fd_; }
+  int Descriptor() const { return file_->Descriptor(); }
   // The target as error texts name it (Windows-1252).
   std::string DisplayName() const;
   void Write(const std::string& bytes);
-  // Flushes to disk and renames the temporary over the target; on failure
-  // the temporary is removed and the error raised.
+  // Flushes to disk and renames the temporary file over the target.
   void Commit();
-  // Removes the temporary file.
-  void Discard();
+  // Removes the temporary file; the target stays as it was.
+  void Discard() { file_.reset(); }
 
  private:
   [[noreturn]] void Failed() const;
 
-  std::string path_, temporary_;
-  int fd_ = -1;
+  std::string path_;
+  std::optional<TReplacementFile> file_;
 };
 
 }  // namespace kvr::cli

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/Exception.h"
+#include "platform/SameFile.h"
 #include "run/ClaimsWithoutPolicy.h"
 #include "run/CompanyCheck.h"
 #include "run/FailureSink.h"
@@ -15,6 +16,7 @@
 #include "run/ReferenceTotals.h"
 #include "run/ReportFormat.h"
 #include "run/RuleCatalogue.h"
+#include "run/ReadContext.h"
 #include "run/RunReport.h"
 #include "run/RunState.h"
 #include "run/StructureCheck.h"
@@ -49,11 +51,13 @@ struct TCriticismRun::Impl {
   void Run(TRunState& state);
   void ProcessTable(const TTableRow& table, TRunState& state);
   TPassReport& BeginPass(const TTableRow& table, const std::string& path);
+  void CheckDataFile(const std::string& path, TRunState& state, TPassReport& pass);
   void TakeCompanyCode(TRunState& state);
   void ReadRecords(TRunState& state, TPassReport& pass);
   void KeepInsurer(const TRunState& state);
   void WriteEmptyFileNotices(const TRunState& state);
   void WriteClosingLines();
+  void ExplainFileHeldByRun(TErrorContext& context, bool claimsStage);
 };
 
 TCriticismRun::TCriticismRun(THost& host) : impl_(std::make_unique<Impl>(host)) {}
@@ -102,11 +106,17 @@ void TCriticismRun::Impl::Run(TRunState& state) {
     }
     host.SetProgress(75);
     if (state.structureOk && state.fileAccepted && state.riskRecordCount != 0 &&
-        state.claimRecordCount != 0)
-      report->claimsWithoutPolicy = ListClaimsWithoutPolicy(
-          {arqRisco, arqSinistro, programFolder, state.claimRecordCount,
-           recorder ? &*recorder : nullptr},
-          host.Log());
+        state.claimRecordCount != 0) {
+      try {
+        report->claimsWithoutPolicy = ListClaimsWithoutPolicy(
+            {arqRisco, arqSinistro, programFolder, state.claimRecordCount,
+             recorder ? &*recorder : nullptr},
+            host.Log());
+      } catch (Exception& e) {
+        ExplainFileHeldByRun(e.Context(), true);
+        throw;
+      }
+    }
     WriteEmptyFileNotices(state);
     host.SetProgress(90);
   }
@@ -122,10 +132,23 @@ void TCriticismRun::Impl::ProcessTable(const TTableRow& table, TRunState& state)
   state.recordCount = 0;
   state.fileAccepted = false;
   state.otherClassCount = state.otherCoverageCount = state.otherDeductibleCount = 0;
-  TOpenTable data(tbDados, path, true);
-  TPassReport& pass = BeginPass(table, path);
+  try {
+    TOpenTable data(tbDados, path, true);
+    TPassReport& pass = BeginPass(table, path);
+    if (recorder) recorder->BeginPass(state.currentTableName, path);
+    CheckDataFile(path, state, pass);
+  } catch (Exception& e) {
+    e.Context().SetFile(path);
+    ExplainFileHeldByRun(e.Context(), false);
+    throw;
+  }
+}
+
+// The data file open in tbDados: its company code, its structure, its
+// records and its report.
+void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& state,
+                                        TPassReport& pass) {
   pass.risks = state.IsRisksTable();
-  if (recorder) recorder->BeginPass(state.currentTableName, path);
   TakeCompanyCode(state);
   KeepInsurer(state);
   state.structureOk = false;
@@ -135,7 +158,7 @@ void TCriticismRun::Impl::ProcessTable(const TTableRow& table, TRunState& state)
   if (state.structureOk) {
     state.fileAccepted = true;
     host.SetProgress(state.IsRisksTable() ? 25 : 50);
-    ReadRecords(state, pass);
+    ReadingRecords(tbDados, [&] { ReadRecords(state, pass); });
     (state.IsRisksTable() ? state.riskRecordCount : state.claimRecordCount) = state.recordCount;
   }
   pass.recordCount = state.recordCount;
@@ -146,7 +169,7 @@ void TCriticismRun::Impl::ProcessTable(const TTableRow& table, TRunState& state)
 // The pass's entry of the report, with what the data file's header says.
 TPassReport& TCriticismRun::Impl::BeginPass(const TTableRow& table, const std::string& path) {
   TPassReport& pass = report->passes.emplace_back();
-  pass.tabela = TrimRight(table.tabela);
+  pass.tabela = std::string(TrimRightView(table.tabela));
   pass.ordem = table.ordem.value_or(0);
   pass.arquivo = path;
   pass.fileSize = tbDados.FileSize();
@@ -225,6 +248,23 @@ void TCriticismRun::Impl::WriteClosingLines() {
   log.Add("Fim do processamento: " + DateTimeToStr(report->end));
   log.Add("");
   log.Add(ruleLine());
+}
+
+// Every file is opened exclusively, so one that this run holds open already
+// refuses a second open as if another program held it: the reference file
+// (open from the first data file to the end), and in the claims stage the
+// risks file, opened before the claims file and the index are.
+void TCriticismRun::Impl::ExplainFileHeldByRun(TErrorContext& context, bool claimsStage) {
+  if (!context.os || context.os->reason != TOsReason::HeldByAnotherProgram || !context.file) return;
+  const std::string& file = *context.file;
+  TOsReason& reason = context.os->reason;
+  if (claimsStage && context.os->creating && (IsSameFile(file, arqRisco) || IsSameFile(file, arqSinistro)))
+    reason = TOsReason::DataFileOfRun;
+  else if (claimsStage && !context.os->creating && IsSameFile(arqRisco, arqSinistro) &&
+           IsSameFile(file, arqRisco))
+    reason = TOsReason::SameFileInBothBoxes;
+  else if (IsSameFile(file, programFolder + "DadosQdl.DBF"))
+    reason = TOsReason::ReferenceFileOfRun;
 }
 
 }  // namespace kvr

@@ -5,10 +5,10 @@
 
 namespace kvr {
 
-std::string_view TFailedRecord::TNamedField::Text() const {
+std::string_view TFailedRecord::TNamedField::Text(const uint8_t* image) const {
   if (!field) return {};
-  if (field->DataType() == ftString) return field->TextView();
-  text = field->AsString();
+  if (field->DataType() == ftString) return image ? field->CharText(image) : std::string_view();
+  text = field->AsStringOf(image);
   return text;
 }
 
@@ -18,10 +18,16 @@ TFailedRecord::TFailedRecord(TSmartDBF& data)
       endorsement_{data.FindField("endosso"), {}},
       item_{data.FindField("item"), {}} {}
 
-uint32_t TFailedRecord::RecordNumber() const { return data_.RecNo(); }
-std::string_view TFailedRecord::Policy() const { return policy_.Text(); }
-std::string_view TFailedRecord::Endorsement() const { return endorsement_.Text(); }
-std::string_view TFailedRecord::Item() const { return item_.Text(); }
+void TFailedRecord::SetImage(const uint8_t* image, uint32_t recNo) {
+  image_ = image;
+  recNo_ = recNo;
+}
+
+const uint8_t* TFailedRecord::Image() const { return image_ ? image_ : data_.CurrentRecordImage(); }
+uint32_t TFailedRecord::RecordNumber() const { return image_ ? recNo_ : data_.RecNo(); }
+std::string_view TFailedRecord::Policy() const { return policy_.Text(Image()); }
+std::string_view TFailedRecord::Endorsement() const { return endorsement_.Text(Image()); }
+std::string_view TFailedRecord::Item() const { return item_.Text(Image()); }
 
 void TRuleCounterSink::Failed(const TFieldFailure& failure) {
   ++total_;

@@ -20,11 +20,15 @@ enum class TFailureKind {
 };
 
 // The identifying fields of the failing record, read only when asked (empty
-// when the data file lacks the field). The texts are those AsString gives,
-// as views valid until the cursor moves or the same text is asked again.
+// when the data file lacks the field): the table's current record, or a
+// record image kept apart from the cursor once SetImage names one. The
+// texts are those AsString gives, as views valid until the record moves or
+// the same text is asked again.
 class TFailedRecord {
  public:
   explicit TFailedRecord(TSmartDBF& data);
+  // The record is from now on record recNo, whose bytes are `image`.
+  void SetImage(const uint8_t* image, uint32_t recNo);
   uint32_t RecordNumber() const;
   std::string_view Policy() const;       // apolice
   std::string_view Endorsement() const;  // endosso
@@ -34,10 +38,14 @@ class TFailedRecord {
   struct TNamedField {
     TField* field;
     mutable std::string text;  // a non-character field's text
-    std::string_view Text() const;
+    std::string_view Text(const uint8_t* image) const;
   };
+  const uint8_t* Image() const;
+
   TSmartDBF& data_;
   TNamedField policy_, endorsement_, item_;
+  const uint8_t* image_ = nullptr;  // null: the current record
+  uint32_t recNo_ = 0;
 };
 
 struct TFieldFailure {

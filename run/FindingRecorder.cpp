@@ -44,7 +44,7 @@ void AppendNumber(std::string& out, int32_t value) {
 }  // namespace
 
 void TFindingRecorder::BeginPass(std::string_view tableName, std::string arquivo) {
-  tabela_ = TrimRight(tableName);
+  tabela_ = std::string(TrimRightView(tableName));
   arquivo_ = std::move(arquivo);
 }
 

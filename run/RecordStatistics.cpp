@@ -1,8 +1,9 @@
 #include "run/RecordStatistics.h"
 
-#include "platform/FieldWords.h"
+#include "platform/ByteOrder.h"
 #include "platform/Value.h"
 #include "run/FindingRecorder.h"
+#include "run/ReadContext.h"
 #include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
@@ -38,6 +39,20 @@ int32_t AsIntegerOf(const TField& field, const TValue& variant) {
   return variant.IsNull() ? 0 : variant.ToInt32();
 }
 
+// The field's value as the OUTROS count reads it (kept in value for the
+// criticisms), compared with the field's OUTROS code.
+bool IsOtherCode(const TField& field, TValue& value, int32_t other) {
+  return ReadingField(field, [&] {
+    value = field.AsVariant();
+    return AsIntegerOf(field, value) == other;
+  });
+}
+
+// A code as the criticisms read it: the field's variant as an integer.
+int32_t CodeOf(const TField& field, const TValue& value) {
+  return ReadingField(field, [&] { return value.ToInt32(); });
+}
+
 // The field's AsString equals the text; a character field's bytes compared
 // where they lie.
 bool AsStringIs(const TField& field, std::string_view text) {
@@ -48,8 +63,7 @@ bool AsStringIs(const TField& field, std::string_view text) {
 // bytes (dates written YYYYMMDD) compare as their big-endian words.
 int CompareBytes(std::string_view a, std::string_view b) {
   if (a.size() != 8 || b.size() != 8) return a.compare(b);
-  const uint64_t x = __builtin_bswap64(words::Word(a.data())),
-                 y = __builtin_bswap64(words::Word(b.data()));
+  const uint64_t x = ReadBE64(a.data()), y = ReadBE64(b.data());
   return (x > y) - (x < y);
 }
 
@@ -70,10 +84,22 @@ TField& TRecordStatistics::Field(TField*& cache, const char* name) {
 // first looked up) and kept for the record's other uses.
 const TValue& TRecordStatistics::Tipo() {
   if (!tipoRead_) {
-    tipoValue_ = Field(tipo_, "TIPO").AsVariant();
+    TField& tipo = Field(tipo_, "TIPO");
+    tipoValue_ = ReadingField(tipo, [&] { return tipo.AsVariant(); });
     tipoRead_ = true;
   }
   return tipoValue_;
+}
+
+int32_t TRecordStatistics::TipoCode() {
+  const TValue& tipo = Tipo();
+  return CodeOf(*tipo_, tipo);
+}
+
+// The record's modality (1..3), 0 when its TIPO is none of them.
+int TRecordStatistics::Modality() {
+  const TValue& tipo = Tipo();
+  return ReadingField(*tipo_, [&] { return ModalityOf(tipo); });
 }
 
 void TRecordStatistics::AddRecord() {
@@ -91,9 +117,11 @@ bool TRecordStatistics::InPeriod(TField& date) {
     const std::string_view text = date.TextView();
     return CompareBytes(text, state_.periodStart) >= 0 && CompareBytes(text, state_.periodEnd) <= 0;
   }
-  const TValue value = date.AsVariant();
-  return value.Compare(TValue::FromString(state_.periodStart)) >= 0 &&
-         value.Compare(TValue::FromString(state_.periodEnd)) <= 0;
+  return ReadingField(date, [&] {
+    const TValue value = date.AsVariant();
+    return value.Compare(TValue::FromString(state_.periodStart)) >= 0 &&
+           value.Compare(TValue::FromString(state_.periodEnd)) <= 0;
+  });
 }
 
 // With codes kept for the record's bytes, TIPO, Classe and Cobertura are not
@@ -106,20 +134,22 @@ void TRecordStatistics::AddRisk() {
   const TRecordCodes* kept = keyed ? codes_.Find(key) : nullptr;
   TRecordCodes codes = kept ? *kept : TRecordCodes{};
   if (InPeriod(Field(date_, "INICIO_VIG"))) {
-    const int modality = kept ? codes.modality : ModalityOf(Tipo());
+    const int modality = kept ? codes.modality : Modality();
     double& total = state_.premiumTotals[modality];
-    if (modality == 1)
-      total += Field(amount_, "PREMIO").AsFloat();
-    else if (modality != 0)
-      total = AddGeneric(total, Field(amount_, "PREMIO").AsVariant());
+    if (modality != 0) {
+      TField& premio = Field(amount_, "PREMIO");
+      ReadingField(premio, [&] {
+        total = modality == 1 ? total + premio.AsFloat() : AddGeneric(total, premio.AsVariant());
+      });
+    }
   }
   CountOthers(codes, kept != nullptr);
   if (AsStringIs(Field(tipoFranq_, "Tipo_Franq"), "5")) ++state_.otherDeductibleCount;
   if (!kept) {
-    codes.cobertura = coberturaValue_.ToInt32();
-    codes.classe = classeValue_.ToInt32();
-    codes.tipo = Tipo().ToInt32();
-    codes.modality = ModalityOf(Tipo());
+    codes.cobertura = CodeOf(*cobertura_, coberturaValue_);
+    codes.classe = CodeOf(*classe_, classeValue_);
+    codes.tipo = TipoCode();
+    codes.modality = Modality();
     if (keyed) codes_.Keep(key, codes);
   }
   Counted(state_.criticisms.CountRiskCriticisms(codes.tipo, codes.classe, codes.cobertura), codes);
@@ -131,17 +161,19 @@ void TRecordStatistics::AddClaim() {
   const TRecordCodes* kept = keyed ? codes_.Find(key) : nullptr;
   TRecordCodes codes = kept ? *kept : TRecordCodes{};
   if (InPeriod(Field(date_, "D_AVISO"))) {
-    const int modality = kept ? codes.modality : ModalityOf(Tipo());
-    if (modality != 0)
-      state_.claimTotals[modality] =
-          AddGeneric(state_.claimTotals[modality], Field(amount_, "INDENIZ").AsVariant());
+    const int modality = kept ? codes.modality : Modality();
+    if (modality != 0) {
+      TField& indeniz = Field(amount_, "INDENIZ");
+      double& total = state_.claimTotals[modality];
+      ReadingField(indeniz, [&] { total = AddGeneric(total, indeniz.AsVariant()); });
+    }
   }
   CountOthers(codes, kept != nullptr);
   if (!kept) {
-    codes.tipo = Tipo().ToInt32();
-    codes.classe = classeValue_.ToInt32();
-    codes.cobertura = coberturaValue_.ToInt32();
-    codes.modality = ModalityOf(Tipo());
+    codes.tipo = TipoCode();
+    codes.classe = CodeOf(*classe_, classeValue_);
+    codes.cobertura = CodeOf(*cobertura_, coberturaValue_);
+    codes.modality = Modality();
     if (keyed) codes_.Keep(key, codes);
   }
   Counted(state_.criticisms.CountClaimCriticisms(codes.tipo, codes.classe, codes.cobertura), codes);
@@ -156,10 +188,8 @@ void TRecordStatistics::Counted(int criticism, const TRecordCodes& codes) {
 // counts take them as AsInteger gives them, the criticisms later as variants.
 void TRecordStatistics::CountOthers(TRecordCodes& codes, bool kept) {
   if (!kept) {
-    classeValue_ = Field(classe_, "Classe").AsVariant();
-    codes.otherClass = AsIntegerOf(*classe_, classeValue_) == 99;
-    coberturaValue_ = Field(cobertura_, "Cobertura").AsVariant();
-    codes.otherCoverage = AsIntegerOf(*cobertura_, coberturaValue_) == 9999;
+    codes.otherClass = IsOtherCode(Field(classe_, "Classe"), classeValue_, 99);
+    codes.otherCoverage = IsOtherCode(Field(cobertura_, "Cobertura"), coberturaValue_, 9999);
   }
   state_.otherClassCount += codes.otherClass;
   state_.otherCoverageCount += codes.otherCoverage;

@@ -33,6 +33,8 @@ class TRecordStatistics {
  private:
   TField& Field(TField*& cache, const char* name);
   const TValue& Tipo();
+  int32_t TipoCode();
+  int Modality();
   bool InPeriod(TField& date);
   void AddRisk();
   void AddClaim();

@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "run/OpenTable.h"
 #include "run/ProgramFiles.h"
+#include "run/ReadContext.h"
 #include "run/Text.h"
 #include "table/dbf/DBFDataSet.h"
 
@@ -143,15 +144,15 @@ void loadRuleCatalogue(const std::string& programFolder, TSmartDBF& tbTabelas, T
   const std::string tabelasPath = programFolder + kTabelasFile;
   {
     TOpenTable open(tbTabelas, tabelasPath, false);
-    LoadTableList(tbTabelas, catalogue);
+    ReadingRecords(tbTabelas, [&] { LoadTableList(tbTabelas, catalogue); });
   }
   {
     TOpenTable open(tbTabelas, tabelasPath, false);
-    LoadRules(tbTabelas, catalogue);
+    ReadingRecords(tbTabelas, [&] { LoadRules(tbTabelas, catalogue); });
   }
   {
     TOpenTable open(tbAnexos, programFolder + kAnexosFile, false);
-    LoadDomainValues(tbAnexos, catalogue);
+    ReadingRecords(tbAnexos, [&] { LoadDomainValues(tbAnexos, catalogue); });
   }
   catalogue.mtEstrutTab.SetCurrentKey("index2");
   catalogue.mtTabelas.First();

@@ -44,25 +44,25 @@ void CloseQuietly(int fd) {
 // Makes a freshly opened descriptor fit for use: a regular file only (a
 // directory, FIFO or device is refused), blocking again, locked without
 // waiting, and never 0 (a handle of 0 counts as not open). Returns the
-// descriptor to keep, or -1 after closing it.
-int Prepare(int fd, int lock) {
+// descriptor to keep, or -1 after closing it with the reason in failure.
+int Prepare(int fd, int lock, TOsFailure& failure) {
+  const auto refuse = [fd, &failure](TOsFailure why) {
+    failure = why;
+    CloseQuietly(fd);
+    return -1;
+  };
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    CloseQuietly(fd);
-    return -1;
-  }
+  if (::fstat(fd, &st) != 0) return refuse(OsFailureOf(errno));
+  if (S_ISDIR(st.st_mode)) return refuse({TOsReason::Folder, EISDIR});
+  if (!S_ISREG(st.st_mode)) return refuse({TOsReason::NotARegularFile, 0});
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    CloseQuietly(fd);
-    return -1;
-  }
-  if (lock != 0 && ::flock(fd, lock | LOCK_NB) != 0) {
-    CloseQuietly(fd);
-    return -1;
-  }
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return refuse(OsFailureOf(errno));
+  if (lock != 0 && ::flock(fd, lock | LOCK_NB) != 0) return refuse(OsFailureOf(errno));
   if (fd == 0) {
     const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 1);  // the lock goes with it
+    const int error = errno;
     CloseQuietly(fd);
+    if (moved < 0) failure = OsFailureOf(error);
     return moved;
   }
   return fd;
@@ -93,26 +93,38 @@ TProxyStream::~TProxyStream() { Close(); }
 
 bool TProxyStream::Open() {
   Close();
+  failure_ = {TOsReason::Missing, ENOENT};
   if (StorageType != TProxyStreamType::pstFile || FileName.empty()) return false;
   // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; Prepare
   // refuses it and clears the flag for a regular file.
   const int fd = ::open(OsPathOf(FileName).c_str(), OpenFlagsOf(AccessMode) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  handle_ = Prepare(fd, LockOf(AccessMode));
+  if (fd < 0) {
+    failure_ = OsFailureOf(errno);
+    return false;
+  }
+  handle_ = Prepare(fd, LockOf(AccessMode), failure_);
   return IsOpen();
 }
 
 bool TProxyStream::Create(bool noFollow) {
   Close();
+  failure_ = {TOsReason::Missing, ENOENT};
   if (StorageType != TProxyStreamType::pstFile || FileName.empty()) return false;
   // The file is truncated only once it is known to be a regular file that no
   // other stream holds; O_TRUNC at open would empty a file another process
   // has locked.
   const int flags = O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0);
   const int fd = ::open(OsPathOf(FileName).c_str(), flags, 0666);
-  if (fd < 0) return false;
-  handle_ = Prepare(fd, LOCK_EX);
-  if (IsOpen() && ::ftruncate(handle_, 0) != 0) Close();
+  if (fd < 0) {
+    failure_ = OsFailureOf(errno);
+  } else {
+    handle_ = Prepare(fd, LOCK_EX, failure_);
+    if (IsOpen() && ::ftruncate(handle_, 0) != 0) {
+      failure_ = OsFailureOf(errno);
+      Close();
+    }
+  }
+  failure_.creating = !IsOpen();
   return IsOpen();
 }
 
@@ -170,6 +182,14 @@ int64_t TProxyStream::Size() {
 
 bool TProxyStream::Truncate(int64_t size) {
   return IsOpen() && size >= 0 && ::ftruncate(handle_, size) == 0;
+}
+
+bool TProxyStream::Reserve(int64_t offset, int64_t length) {
+  if (!IsOpen() || offset < 0 || length <= 0) return false;
+  int error;
+  while ((error = ::posix_fallocate(handle_, offset, length)) == EINTR) {
+  }
+  return error == 0;
 }
 
 }  // namespace kvr

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ErrorContext.h"
+
 namespace kvr {
 
 // Access and share flags with the combined value OpenWrite = 1,
@@ -57,16 +59,26 @@ class TProxyStream {
   bool Create(bool noFollow = true);
   void Close();
   bool IsOpen() const { return handle_ > 0; }
+  // Why the last Open or Create failed (a refused lock is
+  // HeldByAnotherProgram, a symbolic link met by Create SymbolicLink).
+  const TOsFailure& LastFailure() const { return failure_; }
 
   int64_t Read(void* buffer, int64_t count);
   int64_t Write(const void* buffer, int64_t count);
   int64_t Seek(int64_t offset, TSeekOrigin origin);  // new position, -1 on failure
   int64_t Size();
   bool Truncate(int64_t size);
+  // Makes the file's bytes offset .. offset + length - 1 exist on disk (the
+  // size grows to take them in when smaller), so stores into a mapping of
+  // them cannot fail later; false when the disk is full or the file closed.
+  bool Reserve(int64_t offset, int64_t length);
+  // The open file's descriptor, for a mapping of it; -1 when closed.
+  int Handle() const { return IsOpen() ? handle_ : -1; }
 
  private:
   int handle_ = -1;
   int64_t position_ = 0;  // where the next read or write starts
+  TOsFailure failure_;
 };
 
 }  // namespace kvr

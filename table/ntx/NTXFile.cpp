@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/ByteOrder.h"
 #include "platform/Exception.h"
 #include "table/ntx/NTXKeyOrder.h"
 
@@ -20,7 +21,8 @@ TNTXFile::TNTXFile(TProxyStream& stream, TNTXHeader& header, std::string fileNam
 void TNTXFile::WriteAt(int64_t offset, const void* data, int64_t size) {
   if (stream_.Seek(offset, TSeekOrigin::soBeginning) != offset ||
       stream_.Write(data, size) != size)
-    throw Exception(fmt::format("TNTXFile.WriteHeader: Write error in \"{}\"", fileName_));
+    throw Exception(fmt::format("TNTXFile.WriteHeader: Write error in \"{}\"", fileName_),
+                    TErrorContext::OfFile(fileName_));
 }
 
 void TNTXFile::WriteHeader() { WriteAt(0, header_.Data(), kNTXPageSize); }
@@ -104,6 +106,7 @@ void TNTXFile::TOrderedInsertion::Descend(uint32_t recNo, const uint8_t* key) {
   for (;;) {
     TStep& step = path_.back();
     const TNTXPage page = file_.View(step.ref);
+    page.Prefetch();
     step.p = file_.InsertPosition(page, recNo, key);
     const uint32_t child = page.Child(step.p);
     if (!child) return;
@@ -224,10 +227,18 @@ int TNTXFile::FirstNotBefore(const TNTXPage& page, const uint8_t* text, int leng
   return lo;
 }
 
+TNTXPage TNTXFile::ReadPage(uint32_t pageOffset, TNTXPageRef& ref) {
+  const uint8_t* direct = cache_.DirectPage(pageOffset);
+  if (!direct) ref = cache_.GetNTXBuffer(pageOffset, true);
+  const TNTXPage page(direct ? const_cast<uint8_t*>(direct) : ref.Data(), geometry_);  // only read
+  page.Prefetch();
+  return page;
+}
+
 uint32_t TNTXFile::Search(uint32_t pageOffset, std::string_view text, int length, bool softSeek,
                           uint32_t recNo, const TAcceptance& accept) {
-  TNTXPageRef ref = cache_.GetNTXBuffer(pageOffset, true);
-  const TNTXPage page = View(ref);
+  TNTXPageRef ref;
+  const TNTXPage page = ReadPage(pageOffset, ref);
   const auto* searched = reinterpret_cast<const uint8_t*>(text.data());
   const int n = page.Count();
   for (int i = recNo == 0 ? FirstNotBefore(page, searched, length) : 0; i < n; ++i) {
@@ -270,15 +281,18 @@ void TNTXFile::RefreshHeaderPrefix() {
   uint8_t prefix[kNTXHeaderPrefixSize];
   if (stream_.Seek(0, TSeekOrigin::soBeginning) != 0 ||
       stream_.Read(prefix, sizeof prefix) != int64_t(sizeof prefix))
-    throw Exception(fmt::format("TNTXFile.SeekEntry: Read error in \"{}\"", fileName_));
-  if (TNTXHeader::ReadWord(prefix + 2) != header_.Version()) cache_.Clear();
+    throw Exception(fmt::format("TNTXFile.SeekEntry: Read error in \"{}\"", fileName_),
+                    TErrorContext::OfFile(fileName_));
+  if (ReadLE16(prefix + 2) != header_.Version()) cache_.Clear();
   std::memcpy(header_.Data(), prefix, sizeof prefix);
 }
 
 void TNTXFile::EnterUpdateMode() {
   if (updateMode_) return;
   const int64_t size = stream_.Size();
-  if (size < 0) throw Exception(fmt::format("TNTXFile.EnterUpdateMode: Read error in \"{}\"", fileName_));
+  if (size < 0)
+    throw Exception(fmt::format("TNTXFile.EnterUpdateMode: Read error in \"{}\"", fileName_),
+                    TErrorContext::OfFile(fileName_));
   nextPage_ = uint32_t(size);
   updateMode_ = true;
 }

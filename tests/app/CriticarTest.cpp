@@ -257,23 +257,42 @@ class CriticarTest : public QObject {
     QCOMPARE(w.boxes.back().checkBox, QString());
   }
 
-  void RunEndingErrorIsShownInTheErrorBox() {
+  // The error box shows the message the batch run ends with (its last line
+  // of standard error) and, as the detailed text, where the error arose
+  // (the line before).
+  void RunEndingErrorIsShownInTheErrorBoxWithWhereItArose() {
     TRunFiles files;
     const std::string missing = files.folder.Path("nao-existe.dbf");
-    TTestWindow w;
-    w.programFolder = files.folder.Folder();
-    w.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(missing));
-    w.btnOkClick();
+    const std::string nullPremium = files.folder.WriteData(
+        "premio.dbf", test::RiskFields(),
+        {RiskRecord("00001", "A1", "1", "1", "3", "180", "20210101", "150.25"),
+         RiskRecord("00001", "A2", "1", "2", "3", "180", "20210101", "")});
+    const std::string folder = files.folder.Path("");
+    const struct {
+      std::string risks, where;
+    } cases[] = {
+        {missing, "Erro ao abrir o arquivo \"" + missing + "\": o arquivo n\xe3o existe."},
+        {folder, "Erro ao abrir o arquivo \"" + folder + "\": o nome \xe9 de uma pasta, n\xe3o de um arquivo."},
+        {nullPremium, "Erro no arquivo \"" + nullPremium + "\", registro 2, campo PREMIO."},
+    };
+    for (const auto& c : cases) {
+      TTestWindow w;
+      w.programFolder = files.folder.Folder();
+      w.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(c.risks));
+      w.btnOkClick();
 
-    const TCliRun cli = RunCli(files.folder.Folder(), missing, "", QString::fromStdString(files.folder.Path("e.txt")));
-    QCOMPARE(cli.exitCode, 1);
-    QCOMPARE(w.boxes.size(), std::size_t{1});
-    QCOMPARE(w.boxes[0].icon, QMessageBox::Critical);
-    QCOMPARE(w.boxes[0].title, QString("VERURIVIZORU KVR"));
-    QCOMPARE(w.boxes[0].text, QString::fromStdString(Cp1252ToUtf8(ErrorBoxText(Utf8ToCp1252(
-                                  cli.stderrLines.value(cli.stderrLines.size() - 1).toStdString())))));
-    QCOMPARE(w.Log().Count(), std::size_t{3});  // the opening lines stay
-    QVERIFY(w.isEnabled());
+      const TCliRun cli = RunCli(files.folder.Folder(), c.risks, "", QString::fromStdString(files.folder.Path("e.txt")));
+      QCOMPARE(cli.exitCode, 1);
+      QCOMPARE(cli.stderrLines.size(), 2);
+      QCOMPARE(w.boxes.size(), std::size_t{1});
+      QCOMPARE(w.boxes[0].icon, QMessageBox::Critical);
+      QCOMPARE(w.boxes[0].title, QString("VERURIVIZORU KVR"));
+      QCOMPARE(w.boxes[0].text, cli.stderrLines[1]);
+      QCOMPARE(w.boxes[0].detailedText, QString::fromStdString(Cp1252ToUtf8(c.where)));
+      QCOMPARE(cli.stderrLines[0], w.boxes[0].detailedText);
+      QCOMPARE(w.Log().Count(), std::size_t{3});  // the opening lines stay
+      QVERIFY(w.isEnabled());
+    }
   }
 };
 

@@ -23,7 +23,7 @@ class TTestWindow : public TfrmInicio {
  public:
   struct TBox {
     QMessageBox::Icon icon;
-    QString title, text;
+    QString title, text, detailedText;
     QMessageBox::StandardButtons buttons;
     bool parentless;
     Qt::WindowModality modality;
@@ -65,8 +65,8 @@ class TTestWindow : public TfrmInicio {
     return answer;
   }
   void ExecuteMessageBox(QMessageBox& box) override {
-    boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons(),
-                     box.parentWidget() == nullptr, box.windowModality(),
+    boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.detailedText(),
+                     box.standardButtons(), box.parentWidget() == nullptr, box.windowModality(),
                      box.checkBox() ? box.checkBox()->text() : QString()});
     if (box.checkBox() && !checks.empty()) {
       box.checkBox()->setChecked(checks.front());

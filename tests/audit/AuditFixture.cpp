@@ -176,6 +176,21 @@ void WriteData(const std::string& path, const std::vector<TDbfFieldSpec>& fields
   builder.WriteTo(path);
 }
 
+std::string WhereInFile(const std::string& path, int record, const std::string& field) {
+  std::string line = "Erro no arquivo \"" + path + "\"";
+  if (record != 0) line += ", registro " + std::to_string(record);
+  if (!field.empty()) line += ", campo " + field;
+  return line + ".";
+}
+
+std::string WhereOpenFailed(const std::string& path, const std::string& reason) {
+  return "Erro ao abrir o arquivo \"" + path + "\": " + reason + ".";
+}
+
+std::string WhereCreateFailed(const std::string& path, const std::string& reason) {
+  return "Erro ao criar o arquivo \"" + path + "\": " + reason + ".";
+}
+
 void CheckScenario(const TScenario& scenario, const TAuditLocale& locale) {
   TTempDir dir;
   TExpectedLog expected(locale);
@@ -193,6 +208,7 @@ void CheckScenario(const TScenario& scenario, const TAuditLocale& locale) {
   std::vector<std::string> expectedErr;
   for (const std::string& value : c.dateMessages)
     expectedErr.push_back(Latin1ToUtf8("Data Inv\xe1lida : " + value));
+  if (!c.where.empty()) expectedErr.push_back(Latin1ToUtf8(c.where));
   if (c.exitStatus == 1) expectedErr.push_back(Latin1ToUtf8(c.errorLine));
   EXPECT_EQ(StderrLines(result.err), expectedErr);
   if (c.afterRun) c.afterRun();

@@ -80,6 +80,13 @@ struct TCase {
   std::vector<std::string> dateMessages;  // values of the invalid-date messages, in order
   int exitStatus = 0;
   std::string errorLine;  // the error box's text (Windows-1252), for exitStatus 1
+  // The line that says where the error arose, just before errorLine; none
+  // when empty.
+  std::string where;
+  TCase& Where(std::string line) {
+    where = std::move(line);
+    return *this;
+  }
   // Checks of the files left behind, run after the run while the case's
   // folder still exists; none when empty.
   std::function<void()> afterRun;
@@ -96,6 +103,13 @@ struct TNamedScenario {
 // Names for test output.
 inline void PrintTo(const TNamedScenario& s, std::ostream* os) { *os << s.name; }
 inline void PrintTo(const TAuditLocale& l, std::ostream* os) { *os << l.name; }
+
+// The lines that say where an error arose (Windows-1252): in a file (with
+// a record and a field when given), or at the open of a file, for `reason`.
+std::string WhereInFile(const std::string& path, int record = 0, const std::string& field = "");
+std::string WhereOpenFailed(const std::string& path, const std::string& reason);
+std::string WhereCreateFailed(const std::string& path, const std::string& reason);
+inline const char* kFileMissing = "o arquivo n\xe3o existe";
 
 // Runs `scenario` under `locale` and checks log, status and standard error.
 void CheckScenario(const TScenario& scenario, const TAuditLocale& locale);

@@ -1,6 +1,7 @@
 // Runs that end with an error: the log keeps the lines written so far, the
 // error box's text (with its full-stop rule) is the last line of standard
-// error, and the exit status is 1.
+// error, the line before it says where the error arose, and the exit status
+// is 1.
 #include "tests/audit/CliRun.h"
 #include "tests/audit/ScenarioTest.h"
 #include "tests/audit/StandardFiles.h"
@@ -22,38 +23,65 @@ TScenario MissingProgramFile(const char* name) {
     WriteStandardProgramFolder(dir);
     std::remove(dir.Path(name).c_str());
     log.Opening();
-    return TCase::Failure("", "", OpenError(dir.Path(name)));
+    return TCase::Failure("", "", OpenError(dir.Path(name)))
+        .Where(WhereOpenFailed(dir.Path(name), kFileMissing));
   };
 }
 
+// Where an error arose in the risks file of a case.
+struct TWhere {
+  int record = 0;
+  std::string field;
+};
+
 // The risks table `rules` and a risks file of `fields` and `records`; the
-// run ends on the file with `error` before any report.
+// run ends on the file with `error`, at `where`, before any report.
 TCase RisksRunFails(const TTempDir& dir, TExpectedLog& log, const std::vector<TRuleSpec>& rules,
                     const std::vector<TDbfFieldSpec>& fields,
                     const std::vector<TDataRecord>& records, const std::string& error,
-                    const std::vector<std::string>& dates = {}) {
+                    const TWhere& where, const std::vector<std::string>& dates = {}) {
   WriteStandardProgramFolder(dir);
   WriteTabelas(dir.Path("tabelas.dbf"), rules);
   const std::string path = dir.Path("riscos.dbf");
   WriteData(path, fields, records);
   log.Opening();
-  return TCase::Failure(path, "", error, dates);
+  return TCase::Failure(path, "", error, dates).Where(WhereInFile(path, where.record, where.field));
 }
 
 // The standard risks file with records changed by `change`.
 TScenario FailingRisksRecord(void (*change)(std::vector<TDataRecord>&), std::string error,
-                             std::vector<std::string> dates = {}) {
+                             TWhere where, std::vector<std::string> dates = {}) {
   return [=](const TTempDir& dir, TExpectedLog& log) {
     std::vector<TDataRecord> records = StandardRiskRecords();
     change(records);
-    return RisksRunFails(dir, log, StandardRiskRules(), RiskFields(), records, error, dates);
+    return RisksRunFails(dir, log, StandardRiskRules(), RiskFields(), records, error, where, dates);
   };
 }
 
 TCase RisksFileMissing(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
   log.Opening();
-  return TCase::Failure(dir.Path("nada.dbf"), "", OpenError(dir.Path("nada.dbf")));
+  return TCase::Failure(dir.Path("nada.dbf"), "", OpenError(dir.Path("nada.dbf")))
+      .Where(WhereOpenFailed(dir.Path("nada.dbf"), kFileMissing));
+}
+
+// A folder named as the risks file: the open says so.
+TCase RisksFileIsFolder(const TTempDir& dir, TExpectedLog& log) {
+  WriteStandardProgramFolder(dir);
+  log.Opening();
+  return TCase::Failure(dir.Dir(), "", OpenError(dir.Dir()))
+      .Where(WhereOpenFailed(dir.Dir(), "o nome \xe9 de uma pasta, n\xe3o de um arquivo"));
+}
+
+// The reference file named as the risks file: the run holds it open
+// already, which the context says instead of blaming another program.
+TCase RisksFileIsTheReferenceFile(const TTempDir& dir, TExpectedLog& log) {
+  WriteStandardProgramFolder(dir);
+  log.Opening();
+  const std::string path = dir.Path("DadosQdl.DBF");
+  return TCase::Failure(path, "", OpenError(path))
+      .Where(WhereOpenFailed(path, "\xe9 o arquivo de refer\xeancia DadosQdl.DBF, que a cr\xedtica "
+                                   "mant\xe9m aberto"));
 }
 
 // Texts whose last character sorts after "." get a full stop.
@@ -62,7 +90,8 @@ TCase RisksFileNotDbf(const TTempDir& dir, TExpectedLog& log) {
   const std::string path = dir.Path("riscos.dbf");
   TDbfBuilder().Version(0x02).Field("COD_SEG", 'C', 5).WriteTo(path);
   log.Opening();
-  return TCase::Failure(path, "", "TSmartDBF.InternalOpen: File \"" + path + "\" is not DBF file.");
+  return TCase::Failure(path, "", "TSmartDBF.InternalOpen: File \"" + path + "\" is not DBF file.")
+      .Where(WhereInFile(path));
 }
 
 TCase BlobFieldInDbase3(const TTempDir& dir, TExpectedLog& log) {
@@ -72,7 +101,8 @@ TCase BlobFieldInDbase3(const TTempDir& dir, TExpectedLog& log) {
   log.Opening();
   return TCase::Failure(path, "",
                         "TSmartDBF.HiddenInitFieldDefs: DBF Version must be greater then xBaseIII "
-                        "for field type \"B\" and \"G\"!");
+                        "for field type \"B\" and \"G\"!")
+      .Where(WhereInFile(path));
 }
 
 // A character CLASSE that is no whole number fails the OUTROS test.
@@ -84,15 +114,17 @@ TCase CharacterClasseNotANumber(const TTempDir& dir, TExpectedLog& log) {
   RuleOf(rules, "CLASSE").tamanho = "2";
   std::vector<TDataRecord> records = StandardRiskRecords();
   records[0].values[2] = "ab";
-  return RisksRunFails(dir, log, rules, fields, records, "'ab' is not a valid integer value.");
+  return RisksRunFails(dir, log, rules, fields, records, "'ab' is not a valid integer value.",
+                       {1, "CLASSE"});
 }
 
-// A depende naming a field the file lacks.
+// A depende naming a field the file lacks: the field whose check needed it
+// is named.
 TCase DependeFieldMissing(const TTempDir& dir, TExpectedLog& log) {
   std::vector<TRuleSpec> rules = StandardRiskRules();
   RuleOf(rules, "TIPO").depende = "NOPE";
   return RisksRunFails(dir, log, rules, RiskFields(), StandardRiskRecords(),
-                       "tbDados: Field 'NOPE' not found.");
+                       "tbDados: Field 'NOPE' not found.", {1, "TIPO"});
 }
 
 // A risks file and table without TIPO_FRANQ pass the structure check; the
@@ -103,7 +135,7 @@ TCase DeductibleFieldMissing(const TTempDir& dir, TExpectedLog& log) {
   std::vector<TDataRecord> records = StandardRiskRecords();
   for (TDataRecord& r : records) r.values.erase(r.values.begin() + 4);
   return RisksRunFails(dir, log, RulesFor("RISCOS", fields), fields, records,
-                       "tbDados: Field 'Tipo_Franq' not found.");
+                       "tbDados: Field 'Tipo_Franq' not found.", {1, ""});
 }
 
 // The risks report is written; the claims file then ends the run on a null
@@ -117,7 +149,8 @@ TCase ClaimsFailAfterRisksReport(const TTempDir& dir, TExpectedLog& log) {
   WriteData(claims, ClaimFields(), records);
   log.Opening();
   log.FileBlock(StandardRiskBlock(risks));
-  return TCase::Failure(risks, claims, kNullDouble, StandardRiskDateMessages());
+  return TCase::Failure(risks, claims, kNullDouble, StandardRiskDateMessages())
+      .Where(WhereInFile(claims, 3, "INDENIZ"));
 }
 
 // A tabelas.dbf whose TIPO is a character column holding a text that is no
@@ -133,7 +166,8 @@ TCase CatalogueValueNotANumber(const TTempDir& dir, TExpectedLog& log) {
       .Record({"VERURIVIZORU", "RISCOS", "COD_SEG", "", "abc", "5", "", "", "", "", "", "1"})
       .WriteTo(dir.Path("tabelas.dbf"));
   log.Opening();
-  return TCase::Failure("", "", "Invalid value for field 'tipo'");
+  return TCase::Failure("", "", "Invalid value for field 'tipo'")
+      .Where(WhereInFile(dir.Path("tabelas.dbf"), 1));
 }
 
 void NullCobertura(std::vector<TDataRecord>& r) { r[3].values[3] = ""; }
@@ -148,12 +182,15 @@ const TNamedScenario kFailedRuns[] = {
     {"AnexosMissing", MissingProgramFile("anexos.dbf")},
     {"ReferenceMissing", MissingProgramFile("DadosQdl.DBF")},
     {"RisksFileMissing", RisksFileMissing},
+    {"RisksFileIsFolder", RisksFileIsFolder},
+    {"RisksFileIsTheReferenceFile", RisksFileIsTheReferenceFile},
     {"RisksFileNotDbf", RisksFileNotDbf},
     {"BlobFieldInDbase3", BlobFieldInDbase3},
-    {"NullCobertura", FailingRisksRecord(NullCobertura, kNullInteger)},
-    {"NullPremiumTipo2InPeriod", FailingRisksRecord(NullPremiumTipo2InPeriod, kNullDouble)},
+    {"NullCobertura", FailingRisksRecord(NullCobertura, kNullInteger, {4, "COBERTURA"})},
+    {"NullPremiumTipo2InPeriod",
+     FailingRisksRecord(NullPremiumTipo2InPeriod, kNullDouble, {2, "PREMIO"})},
     {"NullPremiumAfterDateMessage",
-     FailingRisksRecord(NullPremiumTipo3InPeriodAfterDate, kNullDouble, {"20210230"})},
+     FailingRisksRecord(NullPremiumTipo3InPeriodAfterDate, kNullDouble, {7, "PREMIO"}, {"20210230"})},
     {"CharacterClasseNotANumber", CharacterClasseNotANumber},
     {"DependeFieldMissing", DependeFieldMissing},
     {"DeductibleFieldMissing", DeductibleFieldMissing},

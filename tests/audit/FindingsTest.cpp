@@ -260,6 +260,11 @@ TEST(Findings, RunEndedByAnErrorKeepsTheRowsFoundSoFar) {
     return std::stoul(row.substr(a + 1, row.find(';', a + 1) - a - 1));
   };
   EXPECT_LE(registro(last), files.errorRecord);
+  // The report says where the run ended.
+  const TShellResult where = RunShellCommand(
+      "/usr/bin/python3 -c \"import json,sys; e=json.load(open(sys.argv[1]))['erro'];"
+      " print(e['arquivo'], e['registro'], e['campo'], e['motivo'])\" '" + run.Out("r.json") + "'");
+  EXPECT_EQ(where.out, files.risks + " " + std::to_string(files.errorRecord) + " PREMIO None\n");
 }
 
 TEST(Findings, ExitCodeTellsFaultsFromCleanRuns) {

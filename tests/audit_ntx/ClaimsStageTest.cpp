@@ -375,6 +375,7 @@ TCase SameFileInBothBoxes(const TTempDir& dir, TExpectedLog& log) {
   log.FileBlock(QuietBlock(true, path, 2, fields));
   log.FileBlock(QuietBlock(false, path, 2, fields));
   TCase c = TCase::Failure(path, path, "TSmartDBF.InternalOpen: Open error \"" + path + "\"");
+  c.Where(WhereOpenFailed(path, "o Arquivo de Riscos e o Arquivo de Sinistros s\xe3o o mesmo arquivo"));
   c.afterRun = NoIndexLeft(dir);
   return c;
 }
@@ -386,6 +387,7 @@ TCase IndexNameIsSymbolicLink(const TTempDir& dir, TExpectedLog& log) {
   std::ofstream(target, std::ios::binary) << "precious bytes";
   EXPECT_EQ(symlink(target.c_str(), link.c_str()), 0);
   TCase c = PolicyFilesFail(dir, log, kCreateError);
+  c.Where(WhereCreateFailed(link, "o nome \xe9 de um link simb\xf3lico, que n\xe3o \xe9 seguido"));
   c.afterRun = [target, link] {
     EXPECT_EQ(ReadFileBytes(target), "precious bytes");
     char pointsTo[4096] = {};
@@ -401,6 +403,7 @@ TCase IndexNameIsFolder(const TTempDir& dir, TExpectedLog& log) {
   const std::string folder = dir.Path("apolice.ntx");
   EXPECT_EQ(mkdir(folder.c_str(), 0755), 0);
   TCase c = PolicyFilesFail(dir, log, kCreateError);
+  c.Where(WhereCreateFailed(folder, "o nome \xe9 de uma pasta, n\xe3o de um arquivo"));
   c.afterRun = [folder] {
     struct stat st;
     EXPECT_TRUE(stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
@@ -421,7 +424,8 @@ TCase RisksWithoutItem(const TTempDir& dir, TExpectedLog& log) {
   WriteData(riskPath, riskFields, risks);
   WriteData(claimPath, claimFields, ClaimRecords({{"1", "1", "P009", "", "1", "100", "SP"}}));
   return StageFails(dir, log, riskPath, claimPath, riskFields, claimFields,
-                    "tbRiscos: Field 'ITEM' not found.");
+                    "tbRiscos: Field 'ITEM' not found.")
+      .Where(WhereInFile(riskPath));
 }
 
 // The risks file itself is named apolice.ntx in the program folder: the
@@ -435,6 +439,7 @@ TCase RisksFileNamedLikeTheIndex(const TTempDir& dir, TExpectedLog& log) {
   WriteData(claimPath, claimFields, ClaimRecords({{"1", "1", "P009", "", "1", "100", "SP"}}));
   const std::string risksBytes = ReadFileBytes(riskPath);
   TCase c = StageFails(dir, log, riskPath, claimPath, PolicyRiskFields(), claimFields, kCreateError);
+  c.Where(WhereCreateFailed(riskPath, "\xe9 um dos arquivos de dados, que a cr\xedtica mant\xe9m aberto"));
   c.afterRun = [riskPath, risksBytes] { EXPECT_EQ(ReadFileBytes(riskPath), risksBytes); };
   return c;
 }
@@ -455,6 +460,7 @@ TCase IndexWriteFails(const TTempDir& dir, TExpectedLog& log) {
   log.FileBlock(QuietBlock(false, claimPath, 1, claimFields));
   TCase c = TCase::Failure(riskPath, claimPath,
                            "TNTXBuffers.Flash: Write error in \"" + dir.Path("apolice.ntx") + "\"");
+  c.Where(WhereInFile(dir.Path("apolice.ntx")));
   // The limit holds for the run and is lifted when the case is done.
   c.afterRun = [limit = std::make_shared<TFileSizeLimit>(40000), noIndex = NoIndexLeft(dir)] { noIndex(); };
   return c;

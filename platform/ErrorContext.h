@@ -1,0 +1,76 @@
+#pragma once
+// Where an error arose, as far as the layers it passed through knew: the
+// data or catalogue file, the record and the field being read, and for a
+// file that could not be opened or created, the operating system's reason.
+// The error's message text never changes; the context travels beside it in
+// the exception (Exception::Context()), filled on the way out by whoever
+// knows a part that is still unknown, so the usual path pays nothing.
+//
+// Texts are Windows-1252, like every text of the program; the renderings
+// below are the Portuguese the user reads.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kvr {
+
+// Why the operating system refused to open or create a file.
+enum class TOsReason {
+  Missing,               // no such file, or a folder of its path is missing
+  PermissionDenied,      // no right to read (or create) it, or a read-only file system
+  HeldByAnotherProgram,  // another process holds it (the exclusive open is refused)
+  SameFileInBothBoxes,   // the risks and the claims box name this one file
+  ReferenceFileOfRun,    // the file is DadosQdl.DBF, which the run holds open
+  DataFileOfRun,         // the file to create is a data file the run holds open
+  Folder,                // the name is a folder
+  NotARegularFile,       // a FIFO, a device, a socket
+  SymbolicLink,          // a link where none may be followed (or a loop of links)
+  Other,                 // any other failure: osError tells which
+};
+
+struct TOsFailure {
+  TOsReason reason = TOsReason::Other;
+  int osError = 0;        // the errno value behind it; 0 when none
+  bool creating = false;  // the file was to be created, not opened
+};
+
+// The reason an errno value of a failed open or create stands for.
+TOsFailure OsFailureOf(int osError);
+
+struct TErrorContext {
+  std::optional<std::string> file;  // the path as the run named it
+  std::optional<uint32_t> record;   // the record's number in the file, from 1
+  std::optional<std::string> field;
+  std::optional<TOsFailure> os;
+
+  // A context that knows only the file.
+  static TErrorContext OfFile(const std::string& path) {
+    TErrorContext context;
+    context.file = path;
+    return context;
+  }
+
+  bool Empty() const { return !file && !record && !field && !os; }
+  // Each part is set only while still unknown: the innermost layer that
+  // knew it had the better view.
+  void SetFile(const std::string& path) {
+    if (!file) file = path;
+  }
+  void SetRecord(uint32_t number) {
+    if (!record && number != 0) record = number;
+  }
+  void SetField(const std::string& name) {
+    if (!field) field = name;
+  }
+};
+
+// The reason in Portuguese ("o arquivo não existe"); empty without one.
+std::string OsReasonText(const TErrorContext& context);
+
+// The context as one Portuguese line, e.g.
+//   Erro no arquivo "/dados/riscos.dbf", registro 292, campo PREMIO.
+//   Erro ao abrir o arquivo "/dados/riscos.dbf": o arquivo não existe.
+// Empty when nothing is known.
+std::string ContextText(const TErrorContext& context);
+
+}  // namespace kvr
