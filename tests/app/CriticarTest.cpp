@@ -102,6 +102,27 @@ class TRunFiles {
   std::string risks, claims;
 };
 
+// The runs compared with kvr-cli: the tests' small catalogue, and the
+// example data with the catalogue in the program folder (invalid dates,
+// claims without policy).
+struct TRunCase {
+  std::string folder;  // empty: the program folder
+  std::string risks, claims;
+};
+
+std::vector<TRunCase> RunCases(const TRunFiles& files) {
+  const std::string examples = KVR_EXAMPLES_DIR;
+  return {{files.folder.Folder(), files.risks, files.claims},
+          {"", examples + "/riscos.dbf", examples + "/sinistros.dbf"}};
+}
+
+void RunInWindow(TTestWindow& w, const TRunCase& c) {
+  w.programFolder = c.folder;
+  w.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(c.risks));
+  w.Control<QLineEdit>("edArqSinistro")->setText(QString::fromStdString(c.claims));
+  w.btnOkClick();
+}
+
 }  // namespace
 
 class CriticarTest : public QObject {
@@ -113,20 +134,9 @@ class CriticarTest : public QObject {
   // its export and its message boxes are those of kvr-cli.
   void WindowLogExportAndMessagesAreThoseOfTheBatchRun() {
     TRunFiles files;
-    const QString examples = KVR_EXAMPLES_DIR;
-    const struct {
-      std::string folder;  // empty: the program folder
-      std::string risks, claims;
-    } cases[] = {
-        {files.folder.Folder(), files.risks, files.claims},
-        {"", (examples + "/riscos.dbf").toStdString(), (examples + "/sinistros.dbf").toStdString()},
-    };
-    for (const auto& c : cases) {
+    for (const TRunCase& c : RunCases(files)) {
       TTestWindow w;
-      w.programFolder = c.folder;
-      w.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(c.risks));
-      w.Control<QLineEdit>("edArqSinistro")->setText(QString::fromStdString(c.claims));
-      w.btnOkClick();
+      RunInWindow(w, c);
       const QString exported = QString::fromStdString(files.folder.Path("export.txt"));
       w.answers = {exported};
       w.btnExportaClick();
@@ -153,20 +163,9 @@ class CriticarTest : public QObject {
   // file kvr-cli --findings writes for the same files.
   void FindingsExportIsTheBatchFindingsFile() {
     TRunFiles files;
-    const QString examples = KVR_EXAMPLES_DIR;
-    const struct {
-      std::string folder;
-      std::string risks, claims;
-    } cases[] = {
-        {files.folder.Folder(), files.risks, files.claims},
-        {"", (examples + "/riscos.dbf").toStdString(), (examples + "/sinistros.dbf").toStdString()},
-    };
-    for (const auto& c : cases) {
+    for (const TRunCase& c : RunCases(files)) {
       TTestWindow w;
-      w.programFolder = c.folder;
-      w.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(c.risks));
-      w.Control<QLineEdit>("edArqSinistro")->setText(QString::fromStdString(c.claims));
-      w.btnOkClick();
+      RunInWindow(w, c);
       const QString typed = QString::fromStdString(files.folder.Path("ocorrencias"));  // .csv added
       w.answers = {typed};
       w.fileTypes = {kFindingsType};
