@@ -328,5 +328,14 @@ TEST(Findings, OutputsThatCannotBeUsedAreRefused) {
   EXPECT_EQ(FilesIn(run.Out("")), std::vector<std::string>{});
 }
 
+TEST(Findings, HelpDocumentsTheThreeOptionsWithAnExample) {
+  TTempDir dir;
+  const TCliResult help = RunCli({"criticar", "--help"}, "C", dir.Dir());
+  EXPECT_EQ(help.exitStatus, 0);
+  for (const char* text : {"--findings", "--report-json", "--exit-code", "exit 3",
+                           "Example:\n  kvr-cli criticar --output log.txt --findings ocorrencias.csv"})
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace kvr::test
