@@ -20,9 +20,12 @@
 #include <exception>
 
 #include "app/ExportFile.h"
+#include "app/HelpFile.h"
+#include "app/LogSpool.h"
 #include "app/LogView.h"
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
+#include "run/CatalogueFolder.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/OutputGuard.h"
@@ -36,7 +39,6 @@ namespace kvr {
 namespace {
 
 constexpr const char* kCaption = "VORAN - Velmora do Seguro Verurivizoru - 2022";
-constexpr const char* kHelpFile = "KVRComp.chm";
 // The export dialog's file types: the log (any name), the findings as CSV.
 constexpr const char* kLogFileType = "Resultado KVR (*)";
 constexpr const char* kFindingsFileType = "Ocorr\xeancias por registro (*.csv)";
@@ -49,7 +51,7 @@ QString FromCp1252(const std::string& text) { return QString::fromStdString(Cp12
 
 // Paths are handed to the run in the file system's own encoding, exactly as
 // typed, so the name the user sees is the file that is opened.
-std::string PathOf(const QLineEdit& box) { return TextOfOsPath(box.text().toStdString()); }
+std::string PathOf(const QLineEdit& box) { return QFile::encodeName(box.text()).toStdString(); }
 
 QFont PixelFont(const QString& family, int pixels, QFont::StyleHint hint) {
   QFont font(family);
@@ -270,7 +272,7 @@ bool TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text, const 
 }
 
 std::string TfrmInicio::ProgramFolder() {
-  return TextOfOsPath(QCoreApplication::applicationDirPath().toStdString()) + "/";
+  return CatalogueFolder(QFile::encodeName(ExecutableFolder()).toStdString());
 }
 
 TDateTime TfrmInicio::Now() {
@@ -363,7 +365,7 @@ void TfrmInicio::btnExportaClick() {
 void TfrmInicio::ExportLog(const QString& chosen) {
   const QString name = WithSuffix(chosen, "txt");
   GuardExport(name);
-  WriteFileSafely(name, log_.ExportText());
+  WriteFileSafely(name, [this](QIODevice& file, QString& reason) { return spool_.CopyTo(file, reason); });
   if (IsTextDocumentName(name)) {
     OpenWithShell(name);
   } else {
@@ -380,11 +382,13 @@ void TfrmInicio::ExportFindings(const QString& chosen) {
   }
   const QString name = WithSuffix(chosen, "csv");
   GuardExport(name);
-  if (findingsFile_) {
-    CopyFileSafely(name, *findingsFile_);
-  } else {
-    WriteFileSafely(name, FindingsPreamble(TFindingsFormat::Csv));
-  }
+  WriteFileSafely(name, [this](QIODevice& file, QString& reason) {
+    const std::string header = FindingsPreamble(TFindingsFormat::Csv);
+    const bool written = findingsFile_ ? CopyAll(*findingsFile_, file)
+                                       : WriteAll(file, header.data(), qint64(header.size()));
+    if (!written) reason = file.errorString();
+    return written;
+  });
   ShowMessage("Ocorr\xeancias por registro exportadas para \"" +
               Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString()) + "\".");
 }
@@ -397,11 +401,11 @@ void TfrmInicio::GuardExport(const QString& name) {
   const QFileInfo target(name);
   if (target.isDir() && !target.isSymLink()) return;
   const TRunFiles files =
-      FilesOfRun(OsPathOf(ProgramFolder()), OsPathOf(PathOf(*edArqRisco)), OsPathOf(PathOf(*edArqSinistro)));
+      FilesOfRun(ProgramFolder(), PathOf(*edArqRisco), PathOf(*edArqSinistro));
   GuardOutput(QFile::encodeName(name).toStdString(), files.read, files.written);
 }
 
-void TfrmInicio::btnAjudaClick() { OpenWithShell(QCoreApplication::applicationDirPath() + "/" + kHelpFile); }
+void TfrmInicio::btnAjudaClick() { OpenWithShell(HelpFile(ExecutableFolder())); }
 
 void TfrmInicio::OpenWithShell(const QString& fileName) {
   if (auto failure = OpenWithDesktop(fileName, [this](const QUrl& url) { return OpenUrl(url); }))
@@ -423,5 +427,7 @@ std::optional<QString> TfrmInicio::ExecuteDialog(QFileDialog& dialog, const QStr
 void TfrmInicio::ExecuteMessageBox(QMessageBox& box) { box.exec(); }
 
 bool TfrmInicio::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+QString TfrmInicio::ExecutableFolder() const { return QCoreApplication::applicationDirPath(); }
 
 }  // namespace kvr

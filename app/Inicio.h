@@ -20,8 +20,9 @@
 // window lives, never in memory; the export dialog's second file type saves
 // them as CSV. The file is deleted at the next run and when the window goes.
 //
-// The modal dialogs and boxes and the desktop opener pass through three
-// virtual functions, so a test can answer them without showing anything.
+// The modal dialogs and boxes, the desktop opener and the executable's
+// folder pass through virtual functions, so a test can answer them without
+// showing anything.
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
@@ -32,6 +33,7 @@
 
 #include "platform/ErrorContext.h"
 #include "platform/Host.h"
+#include "app/LogSpool.h"
 #include "platform/ResultLog.h"
 
 class QFileDialog;
@@ -76,7 +78,7 @@ class TfrmInicio : public QWidget, public THost {
   // Saves the log as a text file and opens it, or, with the dialog's
   // second file type, the last run's findings as CSV.
   void btnExportaClick();
-  void btnAjudaClick();      // opens KVRComp.chm in the program folder
+  void btnAjudaClick();      // opens KVRComp.chm, else the user guide (HelpFile.h)
   // Opens a file with the desktop's associated program; a failure is shown
   // in the simple message box.
   void OpenWithShell(const QString& fileName);
@@ -90,6 +92,8 @@ class TfrmInicio : public QWidget, public THost {
   virtual void ExecuteMessageBox(QMessageBox& box);
   // Hands a file to the desktop (QDesktopServices::openUrl).
   virtual bool OpenUrl(const QUrl& url);
+  // The folder of the running executable, where the program's own files lie.
+  virtual QString ExecutableFolder() const;
 
   void resizeEvent(QResizeEvent* event) override;
 
@@ -124,6 +128,7 @@ class TfrmInicio : public QWidget, public THost {
   void Guarded(Command&& command);
 
   TResultLog log_;
+  TLogSpool spool_{log_};              // the export's copy of log_
   std::unique_ptr<TLogView> logView_;  // edLog showing log_
   std::unique_ptr<TCriticismRun> run_;
   std::vector<TAnchored> anchored_;

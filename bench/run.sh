@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the benchmarks by hand and prints their figures:
-#   bash bench/run.sh [BUILD_DIR]          (default: build, configured Release)
+#   bash bench/run.sh [BUILD_DIR]
+# BUILD_DIR defaults to build/, the tree scripts/test.sh builds (the default
+# build type, RelWithDebInfo: optimised as a release is, with debug data).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}

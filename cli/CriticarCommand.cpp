@@ -2,9 +2,7 @@
 // the texts of the two edit boxes given as arguments.
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <optional>
@@ -12,12 +10,14 @@
 #include "cli/Command.h"
 #include "cli/ErrorReport.h"
 #include "cli/JsonReport.h"
+#include "cli/LogOutput.h"
 #include "cli/OutputChecks.h"
 #include "cli/ReplacedFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/Host.h"
 #include "platform/OutputGuard.h"
+#include "run/CatalogueFolder.h"
 #include "run/CriticismRun.h"
 #include "run/FindingsWriter.h"
 #include "run/ProgramFiles.h"
@@ -37,7 +37,10 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     "RISKS and CLAIMS are the texts of the two edit boxes, used as typed (\"\" is a\n"
     "blank box). The program folder holds tabelas.dbf, anexos.dbf and DadosQdl.DBF\n"
-    "(and the temporary apolice.ntx); it defaults to the folder of the executable.\n"
+    "(and the temporary apolice.ntx, which goes to a private temporary folder when\n"
+    "the program folder may not be written). --program-dir DIR names it; otherwise\n"
+    "it is the first of these holding a catalogue file: the executable's folder,\n"
+    "$XDG_DATA_HOME/kvr (~/.local/share/kvr), the installed share/kvr.\n"
     "\n"
     "Without --output the result log goes to standard output as UTF-8. With\n"
     "--output FILE it is written as the export command writes it: Windows-1252\n"
@@ -88,8 +91,8 @@ std::string WithTrailingSeparator(std::string folder) {
   return folder;
 }
 
-// The host of a batch run: the log kept in memory, messages and progress on
-// standard error, the local clock.
+// The host of a batch run: the log (streamed by its sink), messages and
+// progress on standard error, the local clock.
 class TConsoleHost : public THost {
  public:
   TConsoleHost(std::string folder, bool showProgress)
@@ -116,17 +119,6 @@ class TConsoleHost : public THost {
   std::string folder_;
   bool showProgress_;
 };
-
-void WriteLog(const TResultLog& log, const std::string& output) {
-  if (output.empty()) {
-    for (const std::string& line : log.Lines()) std::cout << Cp1252ToUtf8(line) << "\n";
-    std::cout.flush();
-    return;
-  }
-  TReplacedFile file(output);
-  file.Write(log.ExportText());
-  file.Commit();
-}
 
 struct TOptions {
   std::string programDir, output, findings, reportJson, risks, claims;
@@ -187,7 +179,7 @@ TRunError RunErrorOf(const Exception& error) {
 
 int Run(const TOptions& options) {
   const std::string folder =
-      options.programDir.empty() ? ExecutableFolder() : WithTrailingSeparator(options.programDir);
+      options.programDir.empty() ? CatalogueFolder(ExecutableFolder()) : WithTrailingSeparator(options.programDir);
   if (const auto usage = UsageError(options)) {
     std::cerr << *usage << "\n";
     return 2;
@@ -198,19 +190,21 @@ int Run(const TOptions& options) {
   if (!options.reportJson.empty()) reportFile.emplace(options.reportJson);
   std::optional<TFindingsOutput> findings;
   if (!options.findings.empty()) findings.emplace(options.findings);
-  TConsoleHost host(TextOfOsPath(folder), options.progress);
+  TConsoleHost host(folder, options.progress);
+  TLogOutput output(options.output);
+  host.Log().SetSink([&output](const std::string& line) { output.Write(line); });
   TCriticismRun run(host);
   TRunReport report;
   std::optional<Exception> error;
   try {
-    run.Execute(TextOfOsPath(options.risks), TextOfOsPath(options.claims),
-                {findings ? &findings->Sink() : nullptr, &report});
+    run.Execute(options.risks, options.claims, {findings ? &findings->Sink() : nullptr, &report});
   } catch (const Exception& e) {
     error = e;
   }
   const bool completed = !error;
+  host.Log().Settle();  // a run that ended by an error leaves lines held
   if (findings) Finish(error, [&] { findings->Finish(); });
-  Finish(error, [&] { WriteLog(host.Log(), options.output); });
+  Finish(error, [&] { output.Finish(); });
   if (reportFile) {
     const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
     const std::optional<TRunError> ended =
@@ -231,7 +225,7 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
   auto options = std::make_shared<TOptions>();
   app.footer(Cp1252ToUtf8(kFooter));
   app.add_option("--program-dir", options->programDir,
-                 "Folder of tabelas.dbf, anexos.dbf and DadosQdl.DBF (default: the executable's)");
+                 "Folder of tabelas.dbf, anexos.dbf and DadosQdl.DBF, the only one read");
   app.add_option("--output", options->output,
                  "Write the log to FILE as the export does (Windows-1252, CR LF)");
   app.add_option("--findings", options->findings,

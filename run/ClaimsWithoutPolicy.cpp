@@ -13,7 +13,7 @@
 #include "platform/Exception.h"
 #include "run/FailureSink.h"
 #include "run/FindingRecorder.h"
-#include "run/ProgramFiles.h"
+#include "run/PolicyIndexPlace.h"
 #include "run/ReadContext.h"
 #include "run/ReportFormat.h"
 #include "table/ntx/DBFNTX.h"
@@ -80,7 +80,7 @@ void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
   });
   step([&] { risks.Close(); });
   step([&] { claims.Close(); });
-  if (created) std::remove(OsPathOf(indexPath).c_str());  // a failed deletion is ignored
+  if (created) std::remove(indexPath.c_str());  // a failed deletion is ignored
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -89,7 +89,7 @@ void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
 struct TMissingClaims {
   TResultLog& log;
   TFindingRecorder* findings;
-  const std::string& arquivo;           // the claims file as typed
+  std::string arquivo;                  // the claims file as the log shows it
   std::optional<TFailedRecord> record;  // over the claims table, with findings
   int32_t count = 0;
 };
@@ -217,7 +217,7 @@ TClaimsSummaryReport ListMissing(const TClaimsWithoutPolicyInput& input, TResult
   risks.Open();
   claims.Open();
   ReadingFile(input.arqRisco, [&] { BuildPolicyIndex(risks, indexPath); });
-  TMissingClaims missing{log, input.findings, input.arqSinistro, std::nullopt};
+  TMissingClaims missing{log, input.findings, TextOfOsPath(input.arqSinistro), std::nullopt};
   if (input.findings) missing.record.emplace(claims);
   log.Add(ruleLine());
   log.Add(Header());
@@ -240,7 +240,8 @@ TClaimsSummaryReport ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& in
   TDBFNTX risks("tbRiscos"), claims("tbSinistros");
   Configure(risks, input.arqRisco);
   Configure(claims, input.arqSinistro);
-  const std::string indexPath = input.programFolder + kPolicyIndexFile;
+  const TPolicyIndexPlace place(input.programFolder);
+  const std::string& indexPath = place.Path();
   TClaimsSummaryReport summary;
   try {
     summary = ListMissing(input, log, risks, claims, indexPath);

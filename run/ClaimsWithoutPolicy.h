@@ -1,8 +1,9 @@
 #pragma once
 // The claims-without-policy stage of a run: lists every claims record whose
 // apolice + item does not occur among the live records of the risks file,
-// through a temporary NTX index "apolice.ntx" in the program folder, then the
-// summary line. The caller has checked the start condition.
+// through a temporary NTX index "apolice.ntx" in the program folder (or a
+// private folder when the user may not create it there, PolicyIndexPlace.h),
+// then the summary line. The caller has checked the start condition.
 #include <cstdint>
 #include <string>
 

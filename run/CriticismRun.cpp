@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/SameFile.h"
 #include "run/ClaimsWithoutPolicy.h"
@@ -78,8 +79,11 @@ void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqS
   report = {};
   TResultLog& log = run.host.Log();
   log.Clear();
+  log.HoldFrom(kInsurerLine);  // a log that streams keeps it, and what follows, until final
   report.start = run.host.Now();
   log.Add("In\xed" "cio do processamento: " + DateTimeToStr(report.start));
+  // Kept on purpose: the period line is a fixed text, whatever the
+  // reference file says, as stored reports show it.
   report.periodLine = "Per\xedodo de an\xe1lise: 01/01/2021 a 31/12/2021";
   log.Add(report.periodLine);
   log.Add("");  // replaced by the insurer line when a file is reported
@@ -104,6 +108,7 @@ void TCriticismRun::Impl::Run(TRunState& state) {
       const TTableRow table = catalogue.mtTabelas.Current();
       ProcessTable(table, state);
     }
+    host.Log().Settle();  // no later step replaces the insurer line
     host.SetProgress(75);
     if (state.structureOk && state.fileAccepted && state.riskRecordCount != 0 &&
         state.claimRecordCount != 0) {
@@ -135,7 +140,7 @@ void TCriticismRun::Impl::ProcessTable(const TTableRow& table, TRunState& state)
   try {
     TOpenTable data(tbDados, path, true);
     TPassReport& pass = BeginPass(table, path);
-    if (recorder) recorder->BeginPass(state.currentTableName, path);
+    if (recorder) recorder->BeginPass(state.currentTableName, TextOfOsPath(path));
     CheckDataFile(path, state, pass);
   } catch (Exception& e) {
     e.Context().SetFile(path);
@@ -171,7 +176,7 @@ TPassReport& TCriticismRun::Impl::BeginPass(const TTableRow& table, const std::s
   TPassReport& pass = report->passes.emplace_back();
   pass.tabela = std::string(TrimRightView(table.tabela));
   pass.ordem = table.ordem.value_or(0);
-  pass.arquivo = path;
+  pass.arquivo = TextOfOsPath(path);  // as the log's "Arquivo:" line shows it
   pass.fileSize = tbDados.FileSize();
   pass.versionByte = tbDados.VersionByte();
   const TSmartDBF::TUpdateDate update = tbDados.LastUpdate();

@@ -26,7 +26,8 @@ class TCriticismRun {
   explicit TCriticismRun(THost& host);
   ~TCriticismRun();
 
-  // One run on the texts of the two edit boxes, used as typed. Raises
+  // One run on the paths of the two edit boxes, used as typed (the file
+  // system's names; shown in the log through TextOfOsPath). Raises
   // kvr::Exception when the run ends by an error; the log keeps the lines
   // written so far, the progress keeps its position, and no table or file of
   // the run stays open. Without findings sink the field checks only count.

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/Cp1252.h"
 #include "run/ReportFormat.h"
 #include "run/Text.h"
 
@@ -81,6 +82,9 @@ void WriteCriticisms(const TRunState& state, bool risks, TResultLog& log, TFileB
   }
 }
 
+// Kept on purpose: the texts stand as users and stored reports know them,
+// the fixed period and the misspelt "difere\xe7as" (for diferen\xe7as) of
+// both texts included.
 void WriteObservations(bool risks, TResultLog& log) {
   static const char* const kRisks[] = {
       "O item Total informado de Pr\xeamios considera somente as ap\xf3lices com in\xed" "cio de "
@@ -110,8 +114,8 @@ void WriteFileReport(TRuleCatalogue& catalogue, const TRunState& state, const st
   const bool risks = state.IsRisksTable();
   catalogue.MoveToFirstRuleOf(state.currentTableNumber);
   log.Add(ruleLine());
-  log.Replace(2, "Empresa: " + state.companyCode + " - " + state.companyName);
-  log.Add("Arquivo: " + arquivo);
+  log.Replace(kInsurerLine, "Empresa: " + state.companyCode + " - " + state.companyName);
+  log.Add("Arquivo: " + TextOfOsPath(arquivo));  // the name as a text: "?" where it has no byte
   log.Add("Total de Registros: " + FormatInteger(state.recordCount));
   log.Add("");
   log.Add(pad("Tabela", 20) + pad("Campo", 20) + pad("ErroNulo", 10) + pad("%", 10) +

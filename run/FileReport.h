@@ -13,8 +13,13 @@
 
 namespace kvr {
 
-// arquivo: the text of the file's edit box, as typed. Moves the rule cursor.
-// For a file with records, `block` receives what the block shows, as data.
+// The log's line the insurer line replaces: the third, left blank by the
+// run's opening lines.
+inline constexpr std::size_t kInsurerLine = 2;
+
+// arquivo: the path of the file's edit box, as typed (the file system's
+// name). Moves the rule cursor. For a file with records, `block` receives
+// what the block shows, as data.
 void WriteFileReport(TRuleCatalogue& catalogue, const TRunState& state, const std::string& arquivo,
                      TResultLog& log, std::optional<TFileBlockReport>& block);
 

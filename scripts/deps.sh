@@ -17,6 +17,8 @@ KVR_PACKAGES=(
   fonts-liberation2
   # the fuzz targets
   clang-14 libclang-rt-14-dev
+  # the Debian package (cpack -G DEB works out its dependencies with dpkg-shlibdeps)
+  dpkg-dev
 )
 
 kvr_install_deps() {

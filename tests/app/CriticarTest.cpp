@@ -6,10 +6,12 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTextBlock>
 #include <QtTest>
+#include <algorithm>
 
 #include "platform/Cp1252.h"
 #include "tests/app/TestWindow.h"
@@ -144,9 +146,11 @@ class CriticarTest : public QObject {
       const TCliRun cli = RunCli(w.ProgramFolder(), c.risks, c.claims,
                                  QString::fromStdString(files.folder.Path("cli.txt")));
       QCOMPARE(cli.exitCode, 0);
+      // The window's log streams into its spool, which the export copies.
+      const TResultLog windowLog = ReadLog(exported);
       QVERIFY(w.Log().Count() > 20);
-      QCOMPARE(test::MaskedLog(w.Log()), test::MaskedLog(cli.log));
-      QCOMPARE(test::MaskedLog(ReadLog(exported)), test::MaskedLog(cli.log));
+      QCOMPARE(w.Log().Count(), windowLog.Count());
+      QCOMPARE(test::MaskedLog(windowLog), test::MaskedLog(cli.log));
       QStringList boxes;
       for (const auto& box : w.boxes) {
         QCOMPARE(box.icon, QMessageBox::NoIcon);
@@ -154,7 +158,7 @@ class CriticarTest : public QObject {
       }
       QCOMPARE(boxes, cli.stderrLines);
       QVERIFY(!boxes.isEmpty());
-      QTRY_COMPARE(Blocks(w.Control<QPlainTextEdit>("edLog")), Shown(w.Log()));
+      QTRY_COMPARE(Blocks(w.Control<QPlainTextEdit>("edLog")), Shown(windowLog));
       QCOMPARE(w.Control<QProgressBar>("ProgressBar")->value(), 0);
     }
   }
@@ -254,6 +258,40 @@ class CriticarTest : public QObject {
     // Other messages keep their plain box.
     w.ShowMessage("x");
     QCOMPARE(w.boxes.back().checkBox, QString());
+  }
+
+  // Files picked under names Windows-1252 cannot spell, with the program
+  // folder under one too: the run completes, the log shows "?" for those
+  // characters, and the export under such a name is written.
+  void PickedFilesUnderAnyNameRunAndExport() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QString::fromUtf8("programa \xe6\x97\xa5\xe6\x9c\xac"));
+    const QString risks = dir.filePath(QString::fromUtf8("riscos \xf0\x9f\x98\x80.dbf"));
+    const QString claims = dir.filePath(QString::fromUtf8("\xe7\xb4\xa2 sinistros.dbf"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString examples = KVR_EXAMPLES_DIR;
+    for (const char* name : {"tabelas.dbf", "anexos.dbf", "DadosQdl.DBF"})
+      QVERIFY(QFile::copy(examples + "/" + name, folder + "/" + name));
+    QVERIFY(QFile::copy(examples + "/riscos.dbf", risks));
+    QVERIFY(QFile::copy(examples + "/sinistros.dbf", claims));
+
+    TTestWindow w;
+    w.programFolder = QFile::encodeName(folder).toStdString() + "/";
+    const QString exported = folder + QString::fromUtf8("/resultado \xe6\x97\xa5.txt");
+    w.answers = {risks, claims, exported};
+    w.SpeedButton4Click();
+    w.SpeedButton3Click();
+    w.btnOkClick();
+    w.btnExportaClick();
+    for (const auto& box : w.boxes) QCOMPARE(box.icon, QMessageBox::NoIcon);  // no error
+    // The window's log streams into its spool, which the export copies.
+    const TResultLog windowLog = ReadLog(exported);
+    QCOMPARE(windowLog.Count(), w.Log().Count());
+    const std::vector<std::string>& lines = windowLog.Lines();
+    for (const QString& shown : {dir.filePath("riscos ?.dbf"), dir.filePath("? sinistros.dbf")})
+      QVERIFY2(std::find(lines.begin(), lines.end(), "Arquivo: " + shown.toStdString()) != lines.end(),
+               qPrintable(shown));
+    QVERIFY(!QFile::exists(folder + "/apolice.ntx"));
   }
 
   // The error box shows the message the batch run ends with (its last line

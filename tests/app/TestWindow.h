@@ -39,6 +39,7 @@ class TTestWindow : public TfrmInicio {
   bool openSucceeds = true;
   int unexpectedDialogs = 0;
   std::string programFolder;  // the executable's folder when empty
+  QString executableFolder;   // the real one when empty
 
   template <typename T>
   T* Control(const char* name) {
@@ -76,6 +77,9 @@ class TTestWindow : public TfrmInicio {
   bool OpenUrl(const QUrl& url) override {
     opened.push_back(url);
     return openSucceeds;
+  }
+  QString ExecutableFolder() const override {
+    return executableFolder.isEmpty() ? TfrmInicio::ExecutableFolder() : executableFolder;
   }
 };
 
