@@ -2,6 +2,7 @@
 // Windows-1252, the code page of every text of the system, and its
 // conversions for the edges that show texts (terminal, widgets).
 #include <string>
+#include <string_view>
 
 #include "platform/AsciiCase.h"
 
@@ -35,6 +36,8 @@ char Cp1252FromUnicode(char32_t codePoint, char fallback = '?');
 void AppendUtf8(std::string& out, char32_t codePoint);
 
 std::string Cp1252ToUtf8(const std::string& bytes);
+// Appends the UTF-8 form of Windows-1252 bytes (ASCII bytes as they are).
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes);
 // UTF-8 to Windows-1252; characters without a byte become '?'.
 std::string Utf8ToCp1252(const std::string& utf8);
 

@@ -19,6 +19,9 @@ class THost {
   // A modal message with one OK button, captioned with the application
   // title; returns when the user closes it.
   virtual void ShowMessage(const std::string& text) = 0;
+  // The invalid-date message of the field checks ("Data Inválida : " and
+  // the value); a host may let the user silence the rest of a run's.
+  virtual void ShowDateMessage(const std::string& text) { ShowMessage(text); }
   // The program folder (the file system's name), with a trailing separator:
   // where the catalogue is read from and the temporary apolice.ntx is
   // written (run/CatalogueFolder.h).

@@ -8,18 +8,23 @@
 #include <string>
 
 #include "platform/ResultLog.h"
+#include "run/RunReport.h"
 
 namespace kvr {
+
+class TFindingRecorder;
 
 struct TClaimsWithoutPolicyInput {
   std::string arqRisco;       // the risks edit box, as typed
   std::string arqSinistro;    // the claims edit box, as typed
   std::string programFolder;  // with a trailing separator
   int32_t claimRecordCount = 0;
+  TFindingRecorder* findings = nullptr;  // told of every claim listed, when set
 };
 
-// Raises kvr::Exception when the stage ends by an error; both tables are then
-// closed and the index file removed.
-void ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& input, TResultLog& log);
+// Returns what the summary line says. Raises kvr::Exception when the stage
+// ends by an error; both tables are then closed and the index file removed.
+TClaimsSummaryReport ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& input,
+                                             TResultLog& log);
 
 }  // namespace kvr

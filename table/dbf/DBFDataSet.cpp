@@ -75,6 +75,11 @@ bool TSmartDBF::Active() const { return s_->active; }
 bool TSmartDBF::Bof() const { return !s_->active || bof_; }
 xBaseVersion TSmartDBF::DbfVersion() const { return s_->version; }
 uint8_t TSmartDBF::VersionByte() const { return s_->header.version; }
+TSmartDBF::TUpdateDate TSmartDBF::LastUpdate() const {
+  const TDBFHeader& h = s_->header;
+  return {1900 + h.updateYear, h.updateMonth, h.updateDay};
+}
+int64_t TSmartDBF::FileSize() { return s_->stream.Size(); }
 TTableFlag TSmartDBF::FoxTableFlag() const { return s_->tableFlag; }
 const std::vector<TDBFFieldDef>& TSmartDBF::DBFFieldDefs() const { return s_->defs; }
 int TSmartDBF::FieldCount() const { return static_cast<int>(s_->fields.size()); }
