@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QSaveFile>
 
 #include "platform/Cp1252.h"
@@ -31,8 +32,25 @@ void WriteFileSafely(const QString& fileName, const TFileWriter& write) {
   }
 }
 
-QString WithTextSuffix(const QString& fileName) {
-  return QFileInfo(fileName).suffix().isEmpty() ? fileName + ".txt" : fileName;
+bool WriteAll(QIODevice& out, const char* data, qint64 size) {
+  for (qint64 done = 0; done < size;) {
+    const qint64 n = out.write(data + done, size - done);
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+bool CopyAll(QIODevice& source, QIODevice& out) {
+  if (!source.seek(0)) return false;
+  char block[64 * 1024];
+  for (qint64 n; (n = source.read(block, sizeof block)) != 0;)
+    if (n < 0 || !WriteAll(out, block, n)) return false;
+  return true;
+}
+
+QString WithSuffix(const QString& fileName, const QString& suffix) {
+  return QFileInfo(fileName).suffix().isEmpty() ? fileName + "." + suffix : fileName;
 }
 
 bool IsTextDocumentName(const QString& fileName) {

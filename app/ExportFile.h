@@ -20,9 +20,15 @@ namespace kvr {
 using TFileWriter = std::function<bool(QIODevice& file, QString& reason)>;
 void WriteFileSafely(const QString& fileName, const TFileWriter& write);
 
-// The name the save dialog returned, with ".txt" added when it has no
+// Writes every byte, or fails: a device may take fewer bytes than asked.
+bool WriteAll(QIODevice& out, const char* data, qint64 size);
+// Copies the source from its start to out, a block at a time (the source is
+// never held in memory whole); false when a read or a write failed.
+bool CopyAll(QIODevice& source, QIODevice& out);
+
+// The name the save dialog returned, with "." + suffix added when it has no
 // extension (some desktops' dialogs do not add the default suffix).
-QString WithTextSuffix(const QString& fileName);
+QString WithSuffix(const QString& fileName, const QString& suffix);
 
 // True when the name is one the desktop opens as a plain text document: it
 // ends in ".txt" (in any case). Any other name (".sh", ".desktop", ...)

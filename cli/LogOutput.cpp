@@ -60,7 +60,7 @@ void TLogOutput::Finish() {
   if (!error_ && (!file_->Close(true) || !file_->ReplaceTarget())) Latch();
   if (error_) {
     file_.reset();  // removes the temporary file
-    throw Exception("Cannot write \"" + path_ + "\": " + std::strerror(error_));
+    throw Exception("Cannot write \"" + TextOfOsPath(path_) + "\": " + std::strerror(error_));
   }
 }
 

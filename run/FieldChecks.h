@@ -69,6 +69,8 @@ class TFieldChecks {
   // Checks every field of the current record. Conversion errors of the value
   // rules and a missing depende field raise and end the run.
   void checkRecordFields();
+  // The invalid-date messages shown so far (dates that form no calendar date).
+  int64_t InvalidDateCount() const { return invalidDates_; }
 
  private:
   struct TPosition {
@@ -95,6 +97,8 @@ class TFieldChecks {
   bool IsZeros(const TPosition& p);
   bool HasDomainValue(TPosition& p);
   void Fail(const TPosition& p, TFailureKind kind, TPositionVerdict& verdict);
+  TFieldFailure FailureOf(const TPosition& p, TFailureKind kind) const;
+  void ShowInvalidDate(std::string_view text);
 
   TSmartDBF& data_;
   THost& host_;
@@ -107,6 +111,7 @@ class TFieldChecks {
   std::optional<std::string_view> text_;
   std::string scratch_, dependsScratch_;
   const uint8_t* image_ = nullptr;  // the current record's bytes, null without one
+  int64_t invalidDates_ = 0;
 };
 
 }  // namespace kvr

@@ -45,7 +45,9 @@ TEST(ResultLog, StreamsFinalLinesAndHoldsTheOnesThatMayChange) {
   std::vector<std::pair<TResultLog::Change, std::size_t>> told;
   log.SetListener([&](TResultLog::Change c, std::size_t i) {
     told.emplace_back(c, i);
-    if (c != TResultLog::Change::Cleared) EXPECT_GE(i, log.First()) << "told of a line no longer kept";
+    if (c != TResultLog::Change::Cleared) {
+      EXPECT_GE(i, log.First()) << "told of a line no longer kept";
+    }
   });
   log.Add("kept before the sink");
   log.SetSink([&](const std::string& line) { out.push_back(line); });
