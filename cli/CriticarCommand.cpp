@@ -11,6 +11,7 @@
 
 #include "cli/Command.h"
 #include "cli/ErrorReport.h"
+#include "cli/ProgressDisplay.h"
 #include "cli/TemporaryFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -43,9 +44,11 @@ constexpr const char* kFooter =
     "is known (file, record, field, or why a file could not be opened) as a line\n"
     "in Portuguese, then the error message as the last line of standard error,\n"
     "and exits with status 1; a completed run exits 0; bad usage exits 2.\n"
-    "--progress shows the progress positions (0..100) on standard error. Numbers\n"
-    "and dates follow the locale of the environment (LC_ALL=pt_BR.UTF-8 gives the\n"
-    "Brazilian ones).";
+    "--progress shows on standard error, when it is a terminal the log does not\n"
+    "go to, one line with the phase (riscos, sinistros, ap\xf3lices) and the share\n"
+    "of its records done; elsewhere the progress positions (0..100), one line\n"
+    "\"progress N\" each. Numbers and dates follow the locale of the environment\n"
+    "(LC_ALL=pt_BR.UTF-8 gives the Brazilian ones).";
 
 std::string ExecutableFolder() {
   char buffer[4096];
@@ -64,13 +67,18 @@ std::string WithTrailingSeparator(std::string folder) {
 // standard error, the local clock.
 class TConsoleHost : public THost {
  public:
-  TConsoleHost(std::string folder, bool showProgress)
-      : folder_(std::move(folder)), showProgress_(showProgress) {}
+  TConsoleHost(std::string folder, TProgressDisplay::TMode progress)
+      : folder_(std::move(folder)), progress_(progress) {}
   TResultLog& Log() override { return log_; }
-  void SetProgress(int position) override {
-    if (showProgress_) std::cerr << "progress " << position << "\n";
+  void SetProgress(int position) override { progress_.Position(position); }
+  void ShowRecordProgress(TPhase phase, uint64_t done, uint64_t total) override {
+    progress_.Records(phase, done, total);
   }
-  void ShowMessage(const std::string& text) override { std::cerr << Cp1252ToUtf8(text) << "\n"; }
+  void ShowMessage(const std::string& text) override {
+    progress_.Clear();
+    std::cerr << Cp1252ToUtf8(text) << "\n";
+  }
+  void ClearProgress() { progress_.Clear(); }
   std::string ProgramFolder() override { return folder_; }
   TDateTime Now() override {
     const auto now = std::chrono::system_clock::now();
@@ -86,7 +94,7 @@ class TConsoleHost : public THost {
  private:
   TResultLog log_;
   std::string folder_;
-  bool showProgress_;
+  TProgressDisplay progress_;
 };
 
 [[noreturn]] void WriteFailed(const std::string& path) {
@@ -144,7 +152,8 @@ int Run(const TOptions& options) {
       options.programDir.empty() ? ExecutableFolder() : WithTrailingSeparator(options.programDir);
   const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);
   GuardOutputs({options.output}, files.read, files.written);
-  TConsoleHost host(TextOfOsPath(folder), options.progress);
+  TConsoleHost host(TextOfOsPath(folder),
+                    TProgressDisplay::ModeFor(options.progress, /*logToStdout=*/options.output.empty()));
   TCriticismRun run(host);
   std::optional<Exception> error;
   try {
@@ -152,6 +161,7 @@ int Run(const TOptions& options) {
   } catch (const Exception& e) {
     error = e;
   }
+  host.ClearProgress();  // a run that ended by an error leaves its line
   WriteLog(host.Log(), options.output);
   if (!error) return 0;
   WriteError(*error, ErrorBoxText(error->Message()));
@@ -165,7 +175,7 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
                  "Folder of tabelas.dbf, anexos.dbf and DadosQdl.DBF (default: the executable's)");
   app.add_option("--output", options->output,
                  "Write the log to FILE as the export does (Windows-1252, CR LF)");
-  app.add_flag("--progress", options->progress, "Show the progress positions on standard error");
+  app.add_flag("--progress", options->progress, "Show the run's progress on standard error");
   app.add_option("RISKS", options->risks, "The risks file (the Arquivo de Riscos box)")->required();
   app.add_option("CLAIMS", options->claims, "The claims file (the Arquivo de Sinistros box)")
       ->required();

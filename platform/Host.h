@@ -2,6 +2,7 @@
 // What the criticism run asks of the program around it (the window, the
 // batch front end, or a test): the result log, the progress position, the
 // modal message, the program folder and the clock. Texts are Windows-1252.
+#include <cstdint>
 #include <string>
 
 #include "platform/DateTime.h"
@@ -15,6 +16,12 @@ class THost {
   virtual TResultLog& Log() = 0;
   // The vertical progress bar, 0..100; the window repaints at once.
   virtual void SetProgress(int position) = 0;
+  // How far the run has gone through the records of its current phase:
+  // the records up to number `done` of the `total` the file holds (deleted
+  // ones included). Told about every kRecordProgressStep records and at a
+  // phase's end; a host that shows nothing of it ignores it.
+  enum class TPhase { Risks, Claims, Policies };
+  virtual void ShowRecordProgress(TPhase /*phase*/, uint64_t /*done*/, uint64_t /*total*/) {}
   // A modal message with one OK button, captioned with the application
   // title; returns when the user closes it.
   virtual void ShowMessage(const std::string& text) = 0;
@@ -22,6 +29,8 @@ class THost {
   virtual std::string ProgramFolder() = 0;
   virtual TDateTime Now() = 0;
 };
+
+inline constexpr uint32_t kRecordProgressStep = 4096;
 
 // The text the application's error box shows for an error message: a full
 // stop is appended when the last character sorts after "." (a text ending in

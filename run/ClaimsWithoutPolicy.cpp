@@ -6,6 +6,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "platform/Host.h"
 #include "run/ProgramFiles.h"
 #include "run/ReadContext.h"
 #include "run/ReportFormat.h"
@@ -93,12 +94,15 @@ void ListMissing(const TClaimsWithoutPolicyInput& input, TResultLog& log, TDBFNT
     for (; !claims.Eof(); claims.Next()) {
       if (!apolice) apolice = &claims.FieldByName("apolice");
       if (!item) item = &claims.FieldByName("item");
+      if (input.claimsLookedUp && claims.RecNo() % kRecordProgressStep == 0)
+        input.claimsLookedUp(claims.RecNo(), claims.RecordCount());
       search[0] = apolice->AsVariant() + item->AsVariant();
       if (risks.SeekKey(search)) continue;
       ++missing;
       log.Add(ClaimLine(claims));
     }
   });
+  if (input.claimsLookedUp) input.claimsLookedUp(claims.RecordCount(), claims.RecordCount());
   log.Add(ruleLine());
   log.Add("");
   log.Add(FormatInteger(missing) + " sinistros sem ap\xf3lice no per\xedodo, num total de " +

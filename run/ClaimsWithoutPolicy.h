@@ -4,6 +4,7 @@
 // through a temporary NTX index "apolice.ntx" in the program folder, then the
 // summary line. The caller has checked the start condition.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/ResultLog.h"
@@ -15,6 +16,9 @@ struct TClaimsWithoutPolicyInput {
   std::string arqSinistro;    // the claims edit box, as typed
   std::string programFolder;  // with a trailing separator
   int32_t claimRecordCount = 0;
+  // Told how many of the claims file's records were looked up, of how many,
+  // now and then and at the end; may be empty.
+  std::function<void(uint64_t done, uint64_t total)> claimsLookedUp;
 };
 
 // Raises kvr::Exception when the stage ends by an error; both tables are then

@@ -22,6 +22,7 @@
 
 namespace kvr {
 
+
 // The components a run works with; they live as long as the run object.
 // Every table is opened and closed by the phase that reads it (TOpenTable),
 // so a run that ends by an error leaves none open.
@@ -81,7 +82,10 @@ void TCriticismRun::Impl::Run(TRunState& state) {
     if (state.structureOk && state.fileAccepted && state.riskRecordCount != 0 &&
         state.claimRecordCount != 0) {
       try {
-        ListClaimsWithoutPolicy({arqRisco, arqSinistro, programFolder, state.claimRecordCount},
+        const auto lookedUp = [this](uint64_t done, uint64_t total) {
+          host.ShowRecordProgress(THost::TPhase::Policies, done, total);
+        };
+        ListClaimsWithoutPolicy({arqRisco, arqSinistro, programFolder, state.claimRecordCount, lookedUp},
                                 host.Log());
       } catch (Exception& e) {
         ExplainFileHeldByRun(e.Context(), true);
@@ -145,8 +149,11 @@ void TCriticismRun::Impl::ReadRecords(TRunState& state) {
   TRecordStatistics statistics(tbDados, state, state.IsRisksTable());
   TField* companyField = nullptr;
   TCompanyCheck company{state.companyCode};
+  const THost::TPhase phase = state.IsRisksTable() ? THost::TPhase::Risks : THost::TPhase::Claims;
+  const uint64_t total = tbDados.RecordCount();
   for (; !tbDados.Eof(); tbDados.Next()) {
     ++state.recordCount;
+    if (state.recordCount % kRecordProgressStep == 0) host.ShowRecordProgress(phase, tbDados.RecNo(), total);
     if (!companyField) companyField = &tbDados.FieldByName("cod_seg");
     if (!company.Matches(*companyField, tbDados.CurrentRecordImage())) {
       host.Log().Add("Erro: mais de uma empresa encontrada no arquivo da tabela " +
@@ -157,6 +164,7 @@ void TCriticismRun::Impl::ReadRecords(TRunState& state) {
     checks.checkRecordFields();
     statistics.AddRecord();
   }
+  host.ShowRecordProgress(phase, total, total);
 }
 
 void TCriticismRun::Impl::WriteEmptyFileNotices(const TRunState& state) {
