@@ -9,6 +9,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "platform/FieldWords.h"
 
 namespace kvr::cli {
 
@@ -36,14 +37,14 @@ char32_t ConvertByte(iconv_t cd, unsigned char byte, const std::string& name) {
   return kReplacement;
 }
 
-// Whether eight bytes (a word as loaded, in any byte order) are all in
+// Whether eight bytes (a word, in any byte order) are all in
 // 0x20..0x7E. With bit 7 of every byte clear no byte carries or borrows into
 // the next: byte | 0x80 minus 0x20 keeps bit 7 exactly when the byte is at
 // least 0x20, and byte + 1 sets it exactly for 0x7F.
 bool AllPrintableAscii(uint64_t w) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = kOnes << 7;
-  return (w & kHigh) == 0 && (((w | kHigh) - kOnes * 0x20) & kHigh) == kHigh &&
-         ((w + kOnes) & kHigh) == 0;
+  using words::kHighBits, words::kOnes;
+  return (w & kHighBits) == 0 && (((w | kHighBits) - kOnes * 0x20) & kHighBits) == kHighBits &&
+         ((w + kOnes) & kHighBits) == 0;
 }
 
 }  // namespace
@@ -79,9 +80,7 @@ void TCodePage::AppendUtf8(std::string_view bytes, std::string& out) const {
   size_t plain = 0;  // bytes that stand for themselves are copied in runs
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (printablePlain_) {  // printable ASCII, the bulk of most texts, eight bytes at a time
-      uint64_t w;
-      while (i + 8 <= bytes.size() && (std::memcpy(&w, bytes.data() + i, 8), AllPrintableAscii(w)))
-        i += 8;
+      while (i + 8 <= bytes.size() && AllPrintableAscii(words::Word(bytes.data() + i))) i += 8;
       if (i == bytes.size()) break;
     }
     if (plain_[static_cast<unsigned char>(bytes[i])]) continue;

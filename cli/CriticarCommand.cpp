@@ -113,27 +113,10 @@ void WriteAll(int fd, const std::string& bytes, const std::string& path) {
 // Writes the bytes to a temporary file beside the target and renames it
 // over the target, so a failed write leaves no partial file behind.
 void ReplaceFile(const std::string& path, const std::string& bytes) {
-  std::string temporary;
-  const int fd = CreateTemporaryBeside(path, temporary);
-  if (fd < 0) WriteFailed(path);
-  try {
-    WriteAll(fd, bytes, path);
-    if (::fsync(fd) != 0) WriteFailed(path);
-    if (::close(fd) != 0) {
-      ::unlink(temporary.c_str());
-      WriteFailed(path);
-    }
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    errno = error;
-    WriteFailed(path);
-  }
+  TReplacementFile file(path);
+  if (!file.Create()) WriteFailed(path);
+  WriteAll(file.Descriptor(), bytes, path);
+  if (!file.Close(true) || !file.ReplaceTarget()) WriteFailed(path);
 }
 
 void WriteLog(const TResultLog& log, const std::string& output) {

@@ -4,9 +4,6 @@
 // failed build leaves no file behind and an existing output as it was. An
 // output that is the DBF file itself (however named) or an existing file that
 // is not a regular file is refused before anything is written.
-#include <unistd.h>
-
-#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -51,25 +48,17 @@ void BuildIndex(const TIndexOptions& o, TDBFNTX& table, const std::string& osPat
   throw Exception("TNTXIndex.CreateIndex: Create error \"" + TextOfOsPath(osPath) + "\"");
 }
 
-// A temporary file beside osPath, with the permissions a file created the
-// ordinary way gets. Its name keeps the stem (up to the first full stop),
-// which names the index.
-std::string TemporaryBeside(const std::string& osPath) {
-  std::string temporary;
-  const int fd = CreateTemporaryBeside(osPath, temporary);
-  if (fd < 0) CreateError(osPath);
-  ::close(fd);
-  return temporary;
-}
-
+// The temporary file's name keeps the output's stem (up to the first full
+// stop), which names the index. It is declared before the table, so that on
+// a failure the table is closed before the file is removed.
 int Run(const TIndexOptions& o) {
+  TReplacementFile file(o.output);
   TDBFNTX table("tbDados");
-  std::string temporary;
   try {
     if (!OutputRefusal(o.output, {o.dbf}).empty()) CreateError(o.output);
-    temporary = TemporaryBeside(o.output);
-    BuildIndex(o, table, temporary);
-    if (std::rename(temporary.c_str(), o.output.c_str()) != 0) CreateError(o.output);
+    if (!file.Create() || !file.Close(false)) CreateError(o.output);
+    BuildIndex(o, table, file.TemporaryPath());
+    if (!file.ReplaceTarget()) CreateError(o.output);
     return 0;
   } catch (const Exception& e) {
     try {
@@ -77,7 +66,6 @@ int Run(const TIndexOptions& o) {
     } catch (const Exception&) {
       // The build's own error is the one to report.
     }
-    if (!temporary.empty()) std::remove(temporary.c_str());
     std::cerr << Cp1252ToUtf8(e.Message()) << "\n";
     return 1;
   }

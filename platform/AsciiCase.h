@@ -1,8 +1,9 @@
 #pragma once
 // ASCII case: only the letters a to z and A to Z change; every other byte,
-// the Windows-1252 letters above 127 included, stays as it is. Field names,
-// index bag names, expression words and code-page names are compared this
-// way.
+// the Windows-1252 letters above 127 included, stays as it is. Index bag
+// names, expression words and code-page names are compared this way, and
+// field names are upper-cased this way as the header is read; a lookup of a
+// field by name folds the whole Windows-1252 case instead (Cp1252.h).
 #include <string>
 #include <string_view>
 

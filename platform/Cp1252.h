@@ -3,7 +3,27 @@
 // conversions for the edges that show texts (terminal, widgets).
 #include <string>
 
+#include "platform/AsciiCase.h"
+
 namespace kvr {
+
+// Windows-1252 case: besides a-z, the letters 0xE0-0xFE (not 0xF7, the
+// division sign) pair with 0xC0-0xDE, and s/z caron and oe with their
+// capitals 0x10 below; y diaeresis upper-cases to 0x9F.
+constexpr char Cp1252Upper(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return static_cast<char>(b - 0x20);
+  if (b == 0x9A || b == 0x9C || b == 0x9E) return static_cast<char>(b - 0x10);
+  if (b == 0xFF) return static_cast<char>(0x9F);
+  return AsciiUpper(c);
+}
+constexpr char Cp1252Lower(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b >= 0xC0 && b <= 0xDE && b != 0xD7) return static_cast<char>(b + 0x20);
+  if (b == 0x8A || b == 0x8C || b == 0x8E) return static_cast<char>(b + 0x10);
+  if (b == 0x9F) return static_cast<char>(0xFF);
+  return AsciiLower(c);
+}
 
 // The Unicode code point of a Windows-1252 byte (bytes the code page leaves
 // undefined map to the same code point, as the C1 control).

@@ -7,9 +7,9 @@
 // order: the byte at offset i is bits 8i..8i+7, so the first byte of a text
 // is the lowest byte of its word. Byte masks hold 0xFF in the bytes they
 // flag and 0 elsewhere.
-#include <bit>
 #include <cstdint>
-#include <cstring>
+
+#include "platform/ByteOrder.h"
 
 namespace kvr::words {
 
@@ -18,19 +18,8 @@ constexpr uint64_t kHighBits = kOnes * 0x80;
 constexpr uint64_t kBlanks = kOnes * ' ';
 constexpr uint64_t kZeroDigits = kOnes * '0';
 
-inline uint64_t Word(const char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-  return w;
-}
-
-inline uint32_t HalfWord(const char* p) {
-  uint32_t w;
-  std::memcpy(&w, p, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);
-  return w;
-}
+inline uint64_t Word(const char* p) { return ReadLE64(p); }
+inline uint32_t HalfWord(const char* p) { return ReadLE32(p); }
 
 // Bit 7 set in the bytes of w that are not 0; exact in every byte (no
 // borrow runs from one byte into the next).

@@ -1,12 +1,15 @@
 #include "run/ClaimsWithoutPolicy.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <numeric>
 #include <vector>
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
-#include "platform/Host.h"
 #include "run/ProgramFiles.h"
 #include "run/ReadContext.h"
 #include "run/ReportFormat.h"
@@ -29,8 +32,9 @@ std::string Header() {
          pad("Item", 12) + pad("Cobertura", 10) + "UF";
 }
 
-std::string ClaimLine(TDBFNTX& claims) {
-  auto text = [&](const char* name) { return claims.FieldByName(name).AsString(); };
+// The listing line of a claims record, from its image.
+std::string ClaimLine(TDBFNTX& claims, const uint8_t* image) {
+  auto text = [&](const char* name) { return claims.FieldByName(name).AsStringOf(image); };
   return pad(text("tipo"), 5) + pad(text("classe"), 7) + pad(text("apolice"), 22) +
          pad(text("endosso"), 12) + pad(text("item"), 12) + pad(text("cobertura"), 10) + text("uf");
 }
@@ -77,6 +81,124 @@ void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
   if (failure) std::rethrow_exception(failure);
 }
 
+// The one place where a claim is found without policy: it is counted and
+// listed.
+void ListClaimWithoutPolicy(TDBFNTX& claims, const uint8_t* image, int32_t& missing,
+                            TResultLog& log) {
+  ++missing;
+  log.Add(ClaimLine(claims, image));
+}
+
+// The claims records' images a block keeps: a fixed size, whatever the
+// number of records.
+constexpr size_t kClaimsBlockBytes = size_t(1) << 20;
+
+// A block of claims records in file order, their policies looked up in the
+// order of their keys, so that consecutive look-ups walk the same index
+// pages; the block's claims without policy are then listed in file order.
+// The answers are the ones claim-by-claim look-ups give (each look-up's
+// answer does not depend on the ones before), and so are the errors: a
+// failure at some claim (its search value, the move to the next record or
+// its look-up) ends the stage after the claims before it are listed.
+class TClaimsBlock {
+ public:
+  TClaimsBlock(TDBFNTX& risks, TDBFNTX& claims)
+      : risks_(risks),
+        claims_(claims),
+        length_(size_t(claims.RecordLength())),
+        capacity_(std::max<size_t>(1, kClaimsBlockBytes / length_)),
+        images_(capacity_ * length_),
+        searches_(capacity_),
+        found_(capacity_),
+        recNos_(capacity_) {}
+
+  // Takes the next claims records from the cursor on; false when there
+  // was none left (and no failure to report).
+  bool Fill() {
+    count_ = 0;
+    failure_ = nullptr;
+    failedAt_ = SIZE_MAX;
+    try {
+      for (; count_ < capacity_ && !claims_.Eof(); claims_.Next()) Add();
+    } catch (Exception& e) {
+      NoteClaim(e, claims_.RecNo());
+      Fail(count_);
+    } catch (...) {
+      Fail(count_);
+    }
+    return count_ > 0 || failure_;
+  }
+
+  void LookUp() {
+    order_.resize(count_);
+    std::iota(order_.begin(), order_.end(), size_t(0));
+    std::sort(order_.begin(), order_.end(),
+              [&](size_t a, size_t b) { return searches_[a].key < searches_[b].key; });
+    for (const size_t i : order_) {
+      if (i >= failedAt_) continue;
+      try {
+        found_[i] = risks_.FindKey(searches_[i]) != 0;
+      } catch (Exception& e) {
+        NoteClaim(e, recNos_[i]);
+        Fail(i);
+      } catch (...) {
+        Fail(i);
+      }
+    }
+  }
+
+  // The number of the block's last claim, 0 without one.
+  uint32_t LastRecNo() const { return count_ > 0 ? recNos_[count_ - 1] : 0; }
+
+  // Lists the claims without policy in file order up to the first failure,
+  // which is then raised.
+  void ListMissing(int32_t& missing, TResultLog& log) {
+    for (size_t i = 0; i < count_ && i < failedAt_; ++i)
+      if (!found_[i]) ListClaimWithoutPolicy(claims_, images_.data() + i * length_, missing, log);
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  // The two fields are looked up at the first claim, as the first claim's
+  // reading would; the one search value is reused for every claim.
+  void Add() {
+    if (!apolice_) apolice_ = &claims_.FieldByName("apolice");
+    if (!item_) item_ = &claims_.FieldByName("item");
+    value_[0] = apolice_->AsVariant() + item_->AsVariant();
+    searches_[count_] = risks_.PrepareKeySearch(value_);
+    std::memcpy(images_.data() + count_ * length_, claims_.CurrentRecordImage(), length_);
+    recNos_[count_] = claims_.RecNo();
+    ++count_;
+  }
+
+  // An error at a claim names the claims file and the claim's record.
+  void NoteClaim(Exception& e, uint32_t recNo) {
+    e.Context().SetFile(claims_.DBFFileName);
+    e.Context().SetRecord(recNo);
+  }
+
+  void Fail(size_t at) {
+    if (failure_ && failedAt_ <= at) return;
+    failure_ = std::current_exception();
+    failedAt_ = at;
+  }
+
+  TDBFNTX& risks_;
+  TDBFNTX& claims_;
+  const size_t length_, capacity_;
+  std::vector<uint8_t> images_;
+  std::vector<TDBFNTX::TKeySearch> searches_;
+  std::vector<char> found_;
+  std::vector<uint32_t> recNos_;
+  std::vector<size_t> order_;
+  size_t count_ = 0;
+  std::exception_ptr failure_;
+  size_t failedAt_ = SIZE_MAX;  // the claim the failure belongs to
+  TField* apolice_ = nullptr;
+  TField* item_ = nullptr;
+  std::vector<TValue> value_ = std::vector<TValue>(1);
+};
+
 void ListMissing(const TClaimsWithoutPolicyInput& input, TResultLog& log, TDBFNTX& risks,
                  TDBFNTX& claims, const std::string& indexPath) {
   risks.Open();
@@ -85,24 +207,17 @@ void ListMissing(const TClaimsWithoutPolicyInput& input, TResultLog& log, TDBFNT
   int32_t missing = 0;
   log.Add(ruleLine());
   log.Add(Header());
-  // The two fields are looked up at the first claim, as the first claim's
-  // reading would; the one search value is reused for every claim.
-  TField* apolice = nullptr;
-  TField* item = nullptr;
-  std::vector<TValue> search(1);
-  ReadingRecords(claims, [&] {
-    for (; !claims.Eof(); claims.Next()) {
-      if (!apolice) apolice = &claims.FieldByName("apolice");
-      if (!item) item = &claims.FieldByName("item");
-      if (input.claimsLookedUp && claims.RecNo() % kRecordProgressStep == 0)
-        input.claimsLookedUp(claims.RecNo(), claims.RecordCount());
-      search[0] = apolice->AsVariant() + item->AsVariant();
-      if (risks.SeekKey(search)) continue;
-      ++missing;
-      log.Add(ClaimLine(claims));
-    }
-  });
-  if (input.claimsLookedUp) input.claimsLookedUp(claims.RecordCount(), claims.RecordCount());
+  // The claims looked up so far are told after each block and at the end.
+  uint64_t told = 0;
+  const auto tell = [&](uint64_t done) {
+    if (input.claimsLookedUp && done != told) input.claimsLookedUp(told = done, claims.RecordCount());
+  };
+  for (TClaimsBlock block(risks, claims); block.Fill();) {
+    block.LookUp();
+    block.ListMissing(missing, log);
+    tell(block.LastRecNo());
+  }
+  tell(claims.RecordCount());
   log.Add(ruleLine());
   log.Add("");
   log.Add(FormatInteger(missing) + " sinistros sem ap\xf3lice no per\xedodo, num total de " +

@@ -1,10 +1,9 @@
 #include "run/FieldChecks.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
-#include <cstring>
 
+#include "platform/ByteOrder.h"
 #include "platform/FieldWords.h"
 #include "platform/Value.h"
 #include "run/ReadContext.h"
@@ -72,13 +71,7 @@ int YearOf(TDateTime now) {
 // The key's ten bytes as two big-endian numbers (see TDomainKey).
 TDomainOrder OrderOf(const TDomainKey& key) {
   static_assert(sizeof key == 10);
-  uint64_t high;
-  uint16_t low;
-  std::memcpy(&high, key.data(), 8);
-  std::memcpy(&low, key.data() + 8, 2);
-  if constexpr (std::endian::native == std::endian::little)
-    return {__builtin_bswap64(high), __builtin_bswap16(low)};
-  return {high, low};
+  return {ReadBE64(key.data()), ReadBE16(key.data() + 8)};
 }
 
 // The domain of a position: the numbers of its valor1 + valor2 keys, sorted.

@@ -1,6 +1,6 @@
 #include "run/RecordStatistics.h"
 
-#include "platform/FieldWords.h"
+#include "platform/ByteOrder.h"
 #include "platform/Value.h"
 #include "run/ReadContext.h"
 #include "table/dbf/DBFDataSet.h"
@@ -62,8 +62,7 @@ bool AsStringIs(const TField& field, std::string_view text) {
 // bytes (dates written YYYYMMDD) compare as their big-endian words.
 int CompareBytes(std::string_view a, std::string_view b) {
   if (a.size() != 8 || b.size() != 8) return a.compare(b);
-  const uint64_t x = __builtin_bswap64(words::Word(a.data())),
-                 y = __builtin_bswap64(words::Word(b.data()));
+  const uint64_t x = ReadBE64(a.data()), y = ReadBE64(b.data());
   return (x > y) - (x < y);
 }
 

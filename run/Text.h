@@ -1,22 +1,15 @@
 #pragma once
 // The text conventions of the run: trimming removes the characters of codes
-// 0 to 32 at both ends; upper-casing changes only the letters a to z; memory
-// table columns keep at most their width of characters.
+// 0 to 32 at both ends (Trim.h); upper-casing changes only the letters a to z
+// (AsciiCase.h); memory table columns keep at most their width of characters.
 #include <string>
 #include <string_view>
 
 #include "platform/AsciiCase.h"
+#include "platform/Trim.h"
 
 namespace kvr {
 
-// Inline: every check of a record trims its text.
-inline std::string_view TrimView(std::string_view text) {
-  const auto trimmed = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  while (!text.empty() && trimmed(text.front())) text.remove_prefix(1);
-  while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
-  return text;
-}
-inline std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 inline std::string CutText(std::string_view text, size_t width) {
   return std::string(text.substr(0, width));
 }

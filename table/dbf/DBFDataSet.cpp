@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "table/dbf/DBFHeader.h"
 #include "table/dbf/DBFMemMgr.h"
@@ -15,25 +16,21 @@ namespace {
 
 constexpr uint64_t kMaxRecords = std::numeric_limits<uint32_t>::max();
 
-// Windows-1252 letters folded to upper case, for the case-insensitive lookup
-// of field names (names themselves keep their bytes).
-unsigned char FoldCase(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
-  switch (c) {
-    case 0x9A: return 0x8A;  // s caron
-    case 0x9C: return 0x8C;  // oe
-    case 0x9E: return 0x8E;  // z caron
-    case 0xFF: return 0x9F;  // y diaeresis
-    default: return c;
-  }
+// The start of the open's texts about a file: TSmartDBF.InternalOpen: File "<path>".
+std::string FileText(const std::string& path) {
+  return "TSmartDBF.InternalOpen: File \"" + path + "\"";
 }
 
+[[noreturn]] void NotDbfFile(const std::string& path) {
+  throw Exception(FileText(path) + " is not DBF file");
+}
+
+// Field names are looked up ignoring Windows-1252 case (the names
+// themselves keep their bytes).
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i])))
-      return false;
+    if (Cp1252Upper(a[i]) != Cp1252Upper(b[i])) return false;
   return true;
 }
 
@@ -59,6 +56,9 @@ struct TSmartDBF::State {
   // other writers, so the bytes cannot change behind the table's back.
   uint32_t workRecNo = 0;
   bool writersDenied = false;
+  // The deletion flags of records 1 .. size() as an index build read them,
+  // one bit each; kept only while other writers are denied.
+  std::vector<bool> deleted;
 };
 
 TSmartDBF::TSmartDBF(std::string componentName)
@@ -107,7 +107,6 @@ void TSmartDBF::Open() {
 // Opens the file, reads and checks the header and takes the buffers.
 void TSmartDBF::OpenFile() {
   State& s = *s_;
-  const std::string quoted = "\"" + DBFFileName + "\"";
   if (OEM) throw Exception("TSmartDBF.InternalOpen: OEM conversion is not supported");
   s.stream.FileName = DBFFileName;
   s.stream.AccessMode = AccessMode.AccessMode();
@@ -116,28 +115,26 @@ void TSmartDBF::OpenFile() {
   if (!s.stream.Open()) {
     TErrorContext context;
     context.os = s.stream.LastFailure();
-    throw Exception("TSmartDBF.InternalOpen: Open error " + quoted, std::move(context));
+    throw Exception("TSmartDBF.InternalOpen: Open error \"" + DBFFileName + "\"", std::move(context));
   }
 
-  const std::string notDbf = "TSmartDBF.InternalOpen: File " + quoted + " is not DBF file";
   uint8_t bytes[kDbfHeaderSize + kDbfVIIHeaderExtra];
   if (s.stream.Seek(0, TSeekOrigin::soBeginning) != 0 ||
       s.stream.Read(bytes, kDbfHeaderSize) != kDbfHeaderSize)
-    throw Exception(notDbf);
+    NotDbfFile(DBFFileName);
   s.header = TDBFHeader::Decode(bytes);
   s.tableFlag = DecodeTableFlags(s.header.tableFlags);
-  if (!DecodeVersion(s.header.version, s.version)) throw Exception(notDbf);
+  if (!DecodeVersion(s.header.version, s.version)) NotDbfFile(DBFFileName);
   if (s.version == xBaseVersion::xBaseVII &&
       s.stream.Read(bytes + kDbfHeaderSize, kDbfVIIHeaderExtra) != kDbfVIIHeaderExtra)
-    throw Exception(notDbf);
+    NotDbfFile(DBFFileName);
 
   const int recordLength = s.header.recordLength;
-  if (recordLength == 0)
-    throw Exception("TSmartDBF.InternalOpen: File " + quoted + " has record length 0");
+  if (recordLength == 0) throw Exception(FileText(DBFFileName) + " has record length 0");
   s.capacity = BufferSize > 0 ? BufferSize / recordLength : 0;
   if (s.capacity == 0) throw Exception("TSmartDBF.InternalOpen: BufferSize too small!");
   if (RecordCountOf(s.stream.Size()) > kMaxRecords)
-    throw Exception("TSmartDBF.InternalOpen: File " + quoted + " holds more than 4294967295 records");
+    throw Exception(FileText(DBFFileName) + " holds more than 4294967295 records");
 
   TDBFMemMgr& memory = TDBFMemMgr::Instance();
   uint8_t* block = memory.Alloc(this, static_cast<size_t>(BufferSize) + 10);
@@ -154,21 +151,19 @@ void TSmartDBF::OpenFile() {
 void TSmartDBF::ReadFieldDefs() {
   State& s = *s_;
   const TDescriptorForm& form = DescriptorFormOf(s.version);
-  const std::string quoted = "\"" + DBFFileName + "\"";
-  const std::string notDbf = "TSmartDBF.InternalOpen: File " + quoted + " is not DBF file";
   uint8_t descriptor[48];
   int64_t at = form.firstOffset;
   int offset = 1;  // byte 0 is the deletion flag
-  if (s.stream.Seek(at, TSeekOrigin::soBeginning) != at) throw Exception(notDbf);
+  if (s.stream.Seek(at, TSeekOrigin::soBeginning) != at) NotDbfFile(DBFFileName);
   for (;; at += form.size) {
-    if (at >= s.header.headerLength) throw Exception(notDbf);
+    if (at >= s.header.headerLength) NotDbfFile(DBFFileName);
     const int64_t got = s.stream.Read(descriptor, form.size);
-    if (got <= 0) throw Exception(notDbf);
+    if (got <= 0) NotDbfFile(DBFFileName);
     if (descriptor[0] == kDescriptorTerminator) return;
-    if (got < form.size) throw Exception(notDbf);
+    if (got < form.size) NotDbfFile(DBFFileName);
     TDBFFieldDef def = DecodeDescriptor(descriptor, form, s.version, offset, static_cast<int>(at));
     if (offset + def.len > s.header.recordLength)
-      throw Exception("TSmartDBF.InternalOpen: File " + quoted + ": field \"" + def.Name +
+      throw Exception(FileText(DBFFileName) + ": field \"" + def.Name +
                       "\" does not fit in the record length " +
                       std::to_string(s.header.recordLength));
     offset += def.len;
@@ -205,6 +200,7 @@ void TSmartDBF::Close() {
   TDBFMemMgr::Instance().FreeAll(this);
   s.current = s.work = nullptr;
   s.workRecNo = 0;
+  s.deleted = {};
   s.stream.Close();
   image_ = imageOverride_ = fieldImage_ = nullptr;
   bof_ = eof_ = true;
@@ -277,19 +273,34 @@ bool TSmartDBF::ReadRecord(uint32_t recNo, uint8_t* image) {
 
 // A look-up by number usually asks for the record the acceptance test of
 // an index search has just read: that one is not read again.
-bool TSmartDBF::RecordAccepted(uint32_t recNo) {
+bool TSmartDBF::ReadWorkRecord(uint32_t recNo) {
   State& s = *s_;
   if (recNo == 0 || recNo != s.workRecNo) {
     s.workRecNo = 0;
     if (!ReadRecord(recNo, s.work)) return false;
     if (s.writersDenied) s.workRecNo = recNo;
   }
-  return Accepted(s.work);
+  return true;
+}
+
+bool TSmartDBF::RecordAccepted(uint32_t recNo) {
+  const State& s = *s_;
+  if (recNo != 0 && recNo <= s.deleted.size()) return !SetDeleted || !s.deleted[recNo - 1];
+  return ReadWorkRecord(recNo) && Accepted(s.work);
+}
+
+void TSmartDBF::NoteDeletionFlag(uint32_t recNo, const uint8_t* record) {
+  State& s = *s_;
+  if (!s.writersDenied || recNo == 0 || recNo > s.deleted.size() + 1) return;
+  if (recNo == s.deleted.size() + 1)
+    s.deleted.push_back(record[0] == '*');
+  else
+    s.deleted[recNo - 1] = record[0] == '*';
 }
 
 void TSmartDBF::GoToRecord(uint32_t recNo) {
   State& s = *s_;
-  if (!RecordAccepted(recNo)) throw Exception(name_ + ": Record not found");
+  if (!ReadWorkRecord(recNo) || !Accepted(s.work)) throw Exception(name_ + ": Record not found");
   KeepCurrent();
   s.buffer->Hold(recNo, s.work);
   SetImage(s.buffer->Current());

@@ -110,6 +110,8 @@ class TField {
   // deletion flag at byte 0), or on no record when image is null.
   std::string AsStringOf(const uint8_t* image) const;
   TValue AsVariantOf(const uint8_t* image) const;
+  // AsVariantOf with the table's TrimCType setting replaced by trimCType.
+  TValue AsVariantOf(const uint8_t* image, bool trimCType) const;
   double AsFloatOf(const uint8_t* image) const;
   int32_t AsIntegerOf(const uint8_t* image) const;
   bool IsNullOf(const uint8_t* image) const;
@@ -201,6 +203,11 @@ class TSmartDBF {
   void GoToRecord(uint32_t recNo);
   // Whether record recNo is acceptable to the cursor (live, or SetDeleted off).
   bool RecordAccepted(uint32_t recNo);
+  // Notes the deletion flag of record recNo as a read of the whole file (an
+  // index build) meets it, from record 1 on, so that RecordAccepted need not
+  // read the record again: one bit per record, kept until the table closes.
+  // Ignored unless the open denies other writers (the flag cannot change).
+  void NoteDeletionFlag(uint32_t recNo, const uint8_t* record);
 
  protected:
   // Hooks for subclasses (index support): AfterOpen runs when the table is
@@ -217,6 +224,7 @@ class TSmartDBF {
   void ReadFieldDefs();
   void MakeFields();
   bool FetchVisible();
+  bool ReadWorkRecord(uint32_t recNo);
   void KeepCurrent();
   void NextSlow();
   bool Accepted(const uint8_t* record) const { return !SetDeleted || record[0] != '*'; }
@@ -242,8 +250,12 @@ class TSmartDBF {
   }
 };
 
+inline TValue TField::AsVariantOf(const uint8_t* image, bool trimCType) const {
+  return image ? layout_.variantOf(layout_, image, trimCType) : TValue::Null();
+}
+
 inline TValue TField::AsVariantOf(const uint8_t* image) const {
-  return image ? layout_.variantOf(layout_, image, table_->TrimCType) : TValue::Null();
+  return AsVariantOf(image, table_->TrimCType);
 }
 
 // The usual step, inline: the next record is in the read-ahead block and

@@ -3,13 +3,13 @@
 #include <string_view>
 
 #include "platform/AsciiCase.h"
+#include "platform/ByteOrder.h"
 #include "platform/Exception.h"
+#include "platform/Trim.h"
 
 namespace kvr {
 
 namespace {
-
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
 constexpr TDescriptorForm kShortForm{32, 32, 11, 11, 16, 17, 18};
 constexpr TDescriptorForm kLongForm{48, 68, 32, 32, 33, 34, 37};
@@ -18,11 +18,7 @@ constexpr TDescriptorForm kLongForm{48, 68, 32, 32, 33, 34, 37};
 // less at both ends, a-z upper-cased; no code-page conversion.
 std::string FieldNameOf(const uint8_t* bytes, int width) {
   std::string_view raw(reinterpret_cast<const char*>(bytes), static_cast<size_t>(width));
-  raw = raw.substr(0, raw.find('\0'));
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  while (!raw.empty() && blank(raw.front())) raw.remove_prefix(1);
-  while (!raw.empty() && blank(raw.back())) raw.remove_suffix(1);
-  return AsciiUpperText(std::string(raw));
+  return AsciiUpperText(Trim(raw.substr(0, raw.find('\0'))));
 }
 
 [[noreturn]] void VersionError(const char* requirement) {
@@ -99,8 +95,8 @@ void SetKind(TDBFFieldDef& def, uint8_t length, uint8_t decimals, xBaseVersion v
 TDBFHeader TDBFHeader::Decode(const uint8_t* bytes) {
   TDBFHeader header;
   header.version = bytes[0];
-  header.headerLength = Word(bytes + 8);
-  header.recordLength = Word(bytes + 10);
+  header.headerLength = ReadLE16(bytes + 8);
+  header.recordLength = ReadLE16(bytes + 10);
   header.tableFlags = bytes[28];
   return header;
 }

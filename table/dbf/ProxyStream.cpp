@@ -184,4 +184,12 @@ bool TProxyStream::Truncate(int64_t size) {
   return IsOpen() && size >= 0 && ::ftruncate(handle_, size) == 0;
 }
 
+bool TProxyStream::Reserve(int64_t offset, int64_t length) {
+  if (!IsOpen() || offset < 0 || length <= 0) return false;
+  int error;
+  while ((error = ::posix_fallocate(handle_, offset, length)) == EINTR) {
+  }
+  return error == 0;
+}
+
 }  // namespace kvr

@@ -9,8 +9,10 @@
 #include <fmt/format.h>
 
 #include "platform/AsciiCase.h"
+#include "platform/Cp1252.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "platform/Trim.h"
 #include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
@@ -33,23 +35,6 @@ void SetSize(TDBFExprNode& n, int width, int digits, int decimals = 0) {
 // The argument's text, or pads of its width when it is null.
 std::string TextOrPads(const TDBFExprNode& n, const TValue& v) {
   return v.IsNull() ? std::string(size_t(std::max(n.args[0]->width, 0)), kPad) : v.ToString();
-}
-
-// Windows-1252 letters besides a-z: 0xE0-0xFE (not 0xF7) pair with
-// 0xC0-0xDE, and the three pairs Š/š, Œ/œ, Ž/ž; ÿ upper-cases to Ÿ.
-char AnsiUpperChar(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return char(b - 0x20);
-  if (b == 0x9A || b == 0x9C || b == 0x9E) return char(b - 0x10);
-  if (b == 0xFF) return char(0x9F);
-  return AsciiUpper(c);
-}
-char AnsiLowerChar(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  if (b >= 0xC0 && b <= 0xDE && b != 0xD7) return char(b + 0x20);
-  if (b == 0x8A || b == 0x8C || b == 0x8E) return char(b + 0x10);
-  if (b == 0x9F) return char(0xFF);
-  return AsciiLower(c);
 }
 
 template <char (*Map)(char)>
@@ -190,11 +175,11 @@ TValue StrTranFunction(TDBFExprNode& n, const TArgs& a, const TExprContext&) {
 template <bool Left, bool Right>
 TValue TrimFunction(TDBFExprNode& n, const TArgs& a, const TExprContext&) {
   const std::string s = Text(a[0]);
-  size_t b = 0, e = s.size();
-  while (Left && b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-  while (Right && e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-  n.digits = int(e - b);
-  return Str(s.substr(b, e - b));
+  std::string_view kept = s;
+  if (Left) kept = TrimLeftView(kept);
+  if (Right) kept = TrimRightView(kept);
+  n.digits = int(kept.size());
+  return Str(std::string(kept));
 }
 
 enum class TPart { Year, Month, Day, Hour, Minute, Second };
@@ -238,8 +223,8 @@ constexpr int kMany = 1 << 30;
 const TExprFunction kFunctions[] = {
     {"UPPER", 1, 1, ftString, false, false, CaseFunction<AsciiUpper>},
     {"LOWER", 1, 1, ftString, false, false, CaseFunction<AsciiLower>},
-    {"ANSIUPPER", 1, 1, ftString, false, false, CaseFunction<AnsiUpperChar>},
-    {"ANSILOWER", 1, 1, ftString, false, false, CaseFunction<AnsiLowerChar>},
+    {"ANSIUPPER", 1, 1, ftString, false, false, CaseFunction<Cp1252Upper>},
+    {"ANSILOWER", 1, 1, ftString, false, false, CaseFunction<Cp1252Lower>},
     {"DTOS", 1, 1, ftString, false, false, DateDigits<false>},
     {"DTTOS", 1, 1, ftString, false, false, DateDigits<true>},
     {"STR", 1, 3, ftString, false, false, StrFunction},

@@ -29,8 +29,6 @@ struct TToken {
 // constant", "Invalid filter expression character: 'x'", ...).
 std::vector<TToken> Tokenize(std::string_view expression);
 
-// The text with a-z upper-cased, the only letters names fold.
-
 // The token as error messages quote it: 'text', or nothing at the end.
 std::string QuoteToken(const TToken& token);
 

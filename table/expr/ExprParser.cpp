@@ -87,11 +87,10 @@ TValue TDBFExprParser::FieldValue(TDBFExprNode& node) {
   if (values_) {
     value = SubstitutedValue(node);
   } else {
-    TField& field = table_.Fields(node.fieldIndex);
-    const bool trim = table_.TrimCType;
-    if (IndexMode) table_.TrimCType = false;
-    value = field.AsVariantOf(table_.CurrentRecordImage());
-    table_.TrimCType = trim;
+    // Keys take character fields at their full width whatever the table's
+    // setting.
+    const bool trim = !IndexMode && table_.TrimCType;
+    value = table_.Fields(node.fieldIndex).AsVariantOf(table_.CurrentRecordImage(), trim);
   }
   return IndexMode ? NormalizeIndexField(node, std::move(value)) : value;
 }

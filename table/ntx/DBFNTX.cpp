@@ -123,6 +123,10 @@ void TNTXIndex::CreateIndex(bool activate, int presortBlockSize) {
   try {
     FillHeader(keySize, keyDecimals);
     file_ = std::make_unique<TNTXFile>(bag_->Stream, ntxOrder_->Header, fileName_);
+    // Nobody else writes the file of a table that denies writers, so its
+    // pages can be served from a mapping of it; else they are read.
+    if (table_.AccessMode.ShareExclusive || table_.AccessMode.ShareDenyWrite)
+      file_->Cache().MapFile();
     file_->Descending = desc_;
     file_->BeingCreated = true;
     file_->Cache().SetLimits(LimitPages, table_.RecordCount(), ntxOrder_->Header.Geometry().halfPage);
@@ -215,7 +219,7 @@ void TNTXIndex::LoadRecords(uint8_t* buffer, TBatchSorter& sorter) {
     if (records == 0) break;
     for (int64_t i = 0; i < records; ++i) {
       table_.SetRecordImageOverride(buffer + i * recordLength);
-      ++recNo;
+      table_.NoteDeletionFlag(++recNo, buffer + i * recordLength);
       std::string key = key_.EvaluateKey();
       if (for_.HasExpression()) {
         const TValue wanted = for_.Execute();
@@ -344,17 +348,24 @@ TDBFNTX::~TDBFNTX() {
 
 void TDBFNTX::BeforeClose() { indexes_.CloseAll(); }
 
-bool TDBFNTX::SeekKey(const std::vector<TValue>& values, bool partialKey) {
+TDBFNTX::TKeySearch TDBFNTX::PrepareKeySearch(const std::vector<TValue>& values, bool partialKey) {
   TIndex* index = indexes_.ActiveIndex();
-  if (!index) return false;
+  if (!index) return {};
   const std::string fields = index->KeyFieldList();
   const int count = index->CountKeyFields(fields);
-  if (count == 0) return false;
+  if (count == 0) return {};
   // The values form one list: a key of several fields is always searched
   // by the leading part the values give.
   const bool partial = partialKey || count > 1;
-  const std::string key = index->EvaluateKeyFromValues(fields, values, partial);
-  const uint32_t found = index->SeekEntry(key, partial, false, 0);
+  return {index, index->EvaluateKeyFromValues(fields, values, partial), partial};
+}
+
+uint32_t TDBFNTX::FindKey(const TKeySearch& search) {
+  return search.index ? search.index->SeekEntry(search.key, search.partial, false, 0) : 0;
+}
+
+bool TDBFNTX::SeekKey(const std::vector<TValue>& values, bool partialKey) {
+  const uint32_t found = FindKey(values, partialKey);
   if (found == 0) return false;
   GoToRecord(found);
   return true;

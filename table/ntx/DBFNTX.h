@@ -132,6 +132,20 @@ class TDBFNTX : public TSmartDBF {
   // the first accepted record found; false (also when there is no active
   // index) leaves it where it was.
   bool SeekKey(const std::vector<TValue>& values, bool partialKey = false);
+  // The look-up of SeekKey without moving the cursor: the number of the
+  // record SeekKey would move to, 0 when it would return false. Made of
+  // two steps, so a caller can prepare many look-ups and run them in the
+  // order of their keys (each one's answer is the same in any order).
+  struct TKeySearch {
+    TIndex* index = nullptr;  // null: no look-up, the answer is 0
+    std::string key;          // the search text
+    bool partial = false;
+  };
+  TKeySearch PrepareKeySearch(const std::vector<TValue>& values, bool partialKey = false);
+  uint32_t FindKey(const TKeySearch& search);
+  uint32_t FindKey(const std::vector<TValue>& values, bool partialKey = false) {
+    return FindKey(PrepareKeySearch(values, partialKey));
+  }
 
  protected:
   void BeforeClose() override;

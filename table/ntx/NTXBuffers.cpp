@@ -24,7 +24,7 @@ TNTXPageRef& TNTXPageRef::operator=(TNTXPageRef&& other) noexcept {
 }
 
 void TNTXPageRef::MarkChanged() {
-  const size_t page = size_t(data_ - block_->data.data()) / kNTXPageSize;
+  const size_t page = size_t(data_ - block_->data) / kNTXPageSize;
   block_->changed[page] = true;
 }
 
@@ -65,7 +65,7 @@ TNTXPageRef TNTXBuffers::GetNTXBuffer(uint32_t pageOffset, bool read) {
                                                             : NewBlock(blockOffset, place);
     Take(*block);
   }
-  TNTXPageRef ref(this, block, block->data.data() + (pageOffset - blockOffset));
+  TNTXPageRef ref(this, block, block->data + (pageOffset - blockOffset));
   LoadPage(*block, (pageOffset - blockOffset) / kNTXPageSize, read);  // a failure unlocks
   return ref;
 }
@@ -101,6 +101,7 @@ TNTXBuffer* TNTXBuffers::Reuse(uint32_t blockOffset, TSlots::iterator place) {
   TNTXBuffer* block = chosen->block;
   WriteBack(*block);
   block->offset = blockOffset;
+  PlaceBytes(*block);
   const TSlot taken{blockOffset, chosen->useCount + 1, 1, block};
   // The slots between the old place and the new one close up.
   if (chosen < place) {
@@ -118,12 +119,50 @@ TNTXBuffer* TNTXBuffers::NewBlock(uint32_t blockOffset, TSlots::iterator place) 
   block->offset = blockOffset;
   block->changed.assign(size_t(pagesPerBuffer_), false);
   block->loaded.assign(size_t(pagesPerBuffer_), false);
-  block->data.resize(BlockBytes());
+  PlaceBytes(*block);
   // Owned first: should the slot then fail to go in, the block is only an
   // unused one, never a slot without its block.
   TNTXBuffer* const made = owned_.emplace_back(std::move(block)).get();
   blocks_.insert(place, TSlot{blockOffset, 1, 1, made});
   return made;
+}
+
+// A block of a mapped cache is its pages' place in the mapping; any other
+// has bytes of its own.
+void TNTXBuffers::PlaceBytes(TNTXBuffer& block) {
+  if (mapping_) {
+    block.data = mapping_->At(block.offset);
+    return;
+  }
+  block.own.resize(BlockBytes());
+  block.data = block.own.data();
+}
+
+bool TNTXBuffers::MapFile() {
+  if (!blocks_.empty()) return false;
+  mapping_ = TNTXMapping::Map(stream_);
+  return mapping_ != nullptr;
+}
+
+const uint8_t* TNTXBuffers::DirectPage(uint32_t pageOffset) const {
+  if (!mapping_ || type_ == TLimitBuffersType::lbtLimited) return nullptr;
+  if (int64_t(pageOffset) + kNTXPageSize > mapping_->Reserved())
+    Fail("GetNTXBuffer", "Page beyond the end of");
+  return mapping_->At(pageOffset);
+}
+
+void TNTXBuffers::Clear() {
+  TrimMappedFile();
+  blocks_.clear();
+  owned_.clear();
+  fileEnd_ = -1;
+}
+
+// The file of a mapped cache, cut back to the bytes written back: what it
+// holds beyond them was only reserved, or stored into pages not written
+// back yet (dropped pages are lost, as without the mapping).
+void TNTXBuffers::TrimMappedFile() {
+  if (mapping_ && fileEnd_ >= 0 && !mapping_->Trim(fileEnd_)) Fail("Flash", "Write error in");
 }
 
 // A block taken for new pages holds none of them yet.
@@ -141,10 +180,12 @@ void TNTXBuffers::LoadPage(TNTXBuffer& block, size_t page, bool read) {
   const int64_t at = int64_t(block.offset) + int64_t(page) * kNTXPageSize;
   const int64_t present = std::clamp<int64_t>(fileEnd_ - at, 0, kNTXPageSize);
   if (read && present < kNTXPageSize) Fail("GetNTXBuffer", "Page beyond the end of");
-  uint8_t* data = block.data.data() + page * kNTXPageSize;
+  uint8_t* data = block.data + page * kNTXPageSize;
+  if (mapping_ && present < kNTXPageSize && !mapping_->Reserve(at + kNTXPageSize))
+    Fail("Flash", "Write error in");
   std::fill(data + present, data + kNTXPageSize, uint8_t(0));
-  if (present > 0 && (stream_.Seek(at, TSeekOrigin::soBeginning) != at ||
-                      stream_.Read(data, present) != present))
+  if (!mapping_ && present > 0 && (stream_.Seek(at, TSeekOrigin::soBeginning) != at ||
+                                   stream_.Read(data, present) != present))
     Fail("GetNTXBuffer", "Read error in");
   block.loaded[page] = true;
 }
@@ -157,8 +198,8 @@ void TNTXBuffers::WriteBack(TNTXBuffer& block) {
     LoadPage(block, size_t(page - block.changed.begin()), false);  // a gap between changed pages
   const int64_t from = int64_t(first - block.changed.begin()) * kNTXPageSize;
   const int64_t bytes = int64_t(last - first) * kNTXPageSize;
-  if (stream_.Seek(block.offset + from, TSeekOrigin::soBeginning) != block.offset + from ||
-      stream_.Write(block.data.data() + from, bytes) != bytes)
+  if (!mapping_ && (stream_.Seek(block.offset + from, TSeekOrigin::soBeginning) != block.offset + from ||
+                    stream_.Write(block.data + from, bytes) != bytes))
     Fail("Flash", "Write error in");
   fileEnd_ = std::max(fileEnd_, block.offset + from + bytes);
   std::fill(block.changed.begin(), block.changed.end(), false);
@@ -166,6 +207,7 @@ void TNTXBuffers::WriteBack(TNTXBuffer& block) {
 
 void TNTXBuffers::WriteBackAll() {
   for (const TSlot& slot : blocks_) WriteBack(*slot.block);
+  TrimMappedFile();
 }
 
 void TNTXBuffers::Fail(const char* operation, const char* what) const {

@@ -17,6 +17,14 @@
 // inside the range a write-back covers is read first if it has not been.
 // What a page holds is the same as if the whole block had been read when it
 // was taken: the cache is the only writer of its blocks' pages.
+//
+// A cache given a mapping of its file (MapFile) keeps the same blocks,
+// counts, limits and errors, but a block's pages are the mapped file's own
+// bytes: reading one and writing it back make no system call, and no page
+// is copied into the process's memory. The file's space is reserved before
+// a page past its end is touched, and the file is cut back to the bytes
+// written back when all are written and when the cache is emptied, so it
+// ends with the same size and bytes as without the mapping.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +32,7 @@
 #include <vector>
 
 #include "table/dbf/ProxyStream.h"
+#include "table/ntx/NTXMapping.h"
 
 namespace kvr {
 
@@ -40,7 +49,8 @@ struct TNTXBuffer {
   uint32_t offset = 0;  // file offset of the block's first page
   std::vector<bool> changed;  // per page
   std::vector<bool> loaded;   // per page: its bytes are valid
-  std::vector<uint8_t> data;  // PagesPerBuffer * 1024 bytes
+  uint8_t* data = nullptr;    // PagesPerBuffer * 1024 bytes: own, or the mapped file's
+  std::vector<uint8_t> own;   // the bytes of a block of an unmapped cache
 };
 
 class TNTXBuffers;
@@ -81,14 +91,22 @@ class TNTXBuffers {
   // allocated: its bytes need not exist in the file yet.
   TNTXPageRef GetNTXBuffer(uint32_t pageOffset, bool read);
 
+  // Serves the pages from a shared mapping of the stream's file from now
+  // on; false (nothing changed) when the system refuses the mapping. Only
+  // before the first page is fetched.
+  bool MapFile();
+  bool Mapped() const { return mapping_ != nullptr; }
+  // A page to read straight from the mapping, without taking a block: for
+  // a mapped cache whose limit cannot be reached by a look-up (lbtAuto and
+  // lbtUnlimited; lbtLimited keeps its blocks, counts and errors). nullptr
+  // when the cache must be asked. A page past the file's end raises as
+  // GetNTXBuffer does.
+  const uint8_t* DirectPage(uint32_t pageOffset) const;
+
   void WriteBackAll();
   // Drops every block without writing it, and forgets the file's size
   // (the next miss asks the file again).
-  void Clear() {
-    blocks_.clear();
-    owned_.clear();
-    fileEnd_ = -1;
-  }
+  void Clear();
   size_t BlockCount() const { return blocks_.size(); }
 
  private:
@@ -111,6 +129,8 @@ class TNTXBuffers {
   TNTXBuffer* Reuse(uint32_t blockOffset, TSlots::iterator place);
   TNTXBuffer* NewBlock(uint32_t blockOffset, TSlots::iterator place);
   void Take(TNTXBuffer& block);
+  void PlaceBytes(TNTXBuffer& block);
+  void TrimMappedFile();
   void LoadPage(TNTXBuffer& block, size_t page, bool read);
   void WriteBack(TNTXBuffer& block);
   [[noreturn]] void Fail(const char* operation, const char* what) const;
@@ -129,6 +149,7 @@ class TNTXBuffers {
   // The file's size as the cache knows it: asked once, then grown by the
   // cache's own writes. Pages past it exist only in the cache.
   int64_t fileEnd_ = -1;
+  std::unique_ptr<TNTXMapping> mapping_;
 };
 
 }  // namespace kvr

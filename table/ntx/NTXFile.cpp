@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/ByteOrder.h"
 #include "platform/Exception.h"
 #include "table/ntx/NTXKeyOrder.h"
 
@@ -105,6 +106,7 @@ void TNTXFile::TOrderedInsertion::Descend(uint32_t recNo, const uint8_t* key) {
   for (;;) {
     TStep& step = path_.back();
     const TNTXPage page = file_.View(step.ref);
+    page.Prefetch();
     step.p = file_.InsertPosition(page, recNo, key);
     const uint32_t child = page.Child(step.p);
     if (!child) return;
@@ -225,10 +227,18 @@ int TNTXFile::FirstNotBefore(const TNTXPage& page, const uint8_t* text, int leng
   return lo;
 }
 
+TNTXPage TNTXFile::ReadPage(uint32_t pageOffset, TNTXPageRef& ref) {
+  const uint8_t* direct = cache_.DirectPage(pageOffset);
+  if (!direct) ref = cache_.GetNTXBuffer(pageOffset, true);
+  const TNTXPage page(direct ? const_cast<uint8_t*>(direct) : ref.Data(), geometry_);  // only read
+  page.Prefetch();
+  return page;
+}
+
 uint32_t TNTXFile::Search(uint32_t pageOffset, std::string_view text, int length, bool softSeek,
                           uint32_t recNo, const TAcceptance& accept) {
-  TNTXPageRef ref = cache_.GetNTXBuffer(pageOffset, true);
-  const TNTXPage page = View(ref);
+  TNTXPageRef ref;
+  const TNTXPage page = ReadPage(pageOffset, ref);
   const auto* searched = reinterpret_cast<const uint8_t*>(text.data());
   const int n = page.Count();
   for (int i = recNo == 0 ? FirstNotBefore(page, searched, length) : 0; i < n; ++i) {
@@ -273,7 +283,7 @@ void TNTXFile::RefreshHeaderPrefix() {
       stream_.Read(prefix, sizeof prefix) != int64_t(sizeof prefix))
     throw Exception(fmt::format("TNTXFile.SeekEntry: Read error in \"{}\"", fileName_),
                     TErrorContext::OfFile(fileName_));
-  if (TNTXHeader::ReadWord(prefix + 2) != header_.Version()) cache_.Clear();
+  if (ReadLE16(prefix + 2) != header_.Version()) cache_.Clear();
   std::memcpy(header_.Data(), prefix, sizeof prefix);
 }
 

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ByteOrder.h"
+
 namespace kvr {
 
 inline constexpr int kNTXPageSize = 1024;
@@ -81,23 +83,11 @@ class TNTXHeader {
   bool Descending() const { return image_[280] != 0; }
   void SetDescending(bool v) { image_[280] = v ? 1 : 0; }
 
-  static uint16_t ReadWord(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-  static uint32_t ReadDWord(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-  }
-  static void WriteWord(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-  }
-  static void WriteDWord(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-  }
-
  private:
-  uint16_t Word(int at) const { return ReadWord(image_.data() + at); }
-  uint32_t DWord(int at) const { return ReadDWord(image_.data() + at); }
-  void SetWord(int at, uint16_t v) { WriteWord(image_.data() + at, v); }
-  void SetDWord(int at, uint32_t v) { WriteDWord(image_.data() + at, v); }
+  uint16_t Word(int at) const { return ReadLE16(image_.data() + at); }
+  uint32_t DWord(int at) const { return ReadLE32(image_.data() + at); }
+  void SetWord(int at, uint16_t v) { WriteLE16(image_.data() + at, v); }
+  void SetDWord(int at, uint32_t v) { WriteLE32(image_.data() + at, v); }
   std::string Text(int at, int size) const;
   void SetText(int at, int size, const std::string& s);
 

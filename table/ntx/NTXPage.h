@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/ByteOrder.h"
 #include "table/ntx/NTXHeader.h"
 
 namespace kvr {
@@ -25,23 +26,29 @@ class TNTXPage {
   TNTXPage(uint8_t* data, const TNTXGeometry& g) : p_(data), g_(&g) {}
 
   uint8_t* Data() const { return p_; }
-  int Count() const { return TNTXHeader::ReadWord(p_); }
-  void SetCount(int n) { TNTXHeader::WriteWord(p_, uint16_t(n)); }
+  // Asks for every cache line of the page at once: a search then probes
+  // slots scattered over the page, and fetching the lines together costs
+  // about one memory round trip instead of one per probe.
+  void Prefetch() const {
+    for (int at = 0; at < kNTXPageSize; at += 64) __builtin_prefetch(p_ + at);
+  }
+  int Count() const { return ReadLE16(p_); }
+  void SetCount(int n) { WriteLE16(p_, uint16_t(n)); }
 
   // Slot named by offset position i (0 .. maximum).
   uint8_t* Slot(int i) const { return p_ + SlotOffset(i); }
-  uint16_t SlotOffset(int i) const { return TNTXHeader::ReadWord(p_ + 2 + 2 * i); }
-  void SetSlotOffset(int i, uint16_t v) { TNTXHeader::WriteWord(p_ + 2 + 2 * i, v); }
+  uint16_t SlotOffset(int i) const { return ReadLE16(p_ + 2 + 2 * i); }
+  void SetSlotOffset(int i, uint16_t v) { WriteLE16(p_ + 2 + 2 * i, v); }
 
-  uint32_t Child(int i) const { return TNTXHeader::ReadDWord(Slot(i)); }
-  void SetChild(int i, uint32_t v) { TNTXHeader::WriteDWord(Slot(i), v); }
-  uint32_t RecNo(int i) const { return TNTXHeader::ReadDWord(Slot(i) + 4); }
+  uint32_t Child(int i) const { return ReadLE32(Slot(i)); }
+  void SetChild(int i, uint32_t v) { WriteLE32(Slot(i), v); }
+  uint32_t RecNo(int i) const { return ReadLE32(Slot(i) + 4); }
   const uint8_t* Key(int i) const { return Slot(i) + 8; }
 
   void SetItem(int i, uint32_t child, uint32_t recNo, const uint8_t* key) {
     uint8_t* s = Slot(i);
-    TNTXHeader::WriteDWord(s, child);
-    TNTXHeader::WriteDWord(s + 4, recNo);
+    WriteLE32(s, child);
+    WriteLE32(s + 4, recNo);
     std::memcpy(s + 8, key, size_t(g_->keySize));
   }
   // The rightmost-child slot: only its child offset means anything, so the
@@ -49,7 +56,7 @@ class TNTXPage {
   void SetRightmost(int i, uint32_t child) {
     uint8_t* s = Slot(i);
     std::memset(s, 0, size_t(g_->itemSize));
-    TNTXHeader::WriteDWord(s, child);
+    WriteLE32(s, child);
   }
 
   // A fresh page: no items, slots laid out in order behind the offset array,

@@ -97,6 +97,13 @@ TEST_F(ExprTest, ApoliceAndItemConcatenateAtFullWidth) {
   table_->SetRecordImageOverride(nullptr);
 }
 
+TEST_F(ExprTest, KeysKeepFullWidthWhileFiltersFollowTheTrimSetting) {
+  table_->TrimCType = true;
+  EXPECT_EQ(Parser("apolice+item").EvaluateKey(), "123" + std::string(17, ' ') + "1     ");
+  EXPECT_EQ(Value("apolice + '|'").ToString(), "123|");
+  EXPECT_TRUE(table_->TrimCType);
+}
+
 TEST_F(ExprTest, ANulByteEndsTheFieldTextAndBlanksFillIt) {
   table_->Next();
   EXPECT_EQ(Parser("apolice+item").EvaluateKey(), "12" + std::string(18, ' ') + "7     ");

@@ -119,6 +119,59 @@ TEST_F(NtxIndex, EveryKeyOfALargerFileIsFound) {
   }
 }
 
+// A table that denies other writers has its index pages served from a
+// mapping of the file; any other reads and writes them. Both give the same
+// file, byte for byte, the same answers and the same errors, whatever the
+// cache's limits.
+TEST_F(NtxIndex, AMappedIndexFileIsTheFileAReadOneWouldBe) {
+  std::vector<TRisk> risks;
+  std::mt19937 rng(5);
+  for (int i = 0; i < 5000; ++i)
+    risks.push_back({fmt::format("{:010}", rng() % 3000), fmt::format("{}", rng() % 3), i % 9 == 0});
+  std::ofstream(dir_.Path("riscos.dbf"), std::ios::binary) << RisksFile(risks);
+  struct TOutcome {
+    std::string error, bytes;
+    std::vector<bool> found;
+  };
+  auto build = [&](int accessMode, const TLimitIndexPages& limits) {
+    TOutcome outcome;
+    TDBFNTX t("tbRiscos");
+    t.DBFFileName = dir_.Path("riscos.dbf");
+    t.AccessMode.SetAccessMode(accessMode);
+    t.SetDeleted = true;
+    t.Open();
+    auto& index = static_cast<TNTXIndex&>(t.Indexes().AddNamedIndex("apolice"));
+    index.LimitPages = limits;
+    index.SetKeyExpresion("apolice+item");
+    index.SetNTXFileName(dir_.Path("apolice.ntx"));
+    outcome.error = Error([&] {
+      index.SetCreateNow(true);
+      for (size_t i = 0; i < risks.size(); i += 7)
+        outcome.found.push_back(Seek(t, Key(risks[i].apolice, risks[i].item)));
+      outcome.found.push_back(Seek(t, Key("0000009999", "1")));
+    });
+    t.Close();
+    outcome.bytes = ReadFileBytes(dir_.Path("apolice.ntx"));
+    // Only an index of a table that denies writers stays in update mode,
+    // whose end advances the version: the two versions differ by that.
+    if (outcome.bytes.size() > 2 && accessMode == 16 && outcome.error == "(no error)") --outcome.bytes[2];
+    fs::remove(dir_.Path("apolice.ntx"));
+    return outcome;
+  };
+  const TLimitIndexPages limits[] = {{TLimitBuffersType::lbtAuto, 0, 4},
+                                     {TLimitBuffersType::lbtUnlimited, 0, 2},
+                                     {TLimitBuffersType::lbtLimited, 6, 4},
+                                     {TLimitBuffersType::lbtLimited, 1, 1}};
+  for (const TLimitIndexPages& l : limits) {
+    const TOutcome read = build(64, l), mapped = build(16, l);
+    const std::string limit = fmt::format("limit type {}, {} blocks", int(l.LimitPagesType), l.LimitBuffers);
+    EXPECT_EQ(mapped.error, read.error) << limit;
+    EXPECT_EQ(mapped.found, read.found) << limit;
+    EXPECT_TRUE(mapped.bytes == read.bytes) << limit;
+    EXPECT_EQ(read.error == "(no error)", l.LimitBuffers != 1) << limit << ": " << read.error;
+  }
+}
+
 TEST_F(NtxIndex, ForUniqueAndDescendingShapeTheIndex) {
   auto t = Open(RisksFile({{"B", "1"}, {"A", "2"}, {"B", "1"}, {"C", "1"}}));
   auto& index = static_cast<TNTXIndex&>(t->Indexes().AddNamedIndex("x"));

@@ -2,6 +2,7 @@
 // disk, the listing and summary it writes, and the clean-up after it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -30,14 +31,18 @@ class ClaimsWithoutPolicy : public ::testing::Test {
     std::ofstream(dir_.Path("riscos.dbf"), std::ios::binary) << RisksFile(risks);
     return dir_.Path("riscos.dbf");
   }
-  std::string WriteClaims(const std::vector<TClaim>& claims, int itemWidth = 6, bool withUf = true) {
+  // notesWidth > 0 adds a field NOTAS of that width, for a wide record.
+  std::string WriteClaims(const std::vector<TClaim>& claims, int itemWidth = 6, bool withUf = true,
+                          int notesWidth = 0) {
     TDbfBuilder b;
     b.Field("TIPO", 'N', 1).Field("CLASSE", 'C', 2).Field("APOLICE", 'C', 20);
     b.Field("ENDOSSO", 'C', 10).Field("ITEM", 'C', uint16_t(itemWidth)).Field("COBERTURA", 'C', 3);
     if (withUf) b.Field("UF", 'C', 2);
+    if (notesWidth > 0) b.Field("NOTAS", 'C', uint16_t(notesWidth));
     for (const TClaim& c : claims) {
       std::vector<std::string> values = {c.tipo, c.classe, c.apolice, c.endosso, c.item, c.cobertura};
       if (withUf) values.push_back(c.uf);
+      if (notesWidth > 0) values.push_back("nota " + c.apolice);
       b.Record(values, c.deleted);
     }
     std::ofstream(dir_.Path("sinistros.dbf"), std::ios::binary) << b.Bytes();
@@ -92,6 +97,38 @@ TEST_F(ClaimsWithoutPolicy, ListsTheClaimsWhosePolicyItemHasNoLiveRisk) {
   EXPECT_EQ(log_.Lines(), expected);
   EXPECT_FALSE(fs::exists(dir_.Path("apolice.ntx")));
   ExpectTablesClosed();
+}
+
+// Claims are looked up a block at a time in the order of their keys; the
+// listing still follows the claims file, across blocks of wide records.
+TEST_F(ClaimsWithoutPolicy, ManyWideClaimsAreListedInFileOrder) {
+  std::vector<TRisk> risks;
+  for (int i = 0; i < 3000; ++i) risks.push_back({fmt::format("{:06}", (i * 7919) % 3000), "1", i % 50 == 0});
+  WriteRisks(risks);
+  std::vector<TClaim> claims;
+  std::vector<std::string> expected = {kRule, kHeader};
+  for (int i = 0; i < 9000; ++i)  // policies above 2999 are in no risk
+    claims.push_back({"1", "01", fmt::format("{:06}", (i * 104729) % 3600), "0", "1", "010", "SP"});
+  // Risk r (from 0) holds policy r * 7919 mod 3000, deleted when r is a
+  // multiple of 50.
+  std::vector<bool> live(3600, false);
+  for (int r = 0; r < 3000; ++r) live[size_t((r * 7919) % 3000)] = r % 50 != 0;
+  int missing = 0;
+  for (const TClaim& c : claims)
+    if (!live[size_t(std::stoi(c.apolice))]) {
+      expected.push_back(Line(c));
+      ++missing;
+    }
+  std::string share = fmt::format("{:.2f}", missing * 100.0 / 9000);
+  std::replace(share.begin(), share.end(), '.', ',');
+  expected.insert(expected.end(),
+                  {kRule, "", fmt::format("{} sinistros sem ap\xf3lice no per\xedodo, num total de 9000 "
+                                          "sinistros ({}%).", missing, share)});
+  WriteClaims(claims, 6, true, 250);  // 305-byte records: a few thousand a block
+  ListClaimsWithoutPolicy(Input(9000), log_);
+  EXPECT_EQ(log_.Lines(), expected);
+  EXPECT_GT(missing, 1500);
+  EXPECT_FALSE(fs::exists(dir_.Path("apolice.ntx")));
 }
 
 TEST_F(ClaimsWithoutPolicy, ANarrowerClaimsItemMatchesTheRiskItBegins) {
