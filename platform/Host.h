@@ -18,8 +18,9 @@ class THost {
   virtual void SetProgress(int position) = 0;
   // How far the run has gone through the records of its current phase:
   // the records up to number `done` of the `total` the file holds (deleted
-  // ones included). Told about every kRecordProgressStep records and at a
-  // phase's end; a host that shows nothing of it ignores it.
+  // ones included). Told every few thousand records (kRecordProgressStep
+  // while a data file is read) and at a phase's end; a host that shows
+  // nothing of it ignores it.
   enum class TPhase { Risks, Claims, Policies };
   virtual void ShowRecordProgress(TPhase /*phase*/, uint64_t /*done*/, uint64_t /*total*/) {}
   // A modal message with one OK button, captioned with the application
@@ -30,6 +31,7 @@ class THost {
   virtual TDateTime Now() = 0;
 };
 
+// Records read between two record-progress reports of a data file.
 inline constexpr uint32_t kRecordProgressStep = 4096;
 
 // The text the application's error box shows for an error message: a full

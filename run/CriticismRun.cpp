@@ -22,7 +22,6 @@
 
 namespace kvr {
 
-
 // The components a run works with; they live as long as the run object.
 // Every table is opened and closed by the phase that reads it (TOpenTable),
 // so a run that ends by an error leaves none open.
