@@ -284,6 +284,15 @@ class InicioTest : public QObject {
     QCOMPARE(startName, chosen);
     WhenModal<QFileDialog>([](QFileDialog* d) { d->reject(); });
     QCOMPARE(w.ExecuteDialog(*dialog, chosen), std::optional<QString>());
+
+    // A remembered folder: the dialog opens in it with no name chosen.
+    QTemporaryDir other;
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+      startFolder = d->directory().absolutePath();
+      d->reject();
+    });
+    w.ExecuteDialog(*dialog, other.path() + "/");
+    QCOMPARE(startFolder, other.path());
   }
 
   // Qt's own texts are Portuguese: the file dialogs, the log's context menu
