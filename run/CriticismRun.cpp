@@ -44,7 +44,9 @@ struct TCriticismRun::Impl {
   void ProcessTable(const TTableRow& table, TRunState& state);
   void CheckDataFile(const std::string& path, TRunState& state);
   void TakeCompanyCode(TRunState& state);
+  // The records of the data file open in tbDados, from its first on.
   void ReadRecords(TRunState& state);
+  void ReadEachRecord(TRunState& state, TFieldChecks& checks, TRecordStatistics& statistics);
   void WriteEmptyFileNotices(const TRunState& state);
   void WriteClosingLines();
   void ExplainFileHeldByRun(TErrorContext& context, bool claimsStage);
@@ -146,6 +148,16 @@ void TCriticismRun::Impl::TakeCompanyCode(TRunState& state) {
 void TCriticismRun::Impl::ReadRecords(TRunState& state) {
   TFieldChecks checks(tbDados, catalogue, state.currentTableNumber, host, counters);
   TRecordStatistics statistics(tbDados, state, state.IsRisksTable());
+  try {
+    ReadEachRecord(state, checks, statistics);
+  } catch (Exception& e) {
+    checks.NameFieldOf(e);
+    throw;
+  }
+}
+
+void TCriticismRun::Impl::ReadEachRecord(TRunState& state, TFieldChecks& checks,
+                                         TRecordStatistics& statistics) {
   TField* companyField = nullptr;
   TCompanyCheck company{state.companyCode};
   const THost::TPhase phase = state.IsRisksTable() ? THost::TPhase::Risks : THost::TPhase::Claims;
