@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the benchmarks by hand and prints their figures:
-#   bash bench/run.sh [BUILD_DIR]          (default: build, configured Release)
+#   bash bench/run.sh [BUILD_DIR]
+# BUILD_DIR defaults to build/, the tree scripts/test.sh builds (the default
+# build type, RelWithDebInfo: optimised as a release is, with debug data).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -133,6 +135,24 @@ for n in 100000 1000000; do
   echo "  kvr-cli criticar --output  $c_t s  RssAnon $c_anon KiB  RSS $c_rss KiB"
   echo "  pgdbf both files           $p_t s   criticar/pgdbf = $(awk "BEGIN{printf \"%.2f\", $c_t / $p_t}") (target < 1.0)"
   echo "  engine plain scan of both  $s_t s  RssAnon $s_anon KiB  RSS $s_rss KiB"
+done
+
+# --- The findings file ------------------------------------------------------------
+# The same whole run with --findings (CSV) beside the run without, on the
+# realistic pair (about one record in sixteen fails a field check, half the
+# records meet a coverage criticism and a quarter of the claims have no
+# policy: some 0.8 finding rows per record), each the best of $runs runs;
+# peak private memory at both sizes shows it does not grow with the rows.
+echo "== --findings on the realistic pair (best of $runs; s, peak RssAnon KiB)"
+for n in 100000 1000000; do
+  dir=$pair-$n
+  read -r w_t w_anon _ < <(best_of "$bin/kvr-cli" criticar --program-dir "$dir" \
+    --output "$dir/log.txt" "$dir/riscos.dbf" "$dir/sinistros.dbf")
+  read -r f_t f_anon _ < <(best_of "$bin/kvr-cli" criticar --program-dir "$dir" \
+    --output "$dir/log.txt" --findings "$dir/ocorrencias.csv" "$dir/riscos.dbf" "$dir/sinistros.dbf")
+  rows=$(($(wc -l < "$dir/ocorrencias.csv") - 1))
+  echo "$n records each: without $w_t s ($w_anon KiB), with --findings $f_t s ($f_anon KiB)," \
+    "$rows rows, ratio = $(awk "BEGIN{printf \"%.2f\", $f_t / $w_t}") (target <= 1.3)"
 done
 
 # --- The NTX index -------------------------------------------------------------

@@ -255,7 +255,7 @@ void WriteJson(TSmartDBF& table, const TCodePage& page, TOutput& output) {
 int RunDump(const TDumpOptions& options) {
   const TCodePage page(options.encoding, /*showControls=*/!options.json);
   TSmartDBF table("tbDados");
-  table.DBFFileName = TextOfOsPath(options.file);
+  table.DBFFileName = options.file;
   table.AccessMode.SetAccessMode(16);  // read-only, exclusive
   table.SetDeleted = !options.all;
   table.Open();

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/CatalogueSpecs.h"
 #include "tests/support/DbfWriter.h"
 
 namespace kvr::examples {
@@ -14,6 +15,10 @@ namespace {
 
 using test::TDbfFieldSpec;
 using test::TDbfWriter;
+
+void AppendValues(TDbfWriter& out, const std::vector<std::string>& values) {
+  out.Append({values.begin(), values.end()});
+}
 
 constexpr const char* kCompany = "05118";
 constexpr const char* kRisks = "RISCOS";
@@ -116,10 +121,13 @@ void AppendRules(TDbfWriter& out, const char* ramo, const char* table,
                  const std::vector<TFieldRule>& rules) {
   int position = 1;
   for (const auto& r : rules) {
-    const std::string tipo = std::to_string(r.tipo), tamanho = std::to_string(r.tamanho);
-    const std::string ordem = std::to_string(position++);
-    out.Append({ramo, table, r.field.name, r.depende, tipo, tamanho, r.dominio, r.nulo,
-                r.dataZeros, "0", r.dataZeros, ordem, r.zerosesq, "0"});
+    const test::TRuleSpec rule{.ramo = ramo, .tabela = table, .campo = r.field.name,
+                               .depende = r.depende, .tipo = std::to_string(r.tipo),
+                               .tamanho = std::to_string(r.tamanho), .dominio = r.dominio,
+                               .nulo = r.nulo, .data = r.dataZeros, .positivo = "0",
+                               .zeros = r.dataZeros, .ordem = std::to_string(position++),
+                               .zerosesq = r.zerosesq, .soma = "0"};
+    AppendValues(out, test::TabelasValues(rule));
   }
 }
 
@@ -294,13 +302,16 @@ void WriteReference(const std::string& path, const TTotals& premiums, const TTot
                         {"SIN_COND", 'N', 15, 2}, {"SIN_EMP", 'N', 15, 2}, {"INIVIG", 'C', 8},
                         {"FIMVIG", 'C', 8}});
   auto money = [](double v) { return Money(static_cast<uint64_t>(v * 100 + 0.5)); };
-  out.Append({"00141", "ALFA PROTECAO SEGUROS S.A.", "8200000.00", "950000.00", "3100000.00",
-              "2100000.00", "300000.00", "990000.00", "20210101", "20211231"});
-  out.Append({kCompany, "VERURIVIZORU SEGUROS GERAIS S.A.", money(premiums[1] * 1.03),
-              money(premiums[2] * 0.82), money(premiums[3]), money(claims[1] * 0.97),
-              money(claims[2] * 1.25), "0.00", " 20210101 ", "20211231"});
-  out.Append({"06785", "COMPANHIA DE SEGUROS DO NORTE", "1250000.00", "0.00", "410000.00",
-              "380000.00", "0.00", "72000.00", "20210101", "20211231"});
+  const test::TReferenceSpec rows[] = {
+      {"00141", "ALFA PROTECAO SEGUROS S.A.", "8200000.00", "950000.00", "3100000.00",
+       "2100000.00", "300000.00", "990000.00"},
+      {kCompany, "VERURIVIZORU SEGUROS GERAIS S.A.", money(premiums[1] * 1.03),
+       money(premiums[2] * 0.82), money(premiums[3]), money(claims[1] * 0.97),
+       money(claims[2] * 1.25), "0.00", " 20210101 "},
+      {"06785", "COMPANHIA DE SEGUROS DO NORTE", "1250000.00", "0.00", "410000.00",
+       "380000.00", "0.00", "72000.00"},
+  };
+  for (const test::TReferenceSpec& row : rows) AppendValues(out, test::DadosQdlValues(row));
   out.Close();
 }
 

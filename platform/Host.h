@@ -1,7 +1,8 @@
 #pragma once
 // What the criticism run asks of the program around it (the window, the
 // batch front end, or a test): the result log, the progress position, the
-// modal message, the program folder and the clock. Texts are Windows-1252.
+// modal message, the program folder and the clock. Texts are Windows-1252;
+// paths are the file system's names (Cp1252.h).
 #include <cstdint>
 #include <string>
 
@@ -26,7 +27,12 @@ class THost {
   // A modal message with one OK button, captioned with the application
   // title; returns when the user closes it.
   virtual void ShowMessage(const std::string& text) = 0;
-  // The folder of the running executable, with a trailing separator.
+  // The invalid-date message of the field checks ("Data Inválida : " and
+  // the value); a host may let the user silence the rest of a run's.
+  virtual void ShowDateMessage(const std::string& text) { ShowMessage(text); }
+  // The program folder (the file system's name), with a trailing separator:
+  // where the catalogue is read from and the temporary apolice.ntx is
+  // written (run/CatalogueFolder.h).
   virtual std::string ProgramFolder() = 0;
   virtual TDateTime Now() = 0;
 };

@@ -6,11 +6,14 @@
 #include <cstring>
 #include <exception>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
-#include "run/ProgramFiles.h"
+#include "run/FailureSink.h"
+#include "run/FindingRecorder.h"
+#include "run/PolicyIndexPlace.h"
 #include "run/ReadContext.h"
 #include "run/ReportFormat.h"
 #include "table/ntx/DBFNTX.h"
@@ -77,16 +80,29 @@ void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
   });
   step([&] { risks.Close(); });
   step([&] { claims.Close(); });
-  if (created) std::remove(OsPathOf(indexPath).c_str());  // a failed deletion is ignored
+  if (created) std::remove(indexPath.c_str());  // a failed deletion is ignored
   if (failure) std::rethrow_exception(failure);
 }
 
-// The one place where a claim is found without policy: it is counted and
-// listed.
-void ListClaimWithoutPolicy(TDBFNTX& claims, const uint8_t* image, int32_t& missing,
-                            TResultLog& log) {
-  ++missing;
-  log.Add(ClaimLine(claims, image));
+// Where the claims without policy go: counted, listed in the log and, when
+// findings are written out, each one a finding.
+struct TMissingClaims {
+  TResultLog& log;
+  TFindingRecorder* findings;
+  std::string arquivo;                  // the claims file as the log shows it
+  std::optional<TFailedRecord> record;  // over the claims table, with findings
+  int32_t count = 0;
+};
+
+// The one place where a claim is found without policy: claims record recNo,
+// whose bytes are `image`.
+void ListClaimWithoutPolicy(TDBFNTX& claims, const uint8_t* image, uint32_t recNo,
+                            TMissingClaims& missing) {
+  ++missing.count;
+  missing.log.Add(ClaimLine(claims, image));
+  if (!missing.findings) return;
+  missing.record->SetImage(image, recNo);
+  missing.findings->ClaimWithoutPolicy(*missing.record, missing.arquivo);
 }
 
 // The claims records' images a block keeps: a fixed size, whatever the
@@ -152,9 +168,9 @@ class TClaimsBlock {
 
   // Lists the claims without policy in file order up to the first failure,
   // which is then raised.
-  void ListMissing(int32_t& missing, TResultLog& log) {
+  void ListMissing(TMissingClaims& missing) {
     for (size_t i = 0; i < count_ && i < failedAt_; ++i)
-      if (!found_[i]) ListClaimWithoutPolicy(claims_, images_.data() + i * length_, missing, log);
+      if (!found_[i]) ListClaimWithoutPolicy(claims_, images_.data() + i * length_, recNos_[i], missing);
     if (failure_) std::rethrow_exception(failure_);
   }
 
@@ -199,12 +215,13 @@ class TClaimsBlock {
   std::vector<TValue> value_ = std::vector<TValue>(1);
 };
 
-void ListMissing(const TClaimsWithoutPolicyInput& input, TResultLog& log, TDBFNTX& risks,
-                 TDBFNTX& claims, const std::string& indexPath) {
+TClaimsSummaryReport ListMissing(const TClaimsWithoutPolicyInput& input, TResultLog& log,
+                                 TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
   risks.Open();
   claims.Open();
   ReadingFile(input.arqRisco, [&] { BuildPolicyIndex(risks, indexPath); });
-  int32_t missing = 0;
+  TMissingClaims missing{log, input.findings, TextOfOsPath(input.arqSinistro), std::nullopt};
+  if (input.findings) missing.record.emplace(claims);
   log.Add(ruleLine());
   log.Add(Header());
   // The claims looked up so far are told after each block and at the end.
@@ -214,26 +231,30 @@ void ListMissing(const TClaimsWithoutPolicyInput& input, TResultLog& log, TDBFNT
   };
   for (TClaimsBlock block(risks, claims); block.Fill();) {
     block.LookUp();
-    block.ListMissing(missing, log);
+    block.ListMissing(missing);
     tell(block.LastRecNo());
   }
   tell(claims.RecordCount());
   log.Add(ruleLine());
   log.Add("");
-  log.Add(FormatInteger(missing) + " sinistros sem ap\xf3lice no per\xedodo, num total de " +
-          FormatInteger(input.claimRecordCount) + " sinistros (" +
-          FormatPercent2(Share(missing, input.claimRecordCount)) + "%).");
+  const long double share = Share(missing.count, input.claimRecordCount);
+  log.Add(FormatInteger(missing.count) + " sinistros sem ap\xf3lice no per\xedodo, num total de " +
+          FormatInteger(input.claimRecordCount) + " sinistros (" + FormatPercent2(share) + "%).");
+  return {missing.count, input.claimRecordCount, Percent2Value(share)};
 }
 
 }  // namespace
 
-void ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& input, TResultLog& log) {
+TClaimsSummaryReport ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& input,
+                                             TResultLog& log) {
   TDBFNTX risks("tbRiscos"), claims("tbSinistros");
   Configure(risks, input.arqRisco);
   Configure(claims, input.arqSinistro);
-  const std::string indexPath = input.programFolder + kPolicyIndexFile;
+  const TPolicyIndexPlace place(input.programFolder);
+  const std::string& indexPath = place.Path();
+  TClaimsSummaryReport summary;
   try {
-    ListMissing(input, log, risks, claims, indexPath);
+    summary = ListMissing(input, log, risks, claims, indexPath);
   } catch (...) {
     try {
       CleanUp(risks, claims, indexPath);
@@ -243,6 +264,7 @@ void ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& input, TResultLog&
     throw;
   }
   CleanUp(risks, claims, indexPath);
+  return summary;
 }
 
 }  // namespace kvr

@@ -108,7 +108,7 @@ TDateVerdict DateVerdictOf(std::string_view text, int currentYear) {
 }
 
 void ShowDateMessage(THost& host, std::string_view text) {
-  host.ShowMessage("Data Inv\xe1lida : " + std::string(text));
+  host.ShowDateMessage("Data Inv\xe1lida : " + std::string(text));
 }
 
 constexpr uint8_t BitOf(TFailureKind kind) { return uint8_t{1} << static_cast<int>(kind); }
@@ -199,7 +199,7 @@ TPositionVerdict TFieldChecks::Judge(TPosition& p) {
   if (p.date && !IsZeros(p)) {
     const TDateVerdict date = DateVerdictOf(Text(p), currentYear_);
     verdict.dateMessage = date == TDateVerdict::NoCalendarDate;
-    if (verdict.dateMessage) ShowDateMessage(host_, Text(p));
+    if (verdict.dateMessage) ShowInvalidDate(Text(p));
     if (date != TDateVerdict::Valid) Fail(p, TFailureKind::Date, verdict);
   }
   if (p.domain && !HasDomainValue(p)) Fail(p, TFailureKind::Domain, verdict);
@@ -216,9 +216,14 @@ void TFieldChecks::Replay(const TPosition& p, const TPositionVerdict& verdict) {
   for (const TFailureKind kind : {TFailureKind::MissingValue, TFailureKind::Length,
                                   TFailureKind::Date, TFailureKind::Domain}) {
     if (!(verdict.failures & BitOf(kind))) continue;
-    if (kind == TFailureKind::Date && verdict.dateMessage) ShowDateMessage(host_, Text(p));
-    sink_.Failed({record_, p.field->FieldName(), *p.rule, kind});
+    if (kind == TFailureKind::Date && verdict.dateMessage) ShowInvalidDate(Text(p));
+    sink_.Failed(FailureOf(p, kind));
   }
+}
+
+void TFieldChecks::ShowInvalidDate(std::string_view text) {
+  ++invalidDates_;
+  ShowDateMessage(host_, text);
 }
 
 // The text of the position's value, read at its first use by a check of
@@ -275,7 +280,15 @@ bool TFieldChecks::HasDomainValue(TPosition& p) {
 
 void TFieldChecks::Fail(const TPosition& p, TFailureKind kind, TPositionVerdict& verdict) {
   verdict.failures |= BitOf(kind);
-  sink_.Failed({record_, p.field->FieldName(), *p.rule, kind});
+  sink_.Failed(FailureOf(p, kind));
+}
+
+// A domain failure names its dependent field; it was found by the domain
+// check that failed (a kept verdict needs it found too).
+TFieldFailure TFieldChecks::FailureOf(const TPosition& p, TFailureKind kind) const {
+  const bool depends = kind == TFailureKind::Domain && p.dependsField;
+  return {record_, p.field->FieldName(), *p.rule, kind, *p.field,
+          depends ? p.dependsField : nullptr, depends ? std::string_view(p.depends) : ""};
 }
 
 }  // namespace kvr

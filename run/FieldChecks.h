@@ -76,6 +76,8 @@ class TFieldChecks {
   // it, so only the judging marks its position: a verdict replayed from the
   // kept ones costs nothing more.
   void NameFieldOf(Exception& error) const;
+  // The invalid-date messages shown so far (dates that form no calendar date).
+  int64_t InvalidDateCount() const { return invalidDates_; }
 
  private:
   struct TPosition {
@@ -102,6 +104,8 @@ class TFieldChecks {
   bool IsZeros(const TPosition& p);
   bool HasDomainValue(TPosition& p);
   void Fail(const TPosition& p, TFailureKind kind, TPositionVerdict& verdict);
+  TFieldFailure FailureOf(const TPosition& p, TFailureKind kind) const;
+  void ShowInvalidDate(std::string_view text);
 
   TSmartDBF& data_;
   THost& host_;
@@ -115,6 +119,7 @@ class TFieldChecks {
   std::string scratch_, dependsScratch_;
   const uint8_t* image_ = nullptr;  // the current record's bytes, null without one
   const TPosition* judging_ = nullptr;  // the position whose checks run, while they run
+  int64_t invalidDates_ = 0;
 };
 
 }  // namespace kvr

@@ -70,15 +70,13 @@ TValue StrFunction(TDBFExprNode& n, const TArgs& a, const TExprContext& ctx) {
 // or point is followed by a digit.
 TValue ValFunction(TDBFExprNode& n, const TArgs& a, const TExprContext&) {
   const std::string s = Text(a[0]);
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-  size_t end = b;
-  auto digit = [&](size_t i) { return i < e && s[i] >= '0' && s[i] <= '9'; };
-  while (end < e && (digit(end) || ((s[end] == '+' || s[end] == '-' || s[end] == '.') && digit(end + 1))))
+  const std::string_view t = TrimView(s);
+  size_t end = 0;
+  auto digit = [&](size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+  while (end < t.size() && (digit(end) || ((t[end] == '+' || t[end] == '-' || t[end] == '.') && digit(end + 1))))
     ++end;
   double value = 0;
-  if (!TryStrToFloat(s.substr(b, end - b), '.', value)) value = 0;
+  if (!TryStrToFloat(t.substr(0, end), '.', value)) value = 0;
   SetSize(n, n.args[0]->digits, std::min(n.args[0]->digits, 10));
   return TValue::FromDouble(value);
 }

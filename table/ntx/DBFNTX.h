@@ -56,7 +56,10 @@ class TNTXIndex : public TIndex {
 
   // Texts holding a character below 32 are stored as "". On an open table
   // the text is parsed at once (an unknown field raises the table's
-  // field-not-found error).
+  // field-not-found error), unless it is longer than an NTX header holds:
+  // that text is never parsed, and CreateIndex refuses it.
+  // Kept on purpose: KeyExpresion, ForExpresion are the engine's property
+  // names as its users know them.
   const std::string& KeyExpresion() const { return keyExpression_; }
   void SetKeyExpresion(const std::string& text);
   const std::string& ForExpresion() const { return forExpression_; }
@@ -68,6 +71,11 @@ class TNTXIndex : public TIndex {
   // activates the index.
   void SetCreateNow(bool create);
   void CreateIndex(bool activate, int presortBlockSize);
+  // The errors CreateIndex raises about the two expressions (a text too
+  // long, checked before parsing; a parse error), on the open table and
+  // without touching any file: a caller that makes a file for the build can
+  // make it after this.
+  void CheckExpressions();
   // Whether CreateIndex created (and so owns) the file at NTXFileName, even
   // when the build then failed; the file stays on disk until removed.
   bool Created() const { return created_; }
@@ -97,7 +105,6 @@ class TNTXIndex : public TIndex {
   void LetGoOfBag();
 
  private:
-  void ParseExpressions();
   int EvaluateKeySize();
   void DefineBagAndOrder();
   void CreateFile();

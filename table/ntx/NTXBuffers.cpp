@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "table/ntx/NTXHeader.h"
 
@@ -35,7 +36,7 @@ void TNTXPageRef::Release() {
 }
 
 TNTXBuffers::TNTXBuffers(TProxyStream& stream, std::string fileName)
-    : stream_(stream), fileName_(std::move(fileName)) {}
+    : stream_(stream), fileName_(TextOfOsPath(fileName)) {}
 
 void TNTXBuffers::SetLimits(TLimitIndexPages& limits, uint32_t recordCount, int halfPage) {
   if (limits.PagesPerBuffer < 1)

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/ByteOrder.h"
+#include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "table/ntx/NTXKeyOrder.h"
 
@@ -14,7 +15,7 @@ namespace kvr {
 TNTXFile::TNTXFile(TProxyStream& stream, TNTXHeader& header, std::string fileName)
     : stream_(stream),
       header_(header),
-      fileName_(fileName),
+      fileName_(TextOfOsPath(fileName)),
       geometry_(header.Geometry()),
       cache_(stream, std::move(fileName)) {}
 

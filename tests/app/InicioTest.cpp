@@ -220,6 +220,7 @@ class InicioTest : public QObject {
     TTestWindow w;
     auto* memo = w.Control<QPlainTextEdit>("edLog");
     const QString first = "In\u00edcio do processamento", third = "Condom\u00ednio\u00a0a\u20ac";
+    w.Log().HoldFrom(1);  // the lines a later step may replace, as a run holds them
     w.Log().Add("In\xed" "cio do processamento");
     w.Log().Add("");
     w.Log().Add("Condom\xednio\xa0" "a\x80");
@@ -516,7 +517,9 @@ class InicioTest : public QObject {
       QCOMPARE(w.boxes[0].text, "Cannot create file \"" + c.name + "\". " + c.reason + ".");
     }
     QVERIFY(w.opened.empty());
-    QCOMPARE(w.Log().Lines(), std::vector<std::string>{"linha"});
+    w.answers = {dir.filePath("depois.txt")};  // the log is unchanged: a later export holds it
+    w.btnExportaClick();
+    QCOMPARE(ReadAll(dir.filePath("depois.txt")), QByteArray("linha\r\n"));
   }
 
   // A name that is one of the run's files, or an existing file that is not a
@@ -589,10 +592,12 @@ class InicioTest : public QObject {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
   }
 
-  void HelpWithoutTheFileShowsNotFoundOnceAndTheWindowStaysUsable() {
-    if (QFile::exists(QCoreApplication::applicationDirPath() + "/KVRComp.chm"))
-      QSKIP("a help file lies beside the test program");
+  // Neither KVRComp.chm nor the guide, beside the program or installed.
+  void HelpWithoutAnyHelpFileShowsNotFoundOnceAndTheWindowStaysUsable() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("bin"));
     TTestWindow w;
+    w.executableFolder = dir.filePath("bin");
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::mouseClick(w.Control<QPushButton>("btnAjuda"), Qt::LeftButton);
@@ -607,6 +612,61 @@ class InicioTest : public QObject {
     QCOMPARE(w.Control<QLineEdit>("edArqRisco")->text(), QDir::home().filePath("riscos.dbf"));
     QVERIFY(w.isVisible());
     QCOMPARE(w.boxes.size(), std::size_t{1});
+  }
+
+  // The help button opens KVRComp.chm when it lies beside the program, else
+  // the guide beside the program, else the installed guide (bin/../share/kvr).
+  void HelpOpensTheChmElseTheGuideBesideElseTheInstalledGuide() {
+    const struct {
+      QStringList files;  // under the prefix
+      const char* opened;
+    } cases[] = {
+        {{"bin/KVRComp.chm", "bin/ajuda/index.html", "share/kvr/ajuda/index.html"}, "bin/KVRComp.chm"},
+        {{"bin/ajuda/index.html", "share/kvr/ajuda/index.html"}, "bin/ajuda/index.html"},
+        {{"share/kvr/ajuda/index.html"}, "share/kvr/ajuda/index.html"},
+        {{"bin/ajuda/index.htm", "share/kvr/ajuda"}, nullptr},
+    };
+    for (const auto& c : cases) {
+      QTemporaryDir prefix;
+      QVERIFY(QDir(prefix.path()).mkpath("bin"));
+      for (const QString& name : c.files) {
+        const QString path = prefix.filePath(name);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (name.endsWith("ajuda")) {
+          QVERIFY(QDir().mkpath(path));  // a folder is no guide
+          continue;
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+      }
+      TTestWindow w;
+      w.executableFolder = prefix.filePath("bin");
+      QTest::mouseClick(w.Control<QPushButton>("btnAjuda"), Qt::LeftButton);
+      if (!c.opened) {
+        QVERIFY(w.opened.empty());
+        QCOMPARE(w.boxes.size(), std::size_t{1});
+        continue;
+      }
+      QVERIFY(w.boxes.empty());
+      QCOMPARE(w.opened.size(), std::size_t{1});
+      QCOMPARE(w.opened[0], QUrl::fromLocalFile(prefix.filePath(c.opened)));
+    }
+  }
+
+  // The build copies the guide beside the programs, so the built window
+  // opens it in the browser.
+  void HelpOfTheBuiltProgramOpensTheBundledGuide() {
+    if (QFile::exists(QCoreApplication::applicationDirPath() + "/KVRComp.chm"))
+      QSKIP("a help file lies beside the test program");
+    TTestWindow w;
+    w.btnAjudaClick();
+    QVERIFY(w.boxes.empty());
+    QCOMPARE(w.opened.size(), std::size_t{1});
+    const QString guide = QCoreApplication::applicationDirPath() + "/ajuda/index.html";
+    QCOMPARE(w.opened[0], QUrl::fromLocalFile(guide));
+    QFile page(guide);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QVERIFY(page.readAll().contains("Como ler o relat\xc3\xb3rio"));
   }
 
   void OpenWithShellMapsTheFailuresOntoTheShellMessages() {

@@ -94,57 +94,21 @@ std::vector<std::string> StderrLines(const std::string& text) {
 
 }  // namespace
 
-std::vector<TRuleSpec> RulesFor(const std::string& tabela, const std::vector<TDbfFieldSpec>& fields) {
-  std::vector<TRuleSpec> rules;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const TDbfFieldSpec& f = fields[i];
-    TRuleSpec rule;
-    rule.tabela = tabela;
-    rule.campo = f.name;
-    rule.ordem = std::to_string(i + 1);
-    rule.tamanho = "0";
-    if (f.type == 'C') {
-      rule.tipo = "1";
-      rule.tamanho = std::to_string(f.length);
-    } else if (f.type == 'N' || f.type == 'F') {
-      rule.tipo = f.decimals != 0 ? "6" : f.length >= 10 ? "25" : "3";
-    } else {
-      rule.tipo = f.type == 'D' ? "9" : f.type == 'L' ? "5" : "16";
-    }
-    rules.push_back(rule);
-  }
-  return rules;
-}
-
 TRuleSpec& RuleOf(std::vector<TRuleSpec>& rules, const std::string& campo) {
   for (TRuleSpec& rule : rules)
     if (rule.campo == campo) return rule;
   throw Exception("no rule for " + campo);
 }
 
-std::vector<TDbfFieldSpec> RiskFields() {
-  return {{"COD_SEG", 'C', 5},    {"TIPO", 'N', 1},       {"CLASSE", 'N', 2},
-          {"COBERTURA", 'N', 4},  {"TIPO_FRANQ", 'C', 1}, {"INICIO_VIG", 'C', 8},
-          {"PREMIO", 'N', 12, 2}, {"APOLICE", 'C', 8}};
-}
-
-std::vector<TDbfFieldSpec> ClaimFields() {
-  return {{"COD_SEG", 'C', 5},   {"TIPO", 'N', 1},    {"CLASSE", 'N', 2},
-          {"COBERTURA", 'N', 4}, {"D_AVISO", 'C', 8}, {"INDENIZ", 'N', 12, 2}};
-}
-
 void WriteTabelas(const std::string& path, const std::vector<TRuleSpec>& rules, uint16_t tabelaWidth) {
   std::vector<TDataRecord> records;
-  for (const TRuleSpec& r : rules)
-    records.push_back({{r.ramo, r.tabela, r.campo, r.depende, r.tipo, r.tamanho, r.dominio, r.nulo,
-                        r.data, "", r.zeros, r.ordem, r.zerosesq, ""},
-                       r.deleted});
+  for (const TRuleSpec& r : rules) records.push_back({TabelasValues(r), r.deleted});
   WriteData(path, TabelasFields(tabelaWidth), records);
 }
 
 void WriteAnexos(const std::string& path, const std::vector<TDomainSpec>& domains) {
   std::vector<TDataRecord> records;
-  for (const TDomainSpec& d : domains) records.push_back({{d.ramo, d.tabela, d.campo, d.valor1, d.valor2}});
+  for (const TDomainSpec& d : domains) records.push_back({AnexosValues(d)});
   WriteData(path,
                {{"RAMO", 'C', 20}, {"TABELA", 'C', 12}, {"CAMPO", 'C', 12}, {"VALOR1", 'C', 8},
                 {"VALOR2", 'C', 2}},
@@ -160,10 +124,8 @@ void WriteReference(const std::string& path, const std::vector<TReferenceSpec>& 
   if (withFimvig) fields.push_back({"FIMVIG", 'C', 8});
   std::vector<TDataRecord> records;
   for (const TReferenceSpec& r : rows) {
-    records.push_back({{r.codSeg, r.empresa, r.prResid, r.prCond, r.prEmp, r.sinResi, r.sinCond,
-                        r.sinEmp, r.inivig},
-                       r.deleted});
-    if (withFimvig) records.back().values.push_back(r.fimvig);
+    records.push_back({DadosQdlValues(r), r.deleted});
+    if (!withFimvig) records.back().values.pop_back();
   }
   WriteData(path, fields, records);
 }
@@ -195,10 +157,11 @@ void CheckScenario(const TScenario& scenario, const TAuditLocale& locale) {
   TTempDir dir;
   TExpectedLog expected(locale);
   const TCase c = scenario(dir, expected);
-  const std::string logPath = dir.Path("log.txt");
+  const std::string outputFolder = c.outputFolder.empty() ? dir.Dir() : c.outputFolder;
+  const std::string logPath = outputFolder + "/log.txt";
   const TCliResult result = RunCli(
       {"criticar", "--program-dir", dir.Dir(), "--output", logPath, c.risks, c.claims}, locale.name,
-      dir.Dir());
+      outputFolder, c.launcher);
   EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
 
   std::vector<std::string> lines = ExportedLines(ReadFileBytes(logPath));

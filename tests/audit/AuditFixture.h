@@ -9,43 +9,14 @@
 #include <vector>
 
 #include "tests/audit/ExpectedLog.h"
+#include "tests/support/CatalogueSpecs.h"
 #include "tests/support/DbfLayout.h"
 #include "tests/support/TempDir.h"
 
 namespace kvr::test {
 
-// One row of tabelas.dbf; every value is the text written into the DBF
-// field ("" leaves it blank, so the flag has no value).
-struct TRuleSpec {
-  std::string ramo = "VERURIVIZORU";
-  std::string tabela, campo, depende;
-  std::string tipo, tamanho, dominio, nulo, data, zeros, ordem, zerosesq;
-  bool deleted = false;
-};
-
-// One row of anexos.dbf.
-struct TDomainSpec {
-  std::string tabela, campo, valor1, valor2;
-  std::string ramo = "VERURIVIZORU";
-};
-
-// One row of DadosQdl.DBF; amounts as the DBF texts.
-struct TReferenceSpec {
-  std::string codSeg, empresa;
-  std::string prResid, prCond, prEmp, sinResi, sinCond, sinEmp;
-  std::string inivig, fimvig;
-  bool deleted = false;
-};
-
-// Rules with all checks off for the fields of a data file, in their order:
-// kind and size as the structure check expects them.
-std::vector<TRuleSpec> RulesFor(const std::string& tabela, const std::vector<TDbfFieldSpec>& fields);
 // The rule of `campo` (trimmed name) in `rules`; raises when there is none.
 TRuleSpec& RuleOf(std::vector<TRuleSpec>& rules, const std::string& campo);
-
-// The standard field lists of a risks and a claims file.
-std::vector<TDbfFieldSpec> RiskFields();
-std::vector<TDbfFieldSpec> ClaimFields();
 
 struct TDataRecord {
   std::vector<std::string> values;
@@ -90,6 +61,11 @@ struct TCase {
   // Checks of the files left behind, run after the run while the case's
   // folder still exists; none when empty.
   std::function<void()> afterRun;
+  // Where the exported log and the child's output go; the case's folder
+  // when empty.
+  std::string outputFolder;
+  // The command that starts kvr-cli (RunCli); kvr-cli itself when empty.
+  std::vector<std::string> launcher;
 };
 
 // Builds a case's files in `dir` and writes the log it must produce.

@@ -52,7 +52,7 @@ TCase NoTableOfThisLine(const TTempDir& dir, TExpectedLog& log) {
 TCase RisksReport(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
   const std::string path = dir.Path("riscos.dbf");
-  WriteData(path, RiskFields(), StandardRiskRecords());
+  WriteData(path, StandardRiskFields(), StandardRiskRecords());
   ReportLog(log, {StandardRiskBlock(path)}, false, true);
   return {path, "", StandardRiskDateMessages()};
 }
@@ -62,7 +62,7 @@ TCase RisksReport(const TTempDir& dir, TExpectedLog& log) {
 TCase ClaimsReport(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
   const std::string path = dir.Path("sinistros.dbf ");
-  WriteData(path, ClaimFields(), StandardClaimRecords());
+  WriteData(path, StandardClaimFields(), StandardClaimRecords());
   ReportLog(log, {StandardClaimBlock(path)}, true, false);
   return {"  ", path};
 }
@@ -70,7 +70,7 @@ TCase ClaimsReport(const TTempDir& dir, TExpectedLog& log) {
 TCase EmptyRisksFileAlone(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
   const std::string path = dir.Path("riscos.dbf");
-  WriteData(path, RiskFields(), {});
+  WriteData(path, StandardRiskFields(), {});
   TFileBlock block;
   block.path = path;
   block.tableName = kRisksTable;
@@ -83,8 +83,8 @@ TCase EmptyRisksFileAlone(const TTempDir& dir, TExpectedLog& log) {
 TCase EmptyRisksThenClaims(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
   const std::string risks = dir.Path("riscos.dbf"), claims = dir.Path("sinistros.dbf");
-  WriteData(risks, RiskFields(), {});
-  WriteData(claims, ClaimFields(), StandardClaimRecords());
+  WriteData(risks, StandardRiskFields(), {});
+  WriteData(claims, StandardClaimFields(), StandardClaimRecords());
   TFileBlock empty;
   empty.path = risks;
   empty.tableName = kRisksTable;
@@ -100,7 +100,7 @@ TCase MoreThanOneCompany(const TTempDir& dir, TExpectedLog& log) {
   const std::string path = dir.Path("riscos.dbf");
   std::vector<TDataRecord> records = StandardRiskRecords();
   records[2].values[0] = "00999";
-  WriteData(path, RiskFields(), records);
+  WriteData(path, StandardRiskFields(), records);
   log.Opening();
   log.OtherCompany(Blanked("RISCOS", 20));
   log.EmptyNotices(false, true);
@@ -115,13 +115,13 @@ TCase MoreThanOneCompany(const TTempDir& dir, TExpectedLog& log) {
 TCase ClaimsTableSortsFirst(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
   std::vector<TRuleSpec> rules = StandardRiskRules();
-  std::vector<TDbfFieldSpec> riskFields = RiskFields();
+  std::vector<TDbfFieldSpec> riskFields = StandardRiskFields();
   riskFields[0].length = 6;
   RuleOf(rules, "COD_SEG").tamanho = "6";
   WriteTabelas(dir.Path("tabelas.dbf"), WithRiskRules(StandardClaimRules("AVISOS"), rules));
   const std::string risks = dir.Path("riscos.dbf"), claims = dir.Path("sinistros.dbf");
   WriteData(risks, riskFields, StandardRiskRecords());
-  WriteData(claims, ClaimFields(), StandardClaimRecords());
+  WriteData(claims, StandardClaimFields(), StandardClaimRecords());
   TFileBlock block = StandardClaimBlock(claims, "AVISOS      ");
   block.fields[2].erroDom = 5;  // the domain rows are SINISTROS', not AVISOS'
   log.Opening();
@@ -146,7 +146,7 @@ TCase ThreeTables(const TTempDir& dir, TExpectedLog& log) {
                                       {"SINISTROB", "COBERTURA", "930", ""}};
   WriteAnexos(dir.Path("anexos.dbf"), domains);
   const std::string claims = dir.Path("sinistros.dbf");
-  WriteData(claims, ClaimFields(), StandardClaimRecords());
+  WriteData(claims, StandardClaimFields(), StandardClaimRecords());
 
   TFileBlock first = StandardClaimBlock(claims, "SINISTROA   ");
   first.fields[2].erroDom = 4;  // only CLASSE 1 with TIPO 1 is allowed
@@ -175,7 +175,7 @@ TCase HalvesRoundAwayFromZero(const TTempDir& dir, TExpectedLog& log) {
   records.push_back({{"00123", "1", "1", "100", "20210601", "1000.5"}});
   records.push_back({{"00123", "1", "1", "170", "", "1"}});
   const std::string claims = dir.Path("sinistros.dbf");
-  WriteData(claims, ClaimFields(), records);
+  WriteData(claims, StandardClaimFields(), records);
 
   TFileBlock block = StandardClaimBlock(claims);
   block.companyName = Blanked("ARREDONDA", 30);
@@ -198,7 +198,7 @@ TCase HalvesRoundAwayFromZero(const TTempDir& dir, TExpectedLog& log) {
 // value names 30 February and is followed by an accented letter.
 TCase DomainKeys(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
-  std::vector<TDbfFieldSpec> fields = ClaimFields();
+  std::vector<TDbfFieldSpec> fields = StandardClaimFields();
   fields.push_back({"NOME", 'C', 10});
   fields.push_back({"UF", 'C', 2});
   fields.push_back({"FATOR", 'N', 5, 1});
@@ -246,7 +246,7 @@ TCase WiderReferenceCode(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
   WriteReference(dir.Path("DadosQdl.DBF"), StandardReference(), 6);
   const std::string claims = dir.Path("sinistros.dbf");
-  WriteData(claims, ClaimFields(), StandardClaimRecords());
+  WriteData(claims, StandardClaimFields(), StandardClaimRecords());
   TFileBlock block = StandardClaimBlock(claims);
   block.companyName = "";
   block.reference = {};
@@ -266,7 +266,7 @@ TCase DeletedReferenceRow(const TTempDir& dir, TExpectedLog& log) {
   rows.insert(rows.begin(), deleted);
   WriteReference(dir.Path("DadosQdl.DBF"), rows);
   const std::string claims = dir.Path("sinistros.dbf");
-  WriteData(claims, ClaimFields(), StandardClaimRecords());
+  WriteData(claims, StandardClaimFields(), StandardClaimRecords());
   TFileBlock block = StandardClaimBlock(claims);
   block.companyName = Blanked("APAGADA", 30);
   block.reference[0] = 250;
@@ -281,8 +281,8 @@ TCase ReferenceRowUnreadable(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
   WriteReference(dir.Path("DadosQdl.DBF"), StandardReference(), 5, false);
   const std::string risks = dir.Path("riscos.dbf"), claims = dir.Path("sinistros.dbf");
-  WriteData(risks, RiskFields(), StandardRiskRecords());
-  WriteData(claims, ClaimFields(), StandardClaimRecords());
+  WriteData(risks, StandardRiskFields(), StandardRiskRecords());
+  WriteData(claims, StandardClaimFields(), StandardClaimRecords());
   log.Opening();
   log.OtherCompany(kRisksTable);
   log.OtherCompany(kClaimsTable);
@@ -294,11 +294,11 @@ TCase ReferenceRowUnreadable(const TTempDir& dir, TExpectedLog& log) {
 // check; the claims file then supplies the code.
 TCase RisksWithoutCompanyField(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
-  std::vector<TDbfFieldSpec> fields = RiskFields();
+  std::vector<TDbfFieldSpec> fields = StandardRiskFields();
   fields[0].name = "COD_CIA";
   const std::string risks = dir.Path("riscos.dbf"), claims = dir.Path("sinistros.dbf");
   WriteData(risks, fields, StandardRiskRecords());
-  WriteData(claims, ClaimFields(), StandardClaimRecords());
+  WriteData(claims, StandardClaimFields(), StandardClaimRecords());
   log.Opening();
   log.StructureError(kRisksTable);
   log.FileBlock(StandardClaimBlock(claims));
@@ -315,7 +315,7 @@ TCase FifteenDigitsFirst(const TTempDir& dir, TExpectedLog& log) {
   WriteReference(dir.Path("DadosQdl.DBF"), {{"00123", "QUINZE", "0", "0", "0", "200", "200", "0",
                                              "20210101", "20211231"}});
   const std::string claims = dir.Path("sinistros.dbf");
-  WriteData(claims, ClaimFields(),
+  WriteData(claims, StandardClaimFields(),
             {{{"00123", "1", "1", "100", "20210101", "0.01"}},
              {{"00123", "1", "1", "100", "20210102", "4.39"}},
              {{"00123", "1", "1", "100", "20210103", "0.1"}},
@@ -337,7 +337,7 @@ TCase FifteenDigitsFirst(const TTempDir& dir, TExpectedLog& log) {
 // blank or malformed one has no value and stays out of the sums.
 TCase NumericStartOfCover(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
-  std::vector<TDbfFieldSpec> fields = RiskFields();
+  std::vector<TDbfFieldSpec> fields = StandardRiskFields();
   fields[5] = {"INICIO_VIG", 'N', 8};
   WriteTabelas(dir.Path("tabelas.dbf"), RulesFor("RISCOS", fields));
   const std::string risks = dir.Path("riscos.dbf");
@@ -369,7 +369,7 @@ TCase PositionWithoutRule(const TTempDir& dir, TExpectedLog& log) {
   std::vector<TDataRecord> records = StandardRiskRecords();
   records[6].values[6] = records[8].values[6] = "1";  // every PREMIO present
   const std::string risks = dir.Path("riscos.dbf");
-  WriteData(risks, RiskFields(), records);
+  WriteData(risks, StandardRiskFields(), records);
   TFileBlock block = StandardRiskBlock(risks);
   block.fields[6] = {"PREMIO", 0, 0};
   block.fields[7] = {"PREMIO", 0, 0};
@@ -382,7 +382,7 @@ TCase PositionWithoutRule(const TTempDir& dir, TExpectedLog& log) {
 // TIPO_FRANQ holds "5 ".
 TCase DeductibleCodeIsExactText(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
-  std::vector<TDbfFieldSpec> fields = RiskFields();
+  std::vector<TDbfFieldSpec> fields = StandardRiskFields();
   fields[4].length = 2;
   std::vector<TRuleSpec> rules = StandardRiskRules();
   RuleOf(rules, "TIPO_FRANQ").tamanho = "2";
@@ -409,8 +409,8 @@ TCase TablesInCollationOrder(const TTempDir& dir, TExpectedLog& log) {
     if (d.tabela == "RISCOS") d.tabela = "riscos";
   WriteAnexos(dir.Path("anexos.dbf"), domains);
   const std::string risks = dir.Path("riscos.dbf"), claims = dir.Path("sinistros.dbf");
-  WriteData(risks, RiskFields(), StandardRiskRecords());
-  WriteData(claims, ClaimFields(), {});
+  WriteData(risks, StandardRiskFields(), StandardRiskRecords());
+  WriteData(claims, StandardClaimFields(), {});
   TFileBlock risksBlock = StandardRiskBlock(risks);
   risksBlock.tableName = "riscos      ";
   TFileBlock claimsBlock;

@@ -54,7 +54,7 @@ TScenario FailingRisksRecord(void (*change)(std::vector<TDataRecord>&), std::str
   return [=](const TTempDir& dir, TExpectedLog& log) {
     std::vector<TDataRecord> records = StandardRiskRecords();
     change(records);
-    return RisksRunFails(dir, log, StandardRiskRules(), RiskFields(), records, error, where, dates);
+    return RisksRunFails(dir, log, StandardRiskRules(), StandardRiskFields(), records, error, where, dates);
   };
 }
 
@@ -107,7 +107,7 @@ TCase BlobFieldInDbase3(const TTempDir& dir, TExpectedLog& log) {
 
 // A character CLASSE that is no whole number fails the OUTROS test.
 TCase CharacterClasseNotANumber(const TTempDir& dir, TExpectedLog& log) {
-  std::vector<TDbfFieldSpec> fields = RiskFields();
+  std::vector<TDbfFieldSpec> fields = StandardRiskFields();
   fields[2] = {"CLASSE", 'C', 2};
   std::vector<TRuleSpec> rules = StandardRiskRules();
   RuleOf(rules, "CLASSE").tipo = "1";
@@ -123,14 +123,14 @@ TCase CharacterClasseNotANumber(const TTempDir& dir, TExpectedLog& log) {
 TCase DependeFieldMissing(const TTempDir& dir, TExpectedLog& log) {
   std::vector<TRuleSpec> rules = StandardRiskRules();
   RuleOf(rules, "TIPO").depende = "NOPE";
-  return RisksRunFails(dir, log, rules, RiskFields(), StandardRiskRecords(),
+  return RisksRunFails(dir, log, rules, StandardRiskFields(), StandardRiskRecords(),
                        "tbDados: Field 'NOPE' not found.", {1, "TIPO"});
 }
 
 // A risks file and table without TIPO_FRANQ pass the structure check; the
 // statistics then name the field.
 TCase DeductibleFieldMissing(const TTempDir& dir, TExpectedLog& log) {
-  std::vector<TDbfFieldSpec> fields = RiskFields();
+  std::vector<TDbfFieldSpec> fields = StandardRiskFields();
   fields.erase(fields.begin() + 4);
   std::vector<TDataRecord> records = StandardRiskRecords();
   for (TDataRecord& r : records) r.values.erase(r.values.begin() + 4);
@@ -143,10 +143,10 @@ TCase DeductibleFieldMissing(const TTempDir& dir, TExpectedLog& log) {
 TCase ClaimsFailAfterRisksReport(const TTempDir& dir, TExpectedLog& log) {
   WriteStandardProgramFolder(dir);
   const std::string risks = dir.Path("riscos.dbf"), claims = dir.Path("sinistros.dbf");
-  WriteData(risks, RiskFields(), StandardRiskRecords());
+  WriteData(risks, StandardRiskFields(), StandardRiskRecords());
   std::vector<TDataRecord> records = StandardClaimRecords();
   records[2].values[5] = "";
-  WriteData(claims, ClaimFields(), records);
+  WriteData(claims, StandardClaimFields(), records);
   log.Opening();
   log.FileBlock(StandardRiskBlock(risks));
   return TCase::Failure(risks, claims, kNullDouble, StandardRiskDateMessages())

@@ -18,8 +18,19 @@ std::string Blanked(const std::string& text, size_t width) { return TExpectedLog
 
 std::string CompanyName() { return Blanked("SEGURADORA EXEMPLO S.A.", 30); }
 
+std::vector<TDbfFieldSpec> StandardRiskFields() {
+  return {{"COD_SEG", 'C', 5},    {"TIPO", 'N', 1},       {"CLASSE", 'N', 2},
+          {"COBERTURA", 'N', 4},  {"TIPO_FRANQ", 'C', 1}, {"INICIO_VIG", 'C', 8},
+          {"PREMIO", 'N', 12, 2}, {"APOLICE", 'C', 8}};
+}
+
+std::vector<TDbfFieldSpec> StandardClaimFields() {
+  return {{"COD_SEG", 'C', 5},   {"TIPO", 'N', 1},    {"CLASSE", 'N', 2},
+          {"COBERTURA", 'N', 4}, {"D_AVISO", 'C', 8}, {"INDENIZ", 'N', 12, 2}};
+}
+
 std::vector<TRuleSpec> StandardRiskRules() {
-  std::vector<TRuleSpec> rules = RulesFor("RISCOS", RiskFields());
+  std::vector<TRuleSpec> rules = RulesFor("RISCOS", StandardRiskFields());
   RuleOf(rules, "COD_SEG").nulo = "0";
   RuleOf(rules, "TIPO").dominio = "1";
   RuleOf(rules, "COBERTURA").dominio = "1";
@@ -36,7 +47,7 @@ std::vector<TRuleSpec> StandardRiskRules() {
 }
 
 std::vector<TRuleSpec> StandardClaimRules(const std::string& tabela) {
-  std::vector<TRuleSpec> rules = RulesFor(tabela, ClaimFields());
+  std::vector<TRuleSpec> rules = RulesFor(tabela, StandardClaimFields());
   RuleOf(rules, "COD_SEG").nulo = "0";
   RuleOf(rules, "CLASSE").dominio = "1";
   RuleOf(rules, "CLASSE").depende = "TIPO";

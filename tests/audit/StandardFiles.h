@@ -25,6 +25,10 @@ std::string Blanked(const std::string& text, size_t width);
 // The insurer's name as stored in DadosQdl.DBF's 30-character EMPRESA.
 std::string CompanyName();
 
+// The field lists of the standard risks and claims files.
+std::vector<TDbfFieldSpec> StandardRiskFields();
+std::vector<TDbfFieldSpec> StandardClaimFields();
+
 std::vector<TRuleSpec> StandardRiskRules();
 std::vector<TRuleSpec> StandardClaimRules(const std::string& tabela = "SINISTROS");
 std::vector<TDomainSpec> StandardDomains();

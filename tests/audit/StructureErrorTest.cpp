@@ -29,7 +29,7 @@ const TStructureVariant kVariants[] = {
 TScenario StructureScenario(const TStructureVariant& variant) {
   return [variant](const TTempDir& dir, TExpectedLog& log) {
     WriteStandardProgramFolder(dir);
-    TFields fields = RiskFields();
+    TFields fields = StandardRiskFields();
     TRules rules = StandardRiskRules();
     variant.change(fields, rules);
     WriteTabelas(dir.Path("tabelas.dbf"), rules);

@@ -34,7 +34,7 @@ std::string OpenError(const std::string& path) {
   try {
     table.Open();
   } catch (const Exception& e) {
-    return e.Message();
+    return table.Active() ? e.Message() + " (and the table stayed open)" : e.Message();
   }
   return "";
 }

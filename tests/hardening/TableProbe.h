@@ -18,7 +18,8 @@ struct TTableOutcome {
 };
 TTableOutcome ReadTable(const std::string& path);
 
-// The message of the failed open of path; "" when the open succeeded.
+// The message of the failed open of path; "" when the open succeeded. A
+// failed open that leaves the table open says so after the message.
 std::string OpenError(const std::string& path);
 
 // Runs body in a forked child that is killed after `seconds`; returns the

@@ -201,6 +201,18 @@ TEST_F(NtxTree, LookupsMatchTheLeadingBytesOfTheKey) {
   EXPECT_EQ(Seek("ABCD", false, true, 2), 4u);  // from record 2 on among equal keys
 }
 
+// The key order written out plainly, for the expected answers: a against
+// b byte by byte as unsigned values over at most length bytes, stopping
+// after a NUL in b.
+int PlainKeyOrder(const std::string& a, const std::string& b, size_t length, bool descending) {
+  for (size_t i = 0; i < length && i < a.size() && i < b.size(); ++i) {
+    const int d = int(static_cast<uint8_t>(a[i])) - int(static_cast<uint8_t>(b[i]));
+    if (d != 0) return descending ? -d : d;
+    if (b[i] == '\0') break;
+  }
+  return 0;
+}
+
 // Partial and exact lookups on a tree of several levels with many
 // duplicates, some keys cut short by a NUL, in both directions, against the
 // entries in index order: the answer is the first entry whose leading bytes
@@ -219,8 +231,7 @@ TEST_F(NtxTree, LookupsFindTheFirstAcceptedMatchInIndexOrder) {
     }
     Finish();
     std::stable_sort(entries.begin(), entries.end(), [&](const TNtxEntry& a, const TNtxEntry& b) {
-      const int d = CompareNTXKeys(reinterpret_cast<const uint8_t*>(a.key.data()),
-                                   reinterpret_cast<const uint8_t*>(b.key.data()), 6, descending);
+      const int d = PlainKeyOrder(a.key, b.key, 6, descending);
       return d != 0 ? d < 0 : a.recNo < b.recNo;
     });
     const auto accept = [](uint32_t r) { return r % 3 != 0; };
@@ -228,9 +239,7 @@ TEST_F(NtxTree, LookupsFindTheFirstAcceptedMatchInIndexOrder) {
       const std::string text = (fmt::format("{:03}", rng() % 310) + "ABC").substr(0, rng() % 7);
       uint32_t expected = 0;
       for (const TNtxEntry& e : entries)
-        if (CompareNTXKeys(reinterpret_cast<const uint8_t*>(text.data()),
-                           reinterpret_cast<const uint8_t*>(e.key.data()), int(text.size()),
-                           descending) == 0 && accept(e.recNo)) {
+        if (PlainKeyOrder(text, e.key, text.size(), descending) == 0 && accept(e.recNo)) {
           expected = e.recNo;
           break;
         }

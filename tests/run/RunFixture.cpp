@@ -19,18 +19,6 @@ void Write(const std::string& path, const std::vector<TDbfFieldSpec>& fields,
   builder.WriteTo(path);
 }
 
-// The DataType code and size the engine reports for a field.
-std::pair<int, int> KindAndSize(const TDbfFieldSpec& f) {
-  switch (f.type) {
-    case 'C': return {1, f.length};
-    case 'N':
-    case 'F': return {f.decimals != 0 ? 6 : (f.length >= 10 ? 25 : 3), 0};
-    case 'D': return {9, 0};
-    case 'L': return {5, 0};
-    default: return {16, 0};
-  }
-}
-
 }  // namespace
 
 std::vector<TDbfFieldSpec> RiskFields() {
@@ -45,22 +33,6 @@ std::vector<TDbfFieldSpec> ClaimFields() {
           {"D_AVISO", 'C', 8}, {"INDENIZ", 'N', 12, 2}};
 }
 
-std::vector<TRuleSpec> RulesFor(const std::string& table, const std::vector<TDbfFieldSpec>& fields) {
-  std::vector<TRuleSpec> rules;
-  int position = 1;
-  for (const auto& f : fields) {
-    const auto [kind, size] = KindAndSize(f);
-    TRuleSpec rule;
-    rule.tabela = table;
-    rule.campo = f.name;
-    rule.tipo = std::to_string(kind);
-    rule.tamanho = std::to_string(size);
-    rule.ordem = std::to_string(position++);
-    rules.push_back(rule);
-  }
-  return rules;
-}
-
 std::vector<TRuleSpec> StandardRules() {
   std::vector<TRuleSpec> rules = RulesFor("RISCOS", RiskFields());
   for (auto& r : RulesFor("SINISTROS", ClaimFields())) rules.push_back(r);
@@ -71,9 +43,7 @@ TRunFolder::TRunFolder() : folder_(dir_.Dir() + "/") {}
 
 void TRunFolder::WriteRules(const std::vector<TRuleSpec>& rules) const {
   std::vector<std::vector<std::string>> records;
-  for (const auto& r : rules)
-    records.push_back({r.ramo, r.tabela, r.campo, r.depende, r.tipo, r.tamanho, r.dominio, r.nulo,
-                       r.data, "", r.zeros, r.ordem, r.zerosesq, ""});
+  for (const auto& r : rules) records.push_back(TabelasValues(r));
   Write(Path("tabelas.dbf"),
         {{"RAMO", 'C', 15}, {"TABELA", 'C', 20}, {"CAMPO", 'C', 12}, {"DEPENDE", 'C', 10},
          {"TIPO", 'N', 2}, {"TAMANHO", 'N', 3}, {"DOMINIO", 'N', 1}, {"NULO", 'N', 1},
@@ -84,7 +54,7 @@ void TRunFolder::WriteRules(const std::vector<TRuleSpec>& rules) const {
 
 void TRunFolder::WriteDomains(const std::vector<TDomainSpec>& domains) const {
   std::vector<std::vector<std::string>> records;
-  for (const auto& d : domains) records.push_back({d.ramo, d.tabela, d.campo, d.valor1, d.valor2});
+  for (const auto& d : domains) records.push_back(AnexosValues(d));
   Write(Path("anexos.dbf"),
         {{"RAMO", 'C', 15}, {"TABELA", 'C', 20}, {"CAMPO", 'C', 12}, {"VALOR1", 'C', 10},
          {"VALOR2", 'C', 2}},
@@ -93,9 +63,7 @@ void TRunFolder::WriteDomains(const std::vector<TDomainSpec>& domains) const {
 
 void TRunFolder::WriteReference(const std::vector<TReferenceSpec>& rows) const {
   std::vector<std::vector<std::string>> records;
-  for (const auto& r : rows)
-    records.push_back({r.codSeg, r.empresa, r.prResid, r.prCond, r.prEmp, r.sinResi, r.sinCond,
-                       r.sinEmp, r.inivig, r.fimvig});
+  for (const auto& r : rows) records.push_back(DadosQdlValues(r));
   Write(Path("DadosQdl.DBF"),
         {{"COD_SEG", 'C', 5}, {"EMPRESA", 'C', 30}, {"PR_RESID", 'N', 15, 2},
          {"PR_COND", 'N', 15, 2}, {"PR_EMP", 'N', 15, 2}, {"SIN_RESI", 'N', 15, 2},

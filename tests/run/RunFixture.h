@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Host.h"
+#include "tests/support/CatalogueSpecs.h"
 #include "tests/support/DbfLayout.h"
 #include "tests/support/TempDir.h"
 
@@ -39,35 +40,13 @@ class TFakeHost : public THost {
   std::string folder_;
 };
 
-// One row of tabelas.dbf; numeric columns as their text ("" = blank).
-struct TRuleSpec {
-  std::string tabela, campo, tipo, tamanho;
-  std::string nulo, zerosesq, data, zeros, dominio, depende;
-  std::string ordem;
-  std::string ramo = "VERURIVIZORU";
-};
-
-// One row of anexos.dbf.
-struct TDomainSpec {
-  std::string tabela, campo, valor1, valor2;
-  std::string ramo = "VERURIVIZORU";
-};
-
 // The risks table "RISCOS" and the claims table "SINISTROS" of the tests,
 // with the rules of their fields (positions in order), and data files that
 // agree with them.
 std::vector<TDbfFieldSpec> RiskFields();
 std::vector<TDbfFieldSpec> ClaimFields();
-// Rules agreeing with the fields, with no check switched on.
-std::vector<TRuleSpec> RulesFor(const std::string& table, const std::vector<TDbfFieldSpec>& fields);
-std::vector<TRuleSpec> StandardRules();  // RISCOS then SINISTROS
-
-// A reference row of DadosQdl.DBF.
-struct TReferenceSpec {
-  std::string codSeg, empresa;
-  std::string prResid, prCond, prEmp, sinResi, sinCond, sinEmp;
-  std::string inivig = "20210101", fimvig = "20211231";
-};
+// RulesFor both tables: RISCOS then SINISTROS.
+std::vector<TRuleSpec> StandardRules();
 
 class TRunFolder {
  public:
