@@ -182,6 +182,9 @@ class TClaimsBlock {
     }
   }
 
+  // The number of the block's last claim, 0 without one.
+  uint32_t LastRecNo() const { return count_ > 0 ? recNos_[count_ - 1] : 0; }
+
   // Lists the claims without policy in file order up to the first failure,
   // which is then raised.
   void ListMissing(TMissingClaims& missing) {
@@ -252,10 +255,17 @@ TClaimsSummaryReport ListMissing(const TClaimsWithoutPolicyInput& input, TResult
   if (input.findings) missing.record.emplace(claims);
   log.Add(ruleLine());
   log.Add(Header());
+  // The claims looked up so far are told after each block and at the end.
+  uint64_t told = 0;
+  const auto tell = [&](uint64_t done) {
+    if (input.claimsLookedUp && done != told) input.claimsLookedUp(told = done, claims.RecordCount());
+  };
   for (TClaimsBlock block(risks, claims); block.Fill();) {
     block.LookUp();
     block.ListMissing(missing);
+    tell(block.LastRecNo());
   }
+  tell(claims.RecordCount());
   log.Add(ruleLine());
   log.Add("");
   const long double share = Share(missing.count, input.claimRecordCount);
