@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QSaveFile>
 
 #include "platform/Cp1252.h"
@@ -16,33 +17,40 @@ namespace {
                   "\". " + Utf8ToCp1252(reason.toStdString()));
 }
 
-// QSaveFile reports a short write (a full disk, a file-size limit) as a
-// smaller count without an error; writing the rest again yields the error.
-bool WriteAll(QSaveFile& file, const std::string& bytes) {
-  qint64 written = 0;
-  const auto size = static_cast<qint64>(bytes.size());
-  while (written < size) {
-    const qint64 n = file.write(bytes.data() + written, size - written);
-    if (n <= 0) return false;
-    written += n;
-  }
-  return true;
-}
-
 }  // namespace
 
-void WriteFileSafely(const QString& fileName, const std::string& bytes) {
+// A short write (a full disk, a file-size limit) is a smaller count without
+// an error; the writer writes the rest again, which yields the error.
+void WriteFileSafely(const QString& fileName, const TFileWriter& write) {
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly)) ThrowCreateError(fileName, file.errorString());
-  if (!WriteAll(file, bytes) || !file.commit()) {
-    const QString reason = file.errorString();
+  QString reason;
+  if (!write(file, reason) || !file.commit()) {
+    if (reason.isEmpty()) reason = file.errorString();
     file.cancelWriting();
     ThrowCreateError(fileName, reason);
   }
 }
 
-QString WithTextSuffix(const QString& fileName) {
-  return QFileInfo(fileName).suffix().isEmpty() ? fileName + ".txt" : fileName;
+bool WriteAll(QIODevice& out, const char* data, qint64 size) {
+  for (qint64 done = 0; done < size;) {
+    const qint64 n = out.write(data + done, size - done);
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+bool CopyAll(QIODevice& source, QIODevice& out) {
+  if (!source.seek(0)) return false;
+  char block[64 * 1024];
+  for (qint64 n; (n = source.read(block, sizeof block)) != 0;)
+    if (n < 0 || !WriteAll(out, block, n)) return false;
+  return true;
+}
+
+QString WithSuffix(const QString& fileName, const QString& suffix) {
+  return QFileInfo(fileName).suffix().isEmpty() ? fileName + "." + suffix : fileName;
 }
 
 bool IsTextDocumentName(const QString& fileName) {

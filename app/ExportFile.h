@@ -6,17 +6,29 @@
 // kind (no right to write there, a folder of that name, a full disk part-way)
 // leaves an earlier file of that name as it was and no partial file behind.
 #include <QString>
+#include <functional>
 #include <string>
+
+class QIODevice;
 
 namespace kvr {
 
+// Writes into the file what write puts into the device it is given; write
+// returns false, with the reason, when it could not write everything.
 // Raises kvr::Exception with the file-creation error, which names the file
-// and the system's reason: Cannot create file "<name>". <reason>
-void WriteFileSafely(const QString& fileName, const std::string& bytes);
+// and the reason: Cannot create file "<name>". <reason>
+using TFileWriter = std::function<bool(QIODevice& file, QString& reason)>;
+void WriteFileSafely(const QString& fileName, const TFileWriter& write);
 
-// The name the save dialog returned, with ".txt" added when it has no
+// Writes every byte, or fails: a device may take fewer bytes than asked.
+bool WriteAll(QIODevice& out, const char* data, qint64 size);
+// Copies the source from its start to out, a block at a time (the source is
+// never held in memory whole); false when a read or a write failed.
+bool CopyAll(QIODevice& source, QIODevice& out);
+
+// The name the save dialog returned, with "." + suffix added when it has no
 // extension (some desktops' dialogs do not add the default suffix).
-QString WithTextSuffix(const QString& fileName);
+QString WithSuffix(const QString& fileName, const QString& suffix);
 
 // True when the name is one the desktop opens as a plain text document: it
 // ends in ".txt" (in any case). Any other name (".sh", ".desktop", ...)

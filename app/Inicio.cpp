@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,18 +14,25 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QToolButton>
 #include <algorithm>
 #include <exception>
 
+#include "app/DialogStart.h"
 #include "app/ExportFile.h"
+#include "app/HelpFile.h"
+#include "app/LogSpool.h"
 #include "app/LogView.h"
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
+#include "run/CatalogueFolder.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/OutputGuard.h"
 #include "run/CriticismRun.h"
+#include "run/FindingsFormat.h"
+#include "run/FindingsWriter.h"
 #include "run/ProgramFiles.h"
 
 namespace kvr {
@@ -32,7 +40,9 @@ namespace kvr {
 namespace {
 
 constexpr const char* kCaption = "VORAN - Velmora do Seguro Verurivizoru - 2022";
-constexpr const char* kHelpFile = "KVRComp.chm";
+// The export dialog's file types: the log (any name), the findings as CSV.
+constexpr const char* kLogFileType = "Resultado KVR (*)";
+constexpr const char* kFindingsFileType = "Ocorr\xeancias por registro (*.csv)";
 // The client area the positions below were designed for: it holds every
 // control whole, with the 4-pixel margin of the left edge on the right and
 // at the bottom too.
@@ -42,7 +52,7 @@ QString FromCp1252(const std::string& text) { return QString::fromStdString(Cp12
 
 // Paths are handed to the run in the file system's own encoding, exactly as
 // typed, so the name the user sees is the file that is opened.
-std::string PathOf(const QLineEdit& box) { return TextOfOsPath(box.text().toStdString()); }
+std::string PathOf(const QLineEdit& box) { return QFile::encodeName(box.text()).toStdString(); }
 
 QFont PixelFont(const QString& family, int pixels, QFont::StyleHint hint) {
   QFont font(family);
@@ -188,18 +198,25 @@ void TfrmInicio::CreateLog() {
   edLog->setFont(fixed);
 }
 
-// Openfile keeps the platform's defaults: no title, no filter, no initial
-// folder; the chosen name need not exist.
+// Openfile has no title of its own and offers DBF files, or all files; the
+// chosen name need not exist. Both dialogs start where TDialogStart says.
 void TfrmInicio::CreateDialogs() {
   Openfile = new QFileDialog(this);
   Openfile->setObjectName("Openfile");
   Openfile->setFileMode(QFileDialog::AnyFile);
+  Openfile->setNameFilters({"Arquivos DBF (*.dbf *.DBF)", "Todos os arquivos (*)"});
+  openfileStart_ = std::make_unique<TDialogStart>("pastas/arquivos", "");
+  saveDialogStart_ = std::make_unique<TDialogStart>("pastas/exportacao", "*.txt");
   SaveDialog1 = new QFileDialog(this, "Exporta resultado KVR", QDir::homePath());
   SaveDialog1->setObjectName("SaveDialog1");
   SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
   SaveDialog1->setFileMode(QFileDialog::AnyFile);
   SaveDialog1->setDefaultSuffix("txt");
   SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+  SaveDialog1->setNameFilters({kLogFileType, FromCp1252(kFindingsFileType)});
+  connect(SaveDialog1, &QFileDialog::filterSelected, SaveDialog1, [this](const QString& type) {
+    SaveDialog1->setDefaultSuffix(type == kLogFileType ? "txt" : "csv");
+  });
 }
 
 void TfrmInicio::SetTabOrder() {
@@ -235,22 +252,31 @@ void TfrmInicio::SetProgress(int position) {
 
 void TfrmInicio::ShowMessage(const std::string& text) { ShowBox(QMessageBox::NoIcon, text); }
 
+void TfrmInicio::ShowDateMessage(const std::string& text) {
+  if (dateMessagesSilenced_) return;
+  dateMessagesSilenced_ =
+      ShowBox(QMessageBox::NoIcon, text, "", "N\xe3o mostrar mais nesta execu\xe7\xe3o");
+}
+
 void TfrmInicio::ShowError(const std::string& message, const TErrorContext& context) {
   ShowBox(QMessageBox::Critical, ErrorBoxText(message), ContextText(context));
 }
 
 // Both boxes have no parent, so Qt centres them on the screen, and block
 // every other window until closed.
-void TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& details) {
+bool TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& details,
+                         const char* checkBox) {
   logView_->Show();  // the log up to this moment is on screen behind the box
   QMessageBox box(icon, kApplicationTitle, FromCp1252(text), QMessageBox::Ok);
   if (!details.empty()) box.setDetailedText(FromCp1252(details));
   box.setWindowModality(Qt::ApplicationModal);
+  if (checkBox) box.setCheckBox(new QCheckBox(FromCp1252(checkBox), &box));
   ExecuteMessageBox(box);
+  return box.checkBox() && box.checkBox()->isChecked();
 }
 
 std::string TfrmInicio::ProgramFolder() {
-  return TextOfOsPath(QCoreApplication::applicationDirPath().toStdString()) + "/";
+  return CatalogueFolder(QFile::encodeName(ExecutableFolder()).toStdString());
 }
 
 TDateTime TfrmInicio::Now() {
@@ -275,37 +301,102 @@ void TfrmInicio::Guarded(Command&& command) {
   }
 }
 
-std::optional<QString> TfrmInicio::ChooseFile(QFileDialog& dialog, QString& lastName) {
-  const std::optional<QString> chosen = ExecuteDialog(dialog, lastName);
-  if (chosen) lastName = *chosen;
+std::optional<QString> TfrmInicio::ChooseFile(QFileDialog& dialog, TDialogStart& start) {
+  const std::optional<QString> chosen = ExecuteDialog(dialog, start.StartName());
+  if (chosen) start.Chosen(*chosen);
   return chosen;
 }
 
 void TfrmInicio::PickFile(QLineEdit* box) {
-  if (auto name = ChooseFile(*Openfile, lastOpenfileName_)) box->setText(QDir::toNativeSeparators(*name));
+  if (auto name = ChooseFile(*Openfile, *openfileStart_)) box->setText(QDir::toNativeSeparators(*name));
 }
 
 void TfrmInicio::SpeedButton4Click() { PickFile(edArqRisco); }
 void TfrmInicio::SpeedButton3Click() { PickFile(edArqSinistro); }
 
 void TfrmInicio::btnOkClick() {
-  Guarded([this] { run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro)); });
+  dateMessagesSilenced_ = false;
+  Guarded([this] { RunWithFindings(); });
+}
+
+// The previous run's findings file goes; the new one takes this run's
+// findings, the rows found up to an error included. Without a temporary
+// file the run goes on, and the findings export says they are missing.
+void TfrmInicio::RunWithFindings() {
+  findingsWriter_.reset();
+  findingsFile_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/kvr-ocorrencias-XXXXXX.csv");
+  if (findingsFile_->open()) {
+    findingsWriter_ = std::make_unique<TFindingsWriter>(
+        findingsFile_->handle(), TextOfOsPath(findingsFile_->fileName().toStdString()),
+        TFindingsFormat::Csv);
+  } else {
+    findingsFile_.reset();
+  }
+  findingsLost_ = !findingsFile_;
+  try {
+    run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), {findingsWriter_.get()});
+  } catch (const Exception&) {
+    FlushFindings();
+    throw;
+  }
+  FlushFindings();
+}
+
+// A failure to write leaves the writer failed, which the export tells.
+void TfrmInicio::FlushFindings() {
+  if (!findingsWriter_ || findingsWriter_->Failed()) return;
+  try {
+    findingsWriter_->Flush();
+  } catch (const Exception&) {
+  }
+}
+
+bool TfrmInicio::FindingsKept() const {
+  return !findingsLost_ && !(findingsWriter_ && findingsWriter_->Failed());
 }
 
 void TfrmInicio::btnExportaClick() {
   Guarded([this] {
-    const auto chosen = ChooseFile(*SaveDialog1, lastSaveDialogName_);
+    const auto chosen = ChooseFile(*SaveDialog1, *saveDialogStart_);
     if (!chosen) return;
-    const QString name = WithTextSuffix(*chosen);
-    GuardExport(name);
-    WriteFileSafely(name, log_.ExportText());
-    if (IsTextDocumentName(name)) {
-      OpenWithShell(name);
-    } else {
-      ShowMessage("Resultado exportado para \"" + Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString()) +
-                  "\". O arquivo n\xe3o foi aberto porque o nome n\xe3o termina em .txt.");
-    }
+    if (SaveDialog1->selectedNameFilter() == FromCp1252(kFindingsFileType))
+      ExportFindings(*chosen);
+    else
+      ExportLog(*chosen);
   });
+}
+
+void TfrmInicio::ExportLog(const QString& chosen) {
+  const QString name = WithSuffix(chosen, "txt");
+  GuardExport(name);
+  WriteFileSafely(name, [this](QIODevice& file, QString& reason) { return spool_.CopyTo(file, reason); });
+  const std::string saved =
+      "Resultado exportado para \"" + Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString()) + "\". ";
+  if (!IsTextDocumentName(name)) {
+    ShowMessage(saved + "O arquivo n\xe3o foi aberto porque o nome n\xe3o termina em .txt.");
+  } else if (HandToDesktop(name)) {
+    // Written whole: the desktop only lacks a program to show it.
+    ShowMessage(saved + "O arquivo n\xe3o p\xf4" "de ser aberto: nenhum programa do sistema abre arquivos .txt.");
+  }
+}
+
+// Before any run the file holds the header row alone.
+void TfrmInicio::ExportFindings(const QString& chosen) {
+  if (!FindingsKept()) {
+    ShowMessage("As ocorr\xeancias da \xfaltima execu\xe7\xe3o n\xe3o puderam ser guardadas; nada foi exportado.");
+    return;
+  }
+  const QString name = WithSuffix(chosen, "csv");
+  GuardExport(name);
+  WriteFileSafely(name, [this](QIODevice& file, QString& reason) {
+    const std::string header = FindingsPreamble(TFindingsFormat::Csv);
+    const bool written = findingsFile_ ? CopyAll(*findingsFile_, file)
+                                       : WriteAll(file, header.data(), qint64(header.size()));
+    if (!written) reason = file.errorString();
+    return written;
+  });
+  ShowMessage("Ocorr\xeancias por registro exportadas para \"" +
+              Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString()) + "\".");
 }
 
 // The export must not replace a file a run reads or writes (what the two
@@ -316,15 +407,18 @@ void TfrmInicio::GuardExport(const QString& name) {
   const QFileInfo target(name);
   if (target.isDir() && !target.isSymLink()) return;
   const TRunFiles files =
-      FilesOfRun(OsPathOf(ProgramFolder()), OsPathOf(PathOf(*edArqRisco)), OsPathOf(PathOf(*edArqSinistro)));
+      FilesOfRun(ProgramFolder(), PathOf(*edArqRisco), PathOf(*edArqSinistro));
   GuardOutput(QFile::encodeName(name).toStdString(), files.read, files.written);
 }
 
-void TfrmInicio::btnAjudaClick() { OpenWithShell(QCoreApplication::applicationDirPath() + "/" + kHelpFile); }
+void TfrmInicio::btnAjudaClick() { OpenWithShell(HelpFile(ExecutableFolder())); }
 
 void TfrmInicio::OpenWithShell(const QString& fileName) {
-  if (auto failure = OpenWithDesktop(fileName, [this](const QUrl& url) { return OpenUrl(url); }))
-    ShowMessage(*failure);
+  if (auto failure = HandToDesktop(fileName)) ShowMessage(*failure);
+}
+
+std::optional<std::string> TfrmInicio::HandToDesktop(const QString& fileName) {
+  return OpenWithDesktop(fileName, [this](const QUrl& url) { return OpenUrl(url); });
 }
 
 // --- seams --------------------------------------------------------------------
@@ -342,5 +436,7 @@ std::optional<QString> TfrmInicio::ExecuteDialog(QFileDialog& dialog, const QStr
 void TfrmInicio::ExecuteMessageBox(QMessageBox& box) { box.exec(); }
 
 bool TfrmInicio::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+QString TfrmInicio::ExecutableFolder() const { return QCoreApplication::applicationDirPath(); }
 
 }  // namespace kvr

@@ -15,8 +15,14 @@
 // distance to the right edge and edLog keeps its distance to all four edges.
 // Every control carries its name as objectName.
 //
-// The modal dialogs and boxes and the desktop opener pass through three
-// virtual functions, so a test can answer them without showing anything.
+// The findings of the last run (every failed check, criticism and claim
+// without policy, record by record) are kept in a temporary file while the
+// window lives, never in memory; the export dialog's second file type saves
+// them as CSV. The file is deleted at the next run and when the window goes.
+//
+// The modal dialogs and boxes, the desktop opener and the executable's
+// folder pass through virtual functions, so a test can answer them without
+// showing anything.
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
@@ -27,10 +33,12 @@
 
 #include "platform/ErrorContext.h"
 #include "platform/Host.h"
+#include "app/LogSpool.h"
 #include "platform/ResultLog.h"
 
 class QFileDialog;
 class QLabel;
+class QTemporaryFile;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
@@ -41,6 +49,8 @@ class QUrl;
 namespace kvr {
 
 class TCriticismRun;
+class TDialogStart;
+class TFindingsWriter;
 class TLogView;
 
 class TfrmInicio : public QWidget, public THost {
@@ -56,6 +66,9 @@ class TfrmInicio : public QWidget, public THost {
   // The simple message box: the application title as caption, the text, one
   // OK button, application-modal and centred on the screen.
   void ShowMessage(const std::string& text) override;
+  // The same box with the check box "Não mostrar mais nesta execução";
+  // once checked, the rest of the run's invalid dates show no box.
+  void ShowDateMessage(const std::string& text) override;
   std::string ProgramFolder() override;
   TDateTime Now() override;
 
@@ -63,8 +76,10 @@ class TfrmInicio : public QWidget, public THost {
   void SpeedButton4Click();  // picks the risks file
   void SpeedButton3Click();  // picks the claims file
   void btnOkClick();         // the criticism run on the two boxes' texts
-  void btnExportaClick();    // saves the log as a text file and opens it
-  void btnAjudaClick();      // opens KVRComp.chm in the program folder
+  // Saves the log as a text file and opens it, or, with the dialog's
+  // second file type, the last run's findings as CSV.
+  void btnExportaClick();
+  void btnAjudaClick();      // opens KVRComp.chm, else the user guide (HelpFile.h)
   // Opens a file with the desktop's associated program; a failure is shown
   // in the simple message box.
   void OpenWithShell(const QString& fileName);
@@ -78,6 +93,8 @@ class TfrmInicio : public QWidget, public THost {
   virtual void ExecuteMessageBox(QMessageBox& box);
   // Hands a file to the desktop (QDesktopServices::openUrl).
   virtual bool OpenUrl(const QUrl& url);
+  // The folder of the running executable, where the program's own files lie.
+  virtual QString ExecutableFolder() const;
 
   void resizeEvent(QResizeEvent* event) override;
 
@@ -92,23 +109,38 @@ class TfrmInicio : public QWidget, public THost {
   void CreateDialogs();
   void SetTabOrder();
   void ConnectCommands();
-  // Shows a shared file dialog starting from the name chosen last with it;
-  // the chosen name, or nothing when the user cancelled.
-  std::optional<QString> ChooseFile(QFileDialog& dialog, QString& lastName);
+  // Shows a file dialog starting where `start` says; the chosen name, or
+  // nothing when the user cancelled.
+  std::optional<QString> ChooseFile(QFileDialog& dialog, TDialogStart& start);
   void PickFile(QLineEdit* box);
+  // Opens the file on the desktop; the shell's failure message, or nothing.
+  std::optional<std::string> HandToDesktop(const QString& fileName);
   // The error box, with the full-stop rule; where the error arose, when
   // known, is the box's detailed text.
   void ShowError(const std::string& message, const TErrorContext& context = {});
-  void ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& details = "");
+  // The box; with a check box text, whether the user checked it.
+  bool ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& details = "",
+               const char* checkBox = nullptr);
+  void RunWithFindings();
+  void FlushFindings();
+  // The last run's findings are all in findingsFile_ (or there was no run).
+  bool FindingsKept() const;
+  void ExportLog(const QString& chosen);
+  void ExportFindings(const QString& chosen);
   template <typename Command>
   void Guarded(Command&& command);
 
   TResultLog log_;
+  TLogSpool spool_{log_};              // the export's copy of log_
   std::unique_ptr<TLogView> logView_;  // edLog showing log_
   std::unique_ptr<TCriticismRun> run_;
   std::vector<TAnchored> anchored_;
-  QString lastOpenfileName_;                 // both pickers share it
-  QString lastSaveDialogName_ = "*.txt";
+  std::unique_ptr<TDialogStart> openfileStart_;  // both pickers share it
+  std::unique_ptr<TDialogStart> saveDialogStart_;
+  std::unique_ptr<QTemporaryFile> findingsFile_;  // the last run's findings
+  std::unique_ptr<TFindingsWriter> findingsWriter_;
+  bool findingsLost_ = false;  // the last run had no findings file
+  bool dateMessagesSilenced_ = false;  // for the rest of the run
 
   QLabel* Label3;
   QLineEdit* edArqRisco;

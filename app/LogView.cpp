@@ -30,14 +30,18 @@ void TLogView::OnChange(TResultLog::Change change, std::size_t index) {
     case TResultLog::Change::Cleared:
       memo_.clear();
       shown_ = 0;
+      pending_.clear();
       break;
     case TResultLog::Change::Added:
-      break;  // pending until the next Show()
+      pending_ << ShownLine(log_[index]);  // until the next Show()
+      break;
     case TResultLog::Change::Replaced:
       if (index < shown_) {
         QTextCursor line(memo_.document()->findBlockByNumber(static_cast<int>(index)));
         line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
         line.insertText(ShownLine(log_[index]));
+      } else {
+        pending_[static_cast<qsizetype>(index - shown_)] = ShownLine(log_[index]);
       }
       break;
   }
@@ -58,16 +62,14 @@ void TLogView::ShowLater() {
 void TLogView::Show() {
   showPosted_ = false;
   sinceShown_.restart();
-  if (shown_ < log_.Count()) {
-    QString pending;
-    for (std::size_t i = shown_; i < log_.Count(); ++i) {
-      if (i > 0) pending += '\n';  // an empty memo's one empty block takes the first line
-      pending += ShownLine(log_[i]);
-    }
+  if (!pending_.isEmpty()) {
+    // An empty memo's one empty block takes the first line.
+    const QString text = (shown_ > 0 ? "\n" : "") + pending_.join('\n');
     QTextCursor end(memo_.document());
     end.movePosition(QTextCursor::End);
-    end.insertText(pending);
-    shown_ = log_.Count();
+    end.insertText(text);
+    shown_ += static_cast<std::size_t>(pending_.size());
+    pending_.clear();
     memo_.moveCursor(QTextCursor::End);
   }
   memo_.viewport()->repaint();

@@ -8,9 +8,12 @@
 // Show() is called, and while a run holds the window's thread, whenever
 // kShowEveryMs have passed since the memo was last brought up to date. A
 // replaced line that is already shown is replaced in the memo at once.
+// The view takes each line as the log tells of it (a log that streams
+// keeps no final line), so the memo is the only whole copy it makes.
 // Invariant: the memo's first shown_ blocks hold the log's first shown_
-// lines; the rest of the log is pending.
+// lines; pending_ holds the lines shown_ .. shown_ + pending_.size() - 1.
 #include <QElapsedTimer>
+#include <QStringList>
 #include <cstddef>
 
 #include "platform/ResultLog.h"
@@ -40,6 +43,7 @@ class TLogView {
   TResultLog& log_;
   QPlainTextEdit& memo_;
   std::size_t shown_ = 0;
+  QStringList pending_;
   bool showPosted_ = false;
   QElapsedTimer sinceShown_;
 };

@@ -2,26 +2,34 @@
 // the texts of the two edit boxes given as arguments.
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <optional>
 
 #include "cli/Command.h"
 #include "cli/ErrorReport.h"
-#include "cli/TemporaryFile.h"
+#include "cli/JsonReport.h"
+#include "cli/LogOutput.h"
+#include "cli/OutputChecks.h"
+#include "cli/ProgressDisplay.h"
+#include "cli/ReplacedFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/Host.h"
 #include "platform/OutputGuard.h"
+#include "run/CatalogueFolder.h"
 #include "run/CriticismRun.h"
+#include "run/FindingsWriter.h"
 #include "run/ProgramFiles.h"
+#include "run/RunReport.h"
 
 namespace kvr::cli {
 
 namespace {
+
+// The exit status of a completed run that found a fault, under --exit-code.
+constexpr int kFaultStatus = 3;
 
 constexpr const char* kDescription =
     "Criticise a risks and a claims file against the rule catalogue (the window's Criticar)";
@@ -30,7 +38,10 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     "RISKS and CLAIMS are the texts of the two edit boxes, used as typed (\"\" is a\n"
     "blank box). The program folder holds tabelas.dbf, anexos.dbf and DadosQdl.DBF\n"
-    "(and the temporary apolice.ntx); it defaults to the folder of the executable.\n"
+    "(and the temporary apolice.ntx, which goes to a private temporary folder when\n"
+    "the program folder may not be written). --program-dir DIR names it; otherwise\n"
+    "it is the first of these holding a catalogue file: the executable's folder,\n"
+    "$XDG_DATA_HOME/kvr (~/.local/share/kvr), the installed share/kvr.\n"
     "\n"
     "Without --output the result log goes to standard output as UTF-8. With\n"
     "--output FILE it is written as the export command writes it: Windows-1252\n"
@@ -43,9 +54,32 @@ constexpr const char* kFooter =
     "is known (file, record, field, or why a file could not be opened) as a line\n"
     "in Portuguese, then the error message as the last line of standard error,\n"
     "and exits with status 1; a completed run exits 0; bad usage exits 2.\n"
-    "--progress shows the progress positions (0..100) on standard error. Numbers\n"
-    "and dates follow the locale of the environment (LC_ALL=pt_BR.UTF-8 gives the\n"
-    "Brazilian ones).";
+    "--progress shows on standard error, when it is a terminal the log does not\n"
+    "go to, one line with the phase (riscos, sinistros, ap\xf3lices) and the share\n"
+    "of its records done; elsewhere the progress positions (0..100), one line\n"
+    "\"progress N\" each. Numbers and dates follow the locale of the environment\n"
+    "(LC_ALL=pt_BR.UTF-8 gives the Brazilian ones).\n"
+    "\n"
+    "--findings FILE writes one row per finding, in the order the run finds them:\n"
+    "each failed field check (nulo, tamanho, data, dominio), each record counted in\n"
+    "a coverage criticism (critica N) and each claim without policy (sem_apolice).\n"
+    "Columns: tabela arquivo registro apolice endosso item campo verificacao valor\n"
+    "depende. FILE.csv is the spreadsheet form (\";\", UTF-8 with BOM, CR LF);\n"
+    "FILE.jsonl one JSON object per line. The file is written as the run goes and\n"
+    "renamed into place when it ends; a run ended by an error keeps the rows found\n"
+    "up to the error.\n"
+    "--report-json FILE writes the whole report as one JSON document (the schema\n"
+    "is docs/relatorio.schema.json), also when the run ends with an error.\n"
+    "--exit-code makes a completed run exit 3 when it found a fault: a failed\n"
+    "field check, a claim without policy, or a data file not read (a blank box, a\n"
+    "structure error, another insurer's records); 0 when clean.\n"
+    "--output, --findings and --report-json must name three different files (bad\n"
+    "usage otherwise); each is refused as --output is when it is one of the\n"
+    "run's files or not a regular file.\n"
+    "\n"
+    "Example:\n"
+    "  kvr-cli criticar --output log.txt --findings ocorrencias.csv \\\n"
+    "      --report-json relatorio.json --exit-code riscos.dbf sinistros.dbf";
 
 std::string ExecutableFolder() {
   char buffer[4096];
@@ -60,17 +94,22 @@ std::string WithTrailingSeparator(std::string folder) {
   return folder;
 }
 
-// The host of a batch run: the log kept in memory, messages and progress on
-// standard error, the local clock.
+// The host of a batch run: the log (streamed by its sink), messages and
+// progress on standard error, the local clock.
 class TConsoleHost : public THost {
  public:
-  TConsoleHost(std::string folder, bool showProgress)
-      : folder_(std::move(folder)), showProgress_(showProgress) {}
+  TConsoleHost(std::string folder, TProgressDisplay::TMode progress)
+      : folder_(std::move(folder)), progress_(progress) {}
   TResultLog& Log() override { return log_; }
-  void SetProgress(int position) override {
-    if (showProgress_) std::cerr << "progress " << position << "\n";
+  void SetProgress(int position) override { progress_.Position(position); }
+  void ShowRecordProgress(TPhase phase, uint64_t done, uint64_t total) override {
+    progress_.Records(phase, done, total);
   }
-  void ShowMessage(const std::string& text) override { std::cerr << Cp1252ToUtf8(text) << "\n"; }
+  void ShowMessage(const std::string& text) override {
+    progress_.Clear();
+    std::cerr << Cp1252ToUtf8(text) << "\n";
+  }
+  void ClearProgress() { progress_.Clear(); }
   std::string ProgramFolder() override { return folder_; }
   TDateTime Now() override {
     const auto now = std::chrono::system_clock::now();
@@ -86,69 +125,125 @@ class TConsoleHost : public THost {
  private:
   TResultLog log_;
   std::string folder_;
-  bool showProgress_;
+  TProgressDisplay progress_;
 };
 
-[[noreturn]] void WriteFailed(const std::string& path) {
-  throw Exception("Cannot write \"" + path + "\": " + std::strerror(errno));
+struct TOptions {
+  std::string programDir, output, findings, reportJson, risks, claims;
+  bool progress = false;
+  bool exitCode = false;
+};
+
+// The usage errors found before the run: a findings file of neither form,
+// two outputs naming one file.
+std::optional<std::string> UsageError(const TOptions& options) {
+  if (!options.findings.empty() && !FindingsFormatOf(options.findings))
+    return "--findings: the file name must end in .csv or .jsonl: " + options.findings;
+  return OutputsConflict({{"--output", options.output},
+                          {"--findings", options.findings},
+                          {"--report-json", options.reportJson}});
 }
 
-void WriteAll(int fd, const std::string& bytes, const std::string& path) {
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) WriteFailed(path);
-    done += static_cast<size_t>(n);
+// The findings file, written while the run goes and renamed into place when
+// it ends, also when it ends by an error (the rows up to it are whole).
+class TFindingsOutput {
+ public:
+  explicit TFindingsOutput(const std::string& path)
+      : file_(path), writer_(file_.Descriptor(), file_.DisplayName(), *FindingsFormatOf(path)) {}
+  TFindingSink& Sink() { return writer_; }
+  int64_t Count() const { return writer_.Count(); }
+  // After a write that failed part-way the file is discarded.
+  void Finish() {
+    if (writer_.Failed()) return file_.Discard();
+    writer_.Flush();
+    file_.Commit();
+  }
+
+ private:
+  TReplacedFile file_;
+  TFindingsWriter writer_;
+};
+
+// Runs an output step; its error becomes the run's when the run has none.
+template <typename Step>
+void Finish(std::optional<Exception>& error, Step&& step) {
+  try {
+    step();
+  } catch (const Exception& e) {
+    if (!error) error = e;
   }
 }
 
-// Writes the bytes to a temporary file beside the target and renames it
-// over the target, so a failed write leaves no partial file behind.
-void ReplaceFile(const std::string& path, const std::string& bytes) {
-  TReplacementFile file(path);
-  if (!file.Create()) WriteFailed(path);
-  WriteAll(file.Descriptor(), bytes, path);
-  if (!file.Close(true) || !file.ReplaceTarget()) WriteFailed(path);
+// The error as the JSON report gives it: the error box's text and where it
+// arose, as far as known.
+TRunError RunErrorOf(const Exception& error) {
+  const TErrorContext& context = error.Context();
+  TRunError out{ErrorBoxText(error.Message()), context.file, context.field, std::nullopt,
+                std::nullopt};
+  if (context.record) out.record = *context.record;
+  if (const std::string reason = OsReasonText(context); !reason.empty()) out.reason = reason;
+  return out;
 }
-
-void WriteLog(const TResultLog& log, const std::string& output) {
-  if (!output.empty()) return ReplaceFile(output, log.ExportText());
-  for (const std::string& line : log.Lines()) std::cout << Cp1252ToUtf8(line) << "\n";
-  std::cout.flush();
-}
-
-struct TOptions {
-  std::string programDir, output, risks, claims;
-  bool progress = false;
-};
 
 int Run(const TOptions& options) {
   const std::string folder =
-      options.programDir.empty() ? ExecutableFolder() : WithTrailingSeparator(options.programDir);
+      options.programDir.empty() ? CatalogueFolder(ExecutableFolder()) : WithTrailingSeparator(options.programDir);
+  if (const auto usage = UsageError(options)) {
+    std::cerr << *usage << "\n";
+    return 2;
+  }
   const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);
-  GuardOutputs({options.output}, files.read, files.written);
-  TConsoleHost host(TextOfOsPath(folder), options.progress);
+  GuardOutputs({options.output, options.findings, options.reportJson}, files.read, files.written);
+  std::optional<TReplacedFile> reportFile;
+  if (!options.reportJson.empty()) reportFile.emplace(options.reportJson);
+  std::optional<TFindingsOutput> findings;
+  if (!options.findings.empty()) findings.emplace(options.findings);
+  TConsoleHost host(folder, TProgressDisplay::ModeFor(options.progress, /*logToStdout=*/options.output.empty()));
+  TLogOutput output(options.output);
+  host.Log().SetSink([&output](const std::string& line) { output.Write(line); });
   TCriticismRun run(host);
+  TRunReport report;
   std::optional<Exception> error;
   try {
-    run.Execute(TextOfOsPath(options.risks), TextOfOsPath(options.claims));
+    run.Execute(options.risks, options.claims, {findings ? &findings->Sink() : nullptr, &report});
   } catch (const Exception& e) {
     error = e;
   }
-  WriteLog(host.Log(), options.output);
-  if (!error) return 0;
-  WriteError(*error, ErrorBoxText(error->Message()));
-  return 1;
+  const bool completed = !error;
+  host.ClearProgress();  // a run that ended by an error leaves its line
+  host.Log().Settle();  // a run that ended by an error leaves lines held
+  if (findings) Finish(error, [&] { findings->Finish(); });
+  Finish(error, [&] { output.Finish(); });
+  if (reportFile) {
+    const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
+    const std::optional<TRunError> ended =
+        error ? std::optional<TRunError>(RunErrorOf(*error)) : std::nullopt;
+    Finish(error, [&] {
+      reportFile->Write(JsonReportText(report, facts, ended));
+      reportFile->Commit();
+    });
+  }
+  if (error) {
+    WriteError(*error, ErrorBoxText(error->Message()));
+    return 1;
+  }
+  return options.exitCode && report.FoundFault() ? kFaultStatus : 0;
 }
 
 const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
   auto options = std::make_shared<TOptions>();
   app.footer(Cp1252ToUtf8(kFooter));
   app.add_option("--program-dir", options->programDir,
-                 "Folder of tabelas.dbf, anexos.dbf and DadosQdl.DBF (default: the executable's)");
+                 "Folder of tabelas.dbf, anexos.dbf and DadosQdl.DBF, the only one read");
   app.add_option("--output", options->output,
                  "Write the log to FILE as the export does (Windows-1252, CR LF)");
-  app.add_flag("--progress", options->progress, "Show the progress positions on standard error");
+  app.add_option("--findings", options->findings,
+                 "Write every finding, record by record, to FILE (.csv or .jsonl)");
+  app.add_option("--report-json", options->reportJson,
+                 "Write the whole report as one JSON document to FILE");
+  app.add_flag("--exit-code", options->exitCode,
+               "Exit with status 3 when a completed run found a fault");
+  app.add_flag("--progress", options->progress, "Show the run's progress on standard error");
   app.add_option("RISKS", options->risks, "The risks file (the Arquivo de Riscos box)")->required();
   app.add_option("CLAIMS", options->claims, "The claims file (the Arquivo de Sinistros box)")
       ->required();

@@ -26,10 +26,12 @@ struct TIndexOptions {
   bool unique = false, descending = false;
 };
 
-// Builds the index into the file at osPath. Inside the system paths and
-// expressions are texts (Windows-1252), converted from the arguments here.
-void BuildIndex(const TIndexOptions& o, TDBFNTX& table, const std::string& osPath) {
-  table.DBFFileName = TextOfOsPath(o.dbf);
+// Opens the table and sets the index up with its expressions checked, so
+// that nothing is made on disk for an expression that does not compile. The
+// expressions are texts (Windows-1252), converted from the arguments here;
+// paths stay the file system's names.
+TNTXIndex& PrepareIndex(const TIndexOptions& o, TDBFNTX& table) {
+  table.DBFFileName = o.dbf;
   table.AccessMode.SetAccessMode(kShareExclusive);
   table.Open();
   auto& index = static_cast<TNTXIndex&>(table.Indexes().AddNamedIndex(FileNameStem(o.output)));
@@ -37,7 +39,13 @@ void BuildIndex(const TIndexOptions& o, TDBFNTX& table, const std::string& osPat
   index.SetForExpresion(Utf8ToCp1252(o.forCondition));
   index.SetUnique(o.unique);
   index.SetDesc(o.descending);
-  index.SetNTXFileName(TextOfOsPath(osPath));
+  index.CheckExpressions();
+  return index;
+}
+
+// Builds the index into the file at osPath and closes the table.
+void BuildIndex(TNTXIndex& index, TDBFNTX& table, const std::string& osPath) {
+  index.SetNTXFileName(osPath);
   index.CreateIndex(false, kPresortBlockSize);
   table.Indexes().Delete(0);  // closes the file
   table.DBFIndexDefs().Delete(0);
@@ -56,8 +64,9 @@ int Run(const TIndexOptions& o) {
   TDBFNTX table("tbDados");
   try {
     if (!OutputRefusal(o.output, {o.dbf}).empty()) CreateError(o.output);
+    TNTXIndex& index = PrepareIndex(o, table);
     if (!file.Create() || !file.Close(false)) CreateError(o.output);
-    BuildIndex(o, table, file.TemporaryPath());
+    BuildIndex(index, table, file.TemporaryPath());
     if (!file.ReplaceTarget()) CreateError(o.output);
     return 0;
   } catch (const Exception& e) {

@@ -46,8 +46,21 @@ char Cp1252FromUnicode(char32_t cp, char fallback) {
 std::string Cp1252ToUtf8(const std::string& bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (unsigned char c : bytes) AppendUtf8(out, Cp1252ToUnicode(c));
+  AppendCp1252AsUtf8(out, bytes);
   return out;
+}
+
+// Runs of ASCII bytes are appended whole.
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes) {
+  size_t from = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte < 0x80) continue;
+    out.append(bytes.data() + from, i - from);
+    AppendUtf8(out, Cp1252ToUnicode(byte));
+    from = i + 1;
+  }
+  out.append(bytes.data() + from, bytes.size() - from);
 }
 
 std::string Utf8ToCp1252(const std::string& utf8) {

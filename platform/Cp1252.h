@@ -2,6 +2,7 @@
 // Windows-1252, the code page of every text of the system, and its
 // conversions for the edges that show texts (terminal, widgets).
 #include <string>
+#include <string_view>
 
 #include "platform/AsciiCase.h"
 
@@ -35,16 +36,17 @@ char Cp1252FromUnicode(char32_t codePoint, char fallback = '?');
 void AppendUtf8(std::string& out, char32_t codePoint);
 
 std::string Cp1252ToUtf8(const std::string& bytes);
+// Appends the UTF-8 form of Windows-1252 bytes (ASCII bytes as they are).
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes);
 // UTF-8 to Windows-1252; characters without a byte become '?'.
 std::string Utf8ToCp1252(const std::string& utf8);
 
-// File names. Inside the system a path is a text like any other (what the
-// user typed into a box, Windows-1252); the file system names files in UTF-8.
-// The edges that take a path from the user turn it into a text with
-// TextOfOsPath; the one layer that opens, creates or deletes files turns it
-// back with OsPathOf. A name with characters outside Windows-1252 cannot be
-// typed as a text and so cannot be opened.
-inline std::string OsPathOf(const std::string& text) { return Cp1252ToUtf8(text); }
+// File names. Inside the system a path is the file system's own name, the
+// bytes the user typed, picked or passed as an argument (UTF-8 on the
+// desktops the program runs on), and every file is opened by it. Where a
+// path is shown in a text (the log's "Arquivo:" line, an error message) it
+// is turned into Windows-1252 here: a character the code page cannot hold,
+// or a byte that is no UTF-8, is shown as "?".
 inline std::string TextOfOsPath(const std::string& osPath) { return Utf8ToCp1252(osPath); }
 
 }  // namespace kvr

@@ -46,7 +46,7 @@ std::string OsReasonText(const TErrorContext& context) {
 
 std::string ContextText(const TErrorContext& context) {
   if (context.Empty()) return "";
-  const std::string file = context.file ? "arquivo \"" + *context.file + "\"" : "arquivo";
+  const std::string file = context.file ? "arquivo \"" + TextOfOsPath(*context.file) + "\"" : "arquivo";
   if (context.os)
     return std::string(context.os->creating ? "Erro ao criar o " : "Erro ao abrir o ") + file + ": " +
            OsReasonText(context) + ".";

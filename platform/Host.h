@@ -1,7 +1,9 @@
 #pragma once
 // What the criticism run asks of the program around it (the window, the
 // batch front end, or a test): the result log, the progress position, the
-// modal message, the program folder and the clock. Texts are Windows-1252.
+// modal message, the program folder and the clock. Texts are Windows-1252;
+// paths are the file system's names (Cp1252.h).
+#include <cstdint>
 #include <string>
 
 #include "platform/DateTime.h"
@@ -15,13 +17,28 @@ class THost {
   virtual TResultLog& Log() = 0;
   // The vertical progress bar, 0..100; the window repaints at once.
   virtual void SetProgress(int position) = 0;
+  // How far the run has gone through the records of its current phase:
+  // the records up to number `done` of the `total` the file holds (deleted
+  // ones included). Told every few thousand records (kRecordProgressStep
+  // while a data file is read) and at a phase's end; a host that shows
+  // nothing of it ignores it.
+  enum class TPhase { Risks, Claims, Policies };
+  virtual void ShowRecordProgress(TPhase /*phase*/, uint64_t /*done*/, uint64_t /*total*/) {}
   // A modal message with one OK button, captioned with the application
   // title; returns when the user closes it.
   virtual void ShowMessage(const std::string& text) = 0;
-  // The folder of the running executable, with a trailing separator.
+  // The invalid-date message of the field checks ("Data Inválida : " and
+  // the value); a host may let the user silence the rest of a run's.
+  virtual void ShowDateMessage(const std::string& text) { ShowMessage(text); }
+  // The program folder (the file system's name), with a trailing separator:
+  // where the catalogue is read from and the temporary apolice.ntx is
+  // written (run/CatalogueFolder.h).
   virtual std::string ProgramFolder() = 0;
   virtual TDateTime Now() = 0;
 };
+
+// Records read between two record-progress reports of a data file.
+inline constexpr uint32_t kRecordProgressStep = 4096;
 
 // The text the application's error box shows for an error message: a full
 // stop is appended when the last character sorts after "." (a text ending in

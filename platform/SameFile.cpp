@@ -2,13 +2,11 @@
 
 #include <sys/stat.h>
 
-#include "platform/Cp1252.h"
-
 namespace kvr {
 
 bool IsSameFile(const std::string& a, const std::string& b) {
   struct stat first, second;
-  return ::stat(OsPathOf(a).c_str(), &first) == 0 && ::stat(OsPathOf(b).c_str(), &second) == 0 &&
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 

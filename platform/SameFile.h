@@ -1,5 +1,5 @@
 #pragma once
-// Whether two paths (texts, as the user typed them) name one file: the same
+// Whether two paths (the file system's names) name one file: the same
 // device and inode, whatever links or spellings lead there. False when
 // either cannot be looked at.
 #include <string>

@@ -1,24 +1,34 @@
 #pragma once
 // The claims-without-policy stage of a run: lists every claims record whose
 // apolice + item does not occur among the live records of the risks file,
-// through a temporary NTX index "apolice.ntx" in the program folder, then the
-// summary line. The caller has checked the start condition.
+// through a temporary NTX index "apolice.ntx" in the program folder (or a
+// private folder when the user may not create it there, PolicyIndexPlace.h),
+// then the summary line. The caller has checked the start condition.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/ResultLog.h"
+#include "run/RunReport.h"
 
 namespace kvr {
+
+class TFindingRecorder;
 
 struct TClaimsWithoutPolicyInput {
   std::string arqRisco;       // the risks edit box, as typed
   std::string arqSinistro;    // the claims edit box, as typed
   std::string programFolder;  // with a trailing separator
   int32_t claimRecordCount = 0;
+  TFindingRecorder* findings = nullptr;  // told of every claim listed, when set
+  // Told how many of the claims file's records were looked up, of how many,
+  // now and then and at the end; may be empty.
+  std::function<void(uint64_t done, uint64_t total)> claimsLookedUp;
 };
 
-// Raises kvr::Exception when the stage ends by an error; both tables are then
-// closed and the index file removed.
-void ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& input, TResultLog& log);
+// Returns what the summary line says. Raises kvr::Exception when the stage
+// ends by an error; both tables are then closed and the index file removed.
+TClaimsSummaryReport ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& input,
+                                             TResultLog& log);
 
 }  // namespace kvr

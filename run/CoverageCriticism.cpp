@@ -84,12 +84,16 @@ void TCoverageCriticisms::Reset() {
   for (int i = 1; i <= kCoverageCriticismCount; ++i) criticismLabel[i] = kCriticisms[i - 1].label;
 }
 
-void TCoverageCriticisms::CountRiskCriticisms(int32_t tipo, int32_t classe, int32_t cobertura) {
-  if (const int i = CoverageCriticismOf(tipo, classe, cobertura)) ++riskCriticismCount[i];
+int TCoverageCriticisms::CountRiskCriticisms(int32_t tipo, int32_t classe, int32_t cobertura) {
+  const int i = CoverageCriticismOf(tipo, classe, cobertura);
+  if (i) ++riskCriticismCount[i];
+  return i;
 }
 
-void TCoverageCriticisms::CountClaimCriticisms(int32_t tipo, int32_t classe, int32_t cobertura) {
-  if (const int i = CoverageCriticismOf(tipo, classe, cobertura)) ++claimCriticismCount[i];
+int TCoverageCriticisms::CountClaimCriticisms(int32_t tipo, int32_t classe, int32_t cobertura) {
+  const int i = CoverageCriticismOf(tipo, classe, cobertura);
+  if (i) ++claimCriticismCount[i];
+  return i;
 }
 
 }  // namespace kvr

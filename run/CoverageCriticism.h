@@ -20,9 +20,10 @@ struct TCoverageCriticisms {
 
   // Both counts of every entry to 0, then the 18 labels assigned.
   void Reset();
-  // Adds 1 to the risks (claims) count of every criticism the record meets.
-  void CountRiskCriticisms(int32_t tipo, int32_t classe, int32_t cobertura);
-  void CountClaimCriticisms(int32_t tipo, int32_t classe, int32_t cobertura);
+  // Adds 1 to the risks (claims) count of every criticism the record meets;
+  // returns the number of the one it met, 0 for none.
+  int CountRiskCriticisms(int32_t tipo, int32_t classe, int32_t cobertura);
+  int CountClaimCriticisms(int32_t tipo, int32_t classe, int32_t cobertura);
 };
 
 // The number (1..18) of the criticism that tipo, classe and cobertura meet,

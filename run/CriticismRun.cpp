@@ -1,5 +1,8 @@
 #include "run/CriticismRun.h"
 
+#include <optional>
+
+#include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/SameFile.h"
 #include "run/ClaimsWithoutPolicy.h"
@@ -7,6 +10,7 @@
 #include "run/FailureSink.h"
 #include "run/FieldChecks.h"
 #include "run/FileReport.h"
+#include "run/FindingRecorder.h"
 #include "run/OpenTable.h"
 #include "run/ProgramFiles.h"
 #include "run/RecordStatistics.h"
@@ -14,6 +18,7 @@
 #include "run/ReportFormat.h"
 #include "run/RuleCatalogue.h"
 #include "run/ReadContext.h"
+#include "run/RunReport.h"
 #include "run/RunState.h"
 #include "run/StructureCheck.h"
 #include "run/Text.h"
@@ -39,12 +44,21 @@ struct TCriticismRun::Impl {
 
   // Per run.
   std::string arqRisco, arqSinistro, programFolder;
+  std::optional<TFindingRecorder> recorder;  // when findings are written out
+  TRunReport* report = nullptr;              // the caller's, or ownReport
+  TRunReport ownReport;
 
+  TFailureSink& FieldSink() { return recorder ? static_cast<TFailureSink&>(*recorder) : counters; }
   void Run(TRunState& state);
   void ProcessTable(const TTableRow& table, TRunState& state);
-  void CheckDataFile(const std::string& path, TRunState& state);
+  TPassReport& BeginPass(const TTableRow& table, const std::string& path);
+  void CheckDataFile(const std::string& path, TRunState& state, TPassReport& pass);
   void TakeCompanyCode(TRunState& state);
-  void ReadRecords(TRunState& state);
+  // The records of the data file open in tbDados, from its first on.
+  void ReadRecords(TRunState& state, TPassReport& pass);
+  void ReadEachRecord(TRunState& state, TPassReport& pass, TFieldChecks& checks,
+                      TRecordStatistics& statistics);
+  void KeepInsurer(const TRunState& state);
   void WriteEmptyFileNotices(const TRunState& state);
   void WriteClosingLines();
   void ExplainFileHeldByRun(TErrorContext& context, bool claimsStage);
@@ -53,20 +67,38 @@ struct TCriticismRun::Impl {
 TCriticismRun::TCriticismRun(THost& host) : impl_(std::make_unique<Impl>(host)) {}
 TCriticismRun::~TCriticismRun() = default;
 
-void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqSinistro) {
-  impl_->arqRisco = arqRisco;
-  impl_->arqSinistro = arqSinistro;
-  impl_->programFolder = impl_->host.ProgramFolder();
-  TResultLog& log = impl_->host.Log();
+void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqSinistro,
+                            const TRunOutputs& outputs) {
+  Impl& run = *impl_;
+  run.arqRisco = arqRisco;
+  run.arqSinistro = arqSinistro;
+  run.programFolder = run.host.ProgramFolder();
+  run.counters.Reset();
+  run.recorder.reset();
+  if (outputs.findings) run.recorder.emplace(*outputs.findings, run.counters);
+  run.ownReport = {};
+  run.report = outputs.report ? outputs.report : &run.ownReport;
+  TRunReport& report = *run.report;
+  report = {};
+  TResultLog& log = run.host.Log();
   log.Clear();
-  log.Add("In\xed" "cio do processamento: " + DateTimeToStr(impl_->host.Now()));
+  log.HoldFrom(kInsurerLine);  // a log that streams keeps it, and what follows, until final
+  report.start = run.host.Now();
+  log.Add("In\xed" "cio do processamento: " + DateTimeToStr(report.start));
   // Kept on purpose: the period line is a fixed text, whatever the
   // reference file says, as stored reports show it.
-  log.Add("Per\xedodo de an\xe1lise: 01/01/2021 a 31/12/2021");
+  report.periodLine = "Per\xedodo de an\xe1lise: 01/01/2021 a 31/12/2021";
+  log.Add(report.periodLine);
   log.Add("");  // replaced by the insurer line when a file is reported
-  impl_->criticisms.Reset();
-  TRunState state(impl_->criticisms);
-  impl_->Run(state);
+  run.criticisms.Reset();
+  TRunState state(run.criticisms);
+  try {
+    run.Run(state);
+  } catch (...) {
+    report.fieldFailures = run.counters.Total();
+    throw;
+  }
+  report.fieldFailures = run.counters.Total();
 }
 
 void TCriticismRun::Impl::Run(TRunState& state) {
@@ -79,12 +111,18 @@ void TCriticismRun::Impl::Run(TRunState& state) {
       const TTableRow table = catalogue.mtTabelas.Current();
       ProcessTable(table, state);
     }
+    host.Log().Settle();  // no later step replaces the insurer line
     host.SetProgress(75);
     if (state.structureOk && state.fileAccepted && state.riskRecordCount != 0 &&
         state.claimRecordCount != 0) {
       try {
-        ListClaimsWithoutPolicy({arqRisco, arqSinistro, programFolder, state.claimRecordCount},
-                                host.Log());
+        const auto lookedUp = [this](uint64_t done, uint64_t total) {
+          host.ShowRecordProgress(THost::TPhase::Policies, done, total);
+        };
+        report->claimsWithoutPolicy = ListClaimsWithoutPolicy(
+            {arqRisco, arqSinistro, programFolder, state.claimRecordCount,
+             recorder ? &*recorder : nullptr, lookedUp},
+            host.Log());
       } catch (Exception& e) {
         ExplainFileHeldByRun(e.Context(), true);
         throw;
@@ -107,7 +145,9 @@ void TCriticismRun::Impl::ProcessTable(const TTableRow& table, TRunState& state)
   state.otherClassCount = state.otherCoverageCount = state.otherDeductibleCount = 0;
   try {
     TOpenTable data(tbDados, path, true);
-    CheckDataFile(path, state);
+    TPassReport& pass = BeginPass(table, path);
+    if (recorder) recorder->BeginPass(state.currentTableName, TextOfOsPath(path));
+    CheckDataFile(path, state, pass);
   } catch (Exception& e) {
     e.Context().SetFile(path);
     ExplainFileHeldByRun(e.Context(), false);
@@ -117,17 +157,45 @@ void TCriticismRun::Impl::ProcessTable(const TTableRow& table, TRunState& state)
 
 // The data file open in tbDados: its company code, its structure, its
 // records and its report.
-void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& state) {
+void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& state,
+                                        TPassReport& pass) {
+  pass.risks = state.IsRisksTable();
   TakeCompanyCode(state);
+  KeepInsurer(state);
   state.structureOk = false;
   checkStructure(tbDados, catalogue, state, host.Log());
+  pass.structureOk = state.structureOk;
+  if (!state.structureOk) pass.errorLines.push_back(host.Log()[host.Log().Count() - 1]);
   if (state.structureOk) {
     state.fileAccepted = true;
     host.SetProgress(state.IsRisksTable() ? 25 : 50);
-    ReadingRecords(tbDados, [&] { ReadRecords(state); });
+    ReadingRecords(tbDados, [&] { ReadRecords(state, pass); });
     (state.IsRisksTable() ? state.riskRecordCount : state.claimRecordCount) = state.recordCount;
   }
-  if (state.fileAccepted) WriteFileReport(catalogue, state, path, host.Log());
+  pass.recordCount = state.recordCount;
+  pass.accepted = state.fileAccepted;
+  if (state.fileAccepted) WriteFileReport(catalogue, state, path, host.Log(), pass.block);
+}
+
+// The pass's entry of the report, with what the data file's header says.
+TPassReport& TCriticismRun::Impl::BeginPass(const TTableRow& table, const std::string& path) {
+  TPassReport& pass = report->passes.emplace_back();
+  pass.tabela = std::string(TrimRightView(table.tabela));
+  pass.ordem = table.ordem.value_or(0);
+  pass.arquivo = TextOfOsPath(path);  // as the log's "Arquivo:" line shows it
+  pass.fileSize = tbDados.FileSize();
+  pass.versionByte = tbDados.VersionByte();
+  const TSmartDBF::TUpdateDate update = tbDados.LastUpdate();
+  pass.updateYear = update.year, pass.updateMonth = update.month, pass.updateDay = update.day;
+  pass.fileRecords = tbDados.RecordCount();
+  return pass;
+}
+
+void TCriticismRun::Impl::KeepInsurer(const TRunState& state) {
+  report->companyCode = state.companyCode;
+  report->companyName = state.companyName;
+  report->periodStart = state.periodStart;
+  report->periodEnd = state.periodEnd;
 }
 
 // Guarded: a failure empties the code again and the run goes on; what the
@@ -142,23 +210,46 @@ void TCriticismRun::Impl::TakeCompanyCode(TRunState& state) {
   }
 }
 
-void TCriticismRun::Impl::ReadRecords(TRunState& state) {
-  TFieldChecks checks(tbDados, catalogue, state.currentTableNumber, host, counters);
-  TRecordStatistics statistics(tbDados, state, state.IsRisksTable());
+void TCriticismRun::Impl::ReadRecords(TRunState& state, TPassReport& pass) {
+  TFieldChecks checks(tbDados, catalogue, state.currentTableNumber, host, FieldSink());
+  TRecordStatistics statistics(tbDados, state, state.IsRisksTable(),
+                               recorder ? &*recorder : nullptr);
+  // The invalid dates are counted up to an error too.
+  struct TDateCount {
+    const TFieldChecks& checks;
+    TPassReport& pass;
+    ~TDateCount() { pass.invalidDates = checks.InvalidDateCount(); }
+  } dates{checks, pass};
+  try {
+    ReadEachRecord(state, pass, checks, statistics);
+  } catch (Exception& e) {
+    checks.NameFieldOf(e);
+    throw;
+  }
+}
+
+void TCriticismRun::Impl::ReadEachRecord(TRunState& state, TPassReport& pass, TFieldChecks& checks,
+                                         TRecordStatistics& statistics) {
   TField* companyField = nullptr;
   TCompanyCheck company{state.companyCode};
+  const THost::TPhase phase = state.IsRisksTable() ? THost::TPhase::Risks : THost::TPhase::Claims;
+  const uint64_t total = tbDados.RecordCount();
   for (; !tbDados.Eof(); tbDados.Next()) {
     ++state.recordCount;
+    if (state.recordCount % kRecordProgressStep == 0) host.ShowRecordProgress(phase, tbDados.RecNo(), total);
     if (!companyField) companyField = &tbDados.FieldByName("cod_seg");
     if (!company.Matches(*companyField, tbDados.CurrentRecordImage())) {
-      host.Log().Add("Erro: mais de uma empresa encontrada no arquivo da tabela " +
-                     state.currentTableName);
+      const std::string line = "Erro: mais de uma empresa encontrada no arquivo da tabela " +
+                               state.currentTableName;
+      host.Log().Add(line);
+      pass.errorLines.push_back(line);
       state.fileAccepted = false;
       return;
     }
     checks.checkRecordFields();
     statistics.AddRecord();
   }
+  host.ShowRecordProgress(phase, total, total);
 }
 
 void TCriticismRun::Impl::WriteEmptyFileNotices(const TRunState& state) {
@@ -178,7 +269,8 @@ void TCriticismRun::Impl::WriteClosingLines() {
   log.Add("");
   log.Add(ruleLine());
   log.Add("");
-  log.Add("Fim do processamento: " + DateTimeToStr(host.Now()));
+  report->end = host.Now();
+  log.Add("Fim do processamento: " + DateTimeToStr(report->end));
   log.Add("");
   log.Add(ruleLine());
 }
@@ -196,7 +288,7 @@ void TCriticismRun::Impl::ExplainFileHeldByRun(TErrorContext& context, bool clai
   else if (claimsStage && !context.os->creating && IsSameFile(arqRisco, arqSinistro) &&
            IsSameFile(file, arqRisco))
     reason = TOsReason::SameFileInBothBoxes;
-  else if (IsSameFile(file, programFolder + "DadosQdl.DBF"))
+  else if (IsSameFile(file, programFolder + kDadosQdlFile))
     reason = TOsReason::ReferenceFileOfRun;
 }
 

@@ -10,6 +10,15 @@
 
 namespace kvr {
 
+class TFindingSink;
+struct TRunReport;
+
+// What a run hands out besides its log, when asked.
+struct TRunOutputs {
+  TFindingSink* findings = nullptr;  // every finding, in the order found
+  TRunReport* report = nullptr;      // filled as the run goes, also up to an error
+};
+
 class TCriticismRun {
  public:
   // The host lives at least as long as the run object. One object serves any
@@ -17,11 +26,13 @@ class TCriticismRun {
   explicit TCriticismRun(THost& host);
   ~TCriticismRun();
 
-  // One run on the texts of the two edit boxes, used as typed. Raises
+  // One run on the paths of the two edit boxes, used as typed (the file
+  // system's names; shown in the log through TextOfOsPath). Raises
   // kvr::Exception when the run ends by an error; the log keeps the lines
   // written so far, the progress keeps its position, and no table or file of
-  // the run stays open.
-  void Execute(const std::string& arqRisco, const std::string& arqSinistro);
+  // the run stays open. Without findings sink the field checks only count.
+  void Execute(const std::string& arqRisco, const std::string& arqSinistro,
+               const TRunOutputs& outputs = {});
 
  private:
   struct Impl;

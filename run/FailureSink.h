@@ -1,6 +1,7 @@
 #pragma once
 // The one place every failed field check goes through. The report's error
-// counters consume it; an export of every failing record can consume it too.
+// counters consume it, and the findings recorder (FindingRecorder.h) when
+// the run's findings are written out.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,20 +20,32 @@ enum class TFailureKind {
 };
 
 // The identifying fields of the failing record, read only when asked (empty
-// when the data file lacks the field).
+// when the data file lacks the field): the table's current record, or a
+// record image kept apart from the cursor once SetImage names one. The
+// texts are those AsString gives, as views valid until the record moves or
+// the same text is asked again.
 class TFailedRecord {
  public:
   explicit TFailedRecord(TSmartDBF& data);
+  // The record is from now on record recNo, whose bytes are `image`.
+  void SetImage(const uint8_t* image, uint32_t recNo);
   uint32_t RecordNumber() const;
-  std::string Policy() const;       // apolice
-  std::string Endorsement() const;  // endosso
-  std::string Item() const;         // item
+  std::string_view Policy() const;       // apolice
+  std::string_view Endorsement() const;  // endosso
+  std::string_view Item() const;         // item
 
  private:
+  struct TNamedField {
+    TField* field;
+    mutable std::string text;  // a non-character field's text
+    std::string_view Text(const uint8_t* image) const;
+  };
+  const uint8_t* Image() const;
+
   TSmartDBF& data_;
-  TField* policy_;
-  TField* endorsement_;
-  TField* item_;
+  TNamedField policy_, endorsement_, item_;
+  const uint8_t* image_ = nullptr;  // null: the current record
+  uint32_t recNo_ = 0;
 };
 
 struct TFieldFailure {
@@ -40,6 +53,11 @@ struct TFieldFailure {
   std::string_view fieldName;
   TRuleRow& rule;
   TFailureKind kind;
+  const TField& field;  // the checked field, on the failing record
+  // For a domain check with a dependent field: that field and its name as
+  // the rule gives it (depende, trimmed); else null and empty.
+  const TField* dependsField = nullptr;
+  std::string_view dependsName;
 };
 
 class TFailureSink {
@@ -49,10 +67,15 @@ class TFailureSink {
 };
 
 // Adds 1 to the failing rule's erroNulo (missing value) or erroDom (length,
-// date, domain).
+// date, domain), and keeps the number of failures since the last Reset.
 class TRuleCounterSink : public TFailureSink {
  public:
   void Failed(const TFieldFailure& failure) override;
+  int64_t Total() const { return total_; }
+  void Reset() { total_ = 0; }
+
+ private:
+  int64_t total_ = 0;
 };
 
 }  // namespace kvr

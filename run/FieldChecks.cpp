@@ -4,9 +4,9 @@
 #include <charconv>
 
 #include "platform/ByteOrder.h"
+#include "platform/Exception.h"
 #include "platform/FieldWords.h"
 #include "platform/Value.h"
-#include "run/ReadContext.h"
 #include "run/Text.h"
 #include "run/ValueRules.h"
 #include "table/dbf/DBFDataSet.h"
@@ -108,7 +108,7 @@ TDateVerdict DateVerdictOf(std::string_view text, int currentYear) {
 }
 
 void ShowDateMessage(THost& host, std::string_view text) {
-  host.ShowMessage("Data Inv\xe1lida : " + std::string(text));
+  host.ShowDateMessage("Data Inv\xe1lida : " + std::string(text));
 }
 
 constexpr uint8_t BitOf(TFailureKind kind) { return uint8_t{1} << static_cast<int>(kind); }
@@ -158,7 +158,7 @@ TFieldChecks::TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t t
 
 void TFieldChecks::checkRecordFields() {
   image_ = data_.CurrentRecordImage();
-  for (TPosition& p : positions_) ReadingField(*p.field, [&] { CheckPosition(p); });
+  for (TPosition& p : positions_) CheckPosition(p);
 }
 
 // A position whose bytes were judged before replays that verdict; otherwise
@@ -191,6 +191,7 @@ bool TFieldChecks::KeyOf(const TPosition& p, uint64_t& key) const {
 
 // The four checks in their order, every failure to the sink.
 TPositionVerdict TFieldChecks::Judge(TPosition& p) {
+  judging_ = &p;
   TPositionVerdict verdict;
   if (p.missing && IsMissing(p)) Fail(p, TFailureKind::MissingValue, verdict);
   if (p.length && !hasFullLength(Text(p), IntegerOf(p.rule->tamanho)))
@@ -198,11 +199,16 @@ TPositionVerdict TFieldChecks::Judge(TPosition& p) {
   if (p.date && !IsZeros(p)) {
     const TDateVerdict date = DateVerdictOf(Text(p), currentYear_);
     verdict.dateMessage = date == TDateVerdict::NoCalendarDate;
-    if (verdict.dateMessage) ShowDateMessage(host_, Text(p));
+    if (verdict.dateMessage) ShowInvalidDate(Text(p));
     if (date != TDateVerdict::Valid) Fail(p, TFailureKind::Date, verdict);
   }
   if (p.domain && !HasDomainValue(p)) Fail(p, TFailureKind::Domain, verdict);
+  judging_ = nullptr;
   return verdict;
+}
+
+void TFieldChecks::NameFieldOf(Exception& error) const {
+  if (judging_) error.Context().SetField(judging_->field->FieldName());
 }
 
 // The same failures in the same order, the date message shown again.
@@ -210,9 +216,14 @@ void TFieldChecks::Replay(const TPosition& p, const TPositionVerdict& verdict) {
   for (const TFailureKind kind : {TFailureKind::MissingValue, TFailureKind::Length,
                                   TFailureKind::Date, TFailureKind::Domain}) {
     if (!(verdict.failures & BitOf(kind))) continue;
-    if (kind == TFailureKind::Date && verdict.dateMessage) ShowDateMessage(host_, Text(p));
-    sink_.Failed({record_, p.field->FieldName(), *p.rule, kind});
+    if (kind == TFailureKind::Date && verdict.dateMessage) ShowInvalidDate(Text(p));
+    sink_.Failed(FailureOf(p, kind));
   }
+}
+
+void TFieldChecks::ShowInvalidDate(std::string_view text) {
+  ++invalidDates_;
+  ShowDateMessage(host_, text);
 }
 
 // The text of the position's value, read at its first use by a check of
@@ -269,7 +280,15 @@ bool TFieldChecks::HasDomainValue(TPosition& p) {
 
 void TFieldChecks::Fail(const TPosition& p, TFailureKind kind, TPositionVerdict& verdict) {
   verdict.failures |= BitOf(kind);
-  sink_.Failed({record_, p.field->FieldName(), *p.rule, kind});
+  sink_.Failed(FailureOf(p, kind));
+}
+
+// A domain failure names its dependent field; it was found by the domain
+// check that failed (a kept verdict needs it found too).
+TFieldFailure TFieldChecks::FailureOf(const TPosition& p, TFailureKind kind) const {
+  const bool depends = kind == TFailureKind::Domain && p.dependsField;
+  return {record_, p.field->FieldName(), *p.rule, kind, *p.field,
+          depends ? p.dependsField : nullptr, depends ? std::string_view(p.depends) : ""};
 }
 
 }  // namespace kvr

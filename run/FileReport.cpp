@@ -1,5 +1,8 @@
 #include "run/FileReport.h"
 
+#include <optional>
+
+#include "platform/Cp1252.h"
 #include "run/ReportFormat.h"
 #include "run/Text.h"
 
@@ -10,20 +13,29 @@ namespace {
 constexpr const char* kModalityNames[kModalityCount + 1] = {"", "Residencial", "Condom\xednio",
                                                             "Empresarial"};
 
+double ErrorShare(int32_t count, int32_t records) { return 100.0 * count / records; }
+
 std::string ErrorPercent(int32_t count, int32_t records) {
-  return FormatPercent2(100.0 * count / records) + "%";
+  return FormatPercent2(ErrorShare(count, records)) + "%";
 }
 
-void WriteErrorTable(TRuleCatalogue& catalogue, const TRunState& state, TResultLog& log) {
+void WriteErrorTable(TRuleCatalogue& catalogue, const TRunState& state, TResultLog& log,
+                     TFileBlockReport& block) {
   for (; catalogue.OnRuleOf(state.currentTableNumber); catalogue.mtEstrutTab.Next()) {
     const TRuleRow& rule = catalogue.mtEstrutTab.Current();
     log.Add(pad(state.currentTableName, 20) + pad(Trim(rule.campo), 20) +
             pad(FormatInteger(rule.erroNulo), 10) + pad(ErrorPercent(rule.erroNulo, state.recordCount), 10) +
             pad(FormatInteger(rule.erroDom), 10) + pad(ErrorPercent(rule.erroDom, state.recordCount), 10));
+    block.rules.push_back({Trim(rule.campo), rule.erroNulo, rule.erroDom,
+                           Percent2Value(ErrorShare(rule.erroNulo, state.recordCount)),
+                           Percent2Value(ErrorShare(rule.erroDom, state.recordCount))});
   }
 }
 
-void WriteOtherCounts(const TRunState& state, bool risks, TResultLog& log) {
+void WriteOtherCounts(const TRunState& state, bool risks, TResultLog& log, TFileBlockReport& block) {
+  block.otherClassCount = state.otherClassCount;
+  block.otherCoverageCount = state.otherCoverageCount;
+  if (risks) block.otherDeductibleCount = state.otherDeductibleCount;
   log.Add("Quantidade de registros com o valor OUTROS no campo Classe: " +
           FormatInteger(state.otherClassCount));
   log.Add("Quantidade de registros com o valor OUTROS no campo Cobertura: " +
@@ -33,25 +45,31 @@ void WriteOtherCounts(const TRunState& state, bool risks, TResultLog& log) {
             FormatInteger(state.otherDeductibleCount));
 }
 
-std::string Difference(double file, double reference) {
-  if (reference == 0) return "div por zero";
+// The difference in percent; none for a reference of 0 ("div por zero").
+std::optional<long double> Difference(double file, double reference) {
+  if (reference == 0) return std::nullopt;
   const long double a = file, f = reference;
-  return FormatPercent2((a - f) / f * 100);
+  return (a - f) / f * 100;
 }
 
-void WriteComparison(const TRunState& state, bool risks, TResultLog& log) {
+void WriteComparison(const TRunState& state, bool risks, TResultLog& log, TFileBlockReport& block) {
   log.Add(risks ? "Teste de Pr\xeamios Emitidos:" : "Teste de Sinistros Pagos:");
   log.Add(pad("Modalidade", 15) + pad("Valor QDL", 25) + pad("Valor Arquivo", 25) +
           "Diferen\xe7" "a (%)");
   log.Add("");
   const TModalityTotals& reference = risks ? state.referencePremiums : state.referenceClaims;
   const TModalityTotals& file = risks ? state.premiumTotals : state.claimTotals;
-  for (int m = 1; m <= kModalityCount; ++m)
+  for (int m = 1; m <= kModalityCount; ++m) {
+    const std::optional<long double> difference = Difference(file[m], reference[m]);
     log.Add(pad(kModalityNames[m], 15) + pad(FormatAmount(reference[m]), 25) +
-            pad(FormatAmount(file[m]), 25) + Difference(file[m], reference[m]));
+            pad(FormatAmount(file[m]), 25) +
+            (difference ? FormatPercent2(*difference) : "div por zero"));
+    block.comparison.push_back({kModalityNames[m], reference[m], file[m],
+                                difference ? std::optional(Percent2Value(*difference)) : std::nullopt});
+  }
 }
 
-void WriteCriticisms(const TRunState& state, bool risks, TResultLog& log) {
+void WriteCriticisms(const TRunState& state, bool risks, TResultLog& log, TFileBlockReport& block) {
   log.Add(risks ? "Cr\xedticas no arquivo de Riscos" : "Cr\xedticas no arquivo de Sinistros");
   const TCoverageCriticisms& c = state.criticisms;
   const int32_t records = risks ? state.riskRecordCount : state.claimRecordCount;
@@ -60,6 +78,7 @@ void WriteCriticisms(const TRunState& state, bool risks, TResultLog& log) {
     log.Add("Cr\xedtica " + FormatInteger(i) + " - " + c.criticismLabel[i]);
     const long double share = static_cast<long double>(n) / records * 100;
     log.Add(FormatInteger(n) + "        " + FormatPercentFixed(share) + " %");
+    block.criticisms.push_back({c.criticismLabel[i], n, PercentFixedValue(share)});
   }
 }
 
@@ -91,12 +110,12 @@ void WriteObservations(bool risks, TResultLog& log) {
 }  // namespace
 
 void WriteFileReport(TRuleCatalogue& catalogue, const TRunState& state, const std::string& arquivo,
-                     TResultLog& log) {
+                     TResultLog& log, std::optional<TFileBlockReport>& block) {
   const bool risks = state.IsRisksTable();
   catalogue.MoveToFirstRuleOf(state.currentTableNumber);
   log.Add(ruleLine());
-  log.Replace(2, "Empresa: " + state.companyCode + " - " + state.companyName);
-  log.Add("Arquivo: " + arquivo);
+  log.Replace(kInsurerLine, "Empresa: " + state.companyCode + " - " + state.companyName);
+  log.Add("Arquivo: " + TextOfOsPath(arquivo));  // the name as a text: "?" where it has no byte
   log.Add("Total de Registros: " + FormatInteger(state.recordCount));
   log.Add("");
   log.Add(pad("Tabela", 20) + pad("Campo", 20) + pad("ErroNulo", 10) + pad("%", 10) +
@@ -105,17 +124,18 @@ void WriteFileReport(TRuleCatalogue& catalogue, const TRunState& state, const st
     log.Add("");
     log.Add("Arquivo sem registros.....");
   } else {
-    WriteErrorTable(catalogue, state, log);
+    TFileBlockReport& data = block.emplace();
+    WriteErrorTable(catalogue, state, log, data);
     log.Add(ruleLine());
     log.Add("");
-    WriteOtherCounts(state, risks, log);
+    WriteOtherCounts(state, risks, log, data);
     log.Add(ruleLine());
     log.Add("");
-    WriteComparison(state, risks, log);
+    WriteComparison(state, risks, log, data);
     if (risks) log.Add("");
     log.Add(ruleLine());
     log.Add("");
-    WriteCriticisms(state, risks, log);
+    WriteCriticisms(state, risks, log, data);
     log.Add(ruleLine());
     if (!risks) log.Add("");
     WriteObservations(risks, log);

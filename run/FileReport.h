@@ -3,16 +3,24 @@
 // error table of its rules, the OUTROS counts, the comparison of its totals
 // with the reference totals, the 18 coverage criticisms and the
 // observations. Also replaces line index 2 of the log with the insurer line.
+#include <optional>
 #include <string>
 
 #include "platform/ResultLog.h"
 #include "run/RuleCatalogue.h"
+#include "run/RunReport.h"
 #include "run/RunState.h"
 
 namespace kvr {
 
-// arquivo: the text of the file's edit box, as typed. Moves the rule cursor.
+// The log's line the insurer line replaces: the third, left blank by the
+// run's opening lines.
+inline constexpr std::size_t kInsurerLine = 2;
+
+// arquivo: the path of the file's edit box, as typed (the file system's
+// name). Moves the rule cursor. For a file with records, `block` receives
+// what the block shows, as data.
 void WriteFileReport(TRuleCatalogue& catalogue, const TRunState& state, const std::string& arquivo,
-                     TResultLog& log);
+                     TResultLog& log, std::optional<TFileBlockReport>& block);
 
 }  // namespace kvr

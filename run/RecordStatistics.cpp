@@ -2,6 +2,7 @@
 
 #include "platform/ByteOrder.h"
 #include "platform/Value.h"
+#include "run/FindingRecorder.h"
 #include "run/ReadContext.h"
 #include "table/dbf/DBFDataSet.h"
 
@@ -68,8 +69,11 @@ int CompareBytes(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-TRecordStatistics::TRecordStatistics(TSmartDBF& data, TRunState& state, bool risks)
-    : data_(data), state_(state), risks_(risks) {}
+TRecordStatistics::TRecordStatistics(TSmartDBF& data, TRunState& state, bool risks,
+                                     TFindingRecorder* findings)
+    : data_(data), state_(state), risks_(risks), findings_(findings) {
+  if (findings_) record_.emplace(data);
+}
 
 TField& TRecordStatistics::Field(TField*& cache, const char* name) {
   if (!cache) cache = &data_.FieldByName(name);
@@ -148,7 +152,7 @@ void TRecordStatistics::AddRisk() {
     codes.modality = Modality();
     if (keyed) codes_.Keep(key, codes);
   }
-  state_.criticisms.CountRiskCriticisms(codes.tipo, codes.classe, codes.cobertura);
+  Counted(state_.criticisms.CountRiskCriticisms(codes.tipo, codes.classe, codes.cobertura), codes);
 }
 
 void TRecordStatistics::AddClaim() {
@@ -172,7 +176,12 @@ void TRecordStatistics::AddClaim() {
     codes.modality = Modality();
     if (keyed) codes_.Keep(key, codes);
   }
-  state_.criticisms.CountClaimCriticisms(codes.tipo, codes.classe, codes.cobertura);
+  Counted(state_.criticisms.CountClaimCriticisms(codes.tipo, codes.classe, codes.cobertura), codes);
+}
+
+void TRecordStatistics::Counted(int criticism, const TRecordCodes& codes) {
+  if (findings_ && criticism != 0)
+    findings_->CountedInCriticism(*record_, criticism, codes.tipo, codes.classe, codes.cobertura);
 }
 
 // Unless kept, Classe and Cobertura are read once for the record: the OUTROS

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/Value.h"
+#include "run/FailureSink.h"
 #include "run/FieldBytesKey.h"
 #include "run/RunState.h"
 #include "run/VerdictCache.h"
@@ -17,12 +18,15 @@
 namespace kvr {
 
 class TField;
+class TFindingRecorder;
 class TSmartDBF;
 
 class TRecordStatistics {
  public:
   // risks: the statistics of the risks file, else those of the claims file.
-  TRecordStatistics(TSmartDBF& data, TRunState& state, bool risks);
+  // With a recorder, every record counted in a criticism is a finding.
+  TRecordStatistics(TSmartDBF& data, TRunState& state, bool risks,
+                    TFindingRecorder* findings = nullptr);
   // Adds the current record. Conversions that fail raise and end the run.
   void AddRecord();
 
@@ -43,11 +47,14 @@ class TRecordStatistics {
     bool otherClass = false, otherCoverage = false;
   };
   void CountOthers(TRecordCodes& codes, bool kept);
+  void Counted(int criticism, const TRecordCodes& codes);
   bool KeyOfCodes(uint64_t& key);
 
   TSmartDBF& data_;
   TRunState& state_;
   bool risks_;
+  TFindingRecorder* findings_;
+  std::optional<TFailedRecord> record_;  // with a recorder
   TField* date_ = nullptr;    // INICIO_VIG or D_AVISO
   TField* tipo_ = nullptr;
   TField* amount_ = nullptr;  // PREMIO or INDENIZ

@@ -74,14 +74,23 @@ std::string ScientificText(const TSignificantDigits& s, char decimalSeparator) {
   return out + "E" + std::to_string(s.exponent);
 }
 
+struct TSeparators {
+  char decimal;
+  char thousands;  // 0: none
+};
+
+TSeparators UserSeparators(bool thousands) {
+  const TFormatSettings& settings = FormatSettings();
+  return {settings.DecimalSeparator, thousands ? settings.ThousandSeparator : '\0'};
+}
+
 // The value written with `precision` significant digits, then rounded half
-// away from zero to `decimals` places; with thousands separators when asked.
-std::string FormatDecimal(long double value, int precision, int decimals, bool thousands) {
+// away from zero to `decimals` places.
+std::string FormatDecimal(long double value, int precision, int decimals, TSeparators separators) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  const TFormatSettings& settings = FormatSettings();
   const TSignificantDigits s = SignificantDigits(value, precision);
-  if (value != 0 && s.exponent + 1 > precision) return ScientificText(s, settings.DecimalSeparator);
+  if (value != 0 && s.exponent + 1 > precision) return ScientificText(s, separators.decimal);
   std::string scaled = value == 0 ? "0" : ScaledRoundedDigits(s, decimals);
   if (scaled.size() <= static_cast<size_t>(decimals))
     scaled.insert(0, decimals + 1 - scaled.size(), '0');
@@ -89,9 +98,15 @@ std::string FormatDecimal(long double value, int precision, int decimals, bool t
   const std::string fraction = scaled.substr(scaled.size() - decimals);
   const bool isZero = scaled.find_first_not_of('0') == std::string::npos;
   std::string out = s.negative && !isZero ? "-" : "";
-  out += thousands ? GroupThousands(integerPart, settings.ThousandSeparator) : integerPart;
-  if (decimals > 0) out += settings.DecimalSeparator + fraction;
+  out += separators.thousands ? GroupThousands(integerPart, separators.thousands) : integerPart;
+  if (decimals > 0) out += separators.decimal + fraction;
   return out;
+}
+
+// The number a format's text shows, read back from the same digits written
+// with "." and no thousands separator.
+double ValueOfDigits(long double value, int precision, int decimals) {
+  return std::strtod(FormatDecimal(value, precision, decimals, {'.', '\0'}).c_str(), nullptr);
 }
 
 }  // namespace
@@ -105,10 +120,18 @@ std::string ruleLine() { return std::string(80, '='); }
 
 std::string FormatInteger(int64_t value) { return std::to_string(value); }
 
-std::string FormatAmount(long double value) { return FormatDecimal(value, 15, 0, true); }
+std::string FormatAmount(long double value) { return FormatDecimal(value, 15, 0, UserSeparators(true)); }
 
-std::string FormatPercent2(long double value) { return FormatDecimal(value, 15, 2, true); }
+std::string FormatPercent2(long double value) {
+  return FormatDecimal(value, 15, 2, UserSeparators(true));
+}
 
-std::string FormatPercentFixed(long double value) { return FormatDecimal(value, 5, 2, false); }
+std::string FormatPercentFixed(long double value) {
+  return FormatDecimal(value, 5, 2, UserSeparators(false));
+}
+
+double Percent2Value(long double value) { return ValueOfDigits(value, 15, 2); }
+
+double PercentFixedValue(long double value) { return ValueOfDigits(value, 5, 2); }
 
 }  // namespace kvr

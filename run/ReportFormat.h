@@ -23,4 +23,9 @@ std::string FormatPercent2(long double value);
 // value first rounded to 5 significant digits.
 std::string FormatPercentFixed(long double value);
 
+// The numbers the two percent formats show, as numbers (for reports given as
+// data): the same rounding, the same digits.
+double Percent2Value(long double value);
+double PercentFixedValue(long double value);
+
 }  // namespace kvr

@@ -7,14 +7,20 @@ KVR_PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libcli11-dev libfmt-dev nlohmann-json3-dev
+  # Qt's own texts (dialogs, menus, buttons) in Brazilian Portuguese
+  qt6-translations-l10n
   # independent readers of the same file formats, used as test oracles
   python3 python3-dbfread pgdbf libdbd-xbase-perl
+  # the JSON report checked against its schema
+  python3-jsonschema
   # the window under a real X server, for the screenshot
   xvfb xauth xdotool imagemagick
   # free fonts metric-compatible with the window's Windows fonts
   fonts-liberation2
   # the fuzz targets
   clang-14 libclang-rt-14-dev
+  # the Debian package (cpack -G DEB works out its dependencies with dpkg-shlibdeps)
+  dpkg-dev
 )
 
 kvr_install_deps() {

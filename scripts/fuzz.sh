@@ -60,6 +60,8 @@ for t in "${targets[@]}"; do
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
            -artifact_prefix="$build/findings/$t-")
   [ -f "$KVR_ROOT/tests/fuzz/$t.dict" ] && options+=(-dict="$KVR_ROOT/tests/fuzz/$t.dict")
+  # Expression texts long enough to nest past the parser's depth limit.
+  [ "$t" = expr ] && options+=(-max_len=65536)
   ((fork > 1)) && options+=(-fork="$fork")
   [ -n "${FUZZ_SEED:-}" ] && options+=(-seed="$FUZZ_SEED")
   log="$build/fuzz_$t.log"

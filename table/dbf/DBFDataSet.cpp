@@ -18,7 +18,7 @@ constexpr uint64_t kMaxRecords = std::numeric_limits<uint32_t>::max();
 
 // The start of the open's texts about a file: TSmartDBF.InternalOpen: File "<path>".
 std::string FileText(const std::string& path) {
-  return "TSmartDBF.InternalOpen: File \"" + path + "\"";
+  return "TSmartDBF.InternalOpen: File \"" + TextOfOsPath(path) + "\"";
 }
 
 [[noreturn]] void NotDbfFile(const std::string& path) {
@@ -75,6 +75,11 @@ bool TSmartDBF::Active() const { return s_->active; }
 bool TSmartDBF::Bof() const { return !s_->active || bof_; }
 xBaseVersion TSmartDBF::DbfVersion() const { return s_->version; }
 uint8_t TSmartDBF::VersionByte() const { return s_->header.version; }
+TSmartDBF::TUpdateDate TSmartDBF::LastUpdate() const {
+  const TDBFHeader& h = s_->header;
+  return {1900 + h.updateYear, h.updateMonth, h.updateDay};
+}
+int64_t TSmartDBF::FileSize() { return s_->stream.Size(); }
 TTableFlag TSmartDBF::FoxTableFlag() const { return s_->tableFlag; }
 const std::vector<TDBFFieldDef>& TSmartDBF::DBFFieldDefs() const { return s_->defs; }
 int TSmartDBF::FieldCount() const { return static_cast<int>(s_->fields.size()); }
@@ -115,7 +120,7 @@ void TSmartDBF::OpenFile() {
   if (!s.stream.Open()) {
     TErrorContext context;
     context.os = s.stream.LastFailure();
-    throw Exception("TSmartDBF.InternalOpen: Open error \"" + DBFFileName + "\"", std::move(context));
+    throw Exception("TSmartDBF.InternalOpen: Open error \"" + TextOfOsPath(DBFFileName) + "\"", std::move(context));
   }
 
   uint8_t bytes[kDbfHeaderSize + kDbfVIIHeaderExtra];
@@ -267,7 +272,8 @@ bool TSmartDBF::ReadRecord(uint32_t recNo, uint8_t* image) {
   TProxyStream& stream = s_->stream;
   if (stream.Seek(at, TSeekOrigin::soBeginning) != at) return false;
   const int64_t got = stream.Read(image, length);
-  if (got < 0) throw Exception("TSmartDBF.GetRecord: Read error \"" + DBFFileName + "\"");
+  if (got < 0)
+    throw Exception("TSmartDBF.GetRecord: Read error \"" + TextOfOsPath(DBFFileName) + "\"");
   return got == length;
 }
 

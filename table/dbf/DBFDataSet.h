@@ -86,6 +86,13 @@ class TSmartDBF {
 
   xBaseVersion DbfVersion() const;
   uint8_t VersionByte() const;  // header byte 0 of the open file
+  // The date of last update in the open file's header, as stored: the year
+  // (1900 + the stored byte), month and day, not checked.
+  struct TUpdateDate {
+    int year, month, day;
+  };
+  TUpdateDate LastUpdate() const;
+  int64_t FileSize();  // of the open file, in bytes
   TTableFlag FoxTableFlag() const;
   const std::vector<TDBFFieldDef>& DBFFieldDefs() const;
 

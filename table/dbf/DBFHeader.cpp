@@ -97,6 +97,9 @@ void SetKind(TDBFFieldDef& def, uint8_t length, uint8_t decimals, xBaseVersion v
 TDBFHeader TDBFHeader::Decode(const uint8_t* bytes) {
   TDBFHeader header;
   header.version = bytes[0];
+  header.updateYear = bytes[1];
+  header.updateMonth = bytes[2];
+  header.updateDay = bytes[3];
   header.headerLength = ReadLE16(bytes + 8);
   header.recordLength = ReadLE16(bytes + 10);
   header.tableFlags = bytes[28];

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/Cp1252.h"
 #include "platform/Exception.h"
 
 namespace kvr {
@@ -22,7 +23,8 @@ int TDBFRecordBuffer::Fill(uint32_t recNo) {
   const int64_t wanted = std::min<int64_t>(capacity_, room) * recordLength_;
   const int64_t at = dataStart_ + static_cast<int64_t>(recNo - 1) * recordLength_;
   int64_t got = stream_.Seek(at, TSeekOrigin::soBeginning) == at ? stream_.Read(block_, wanted) : -1;
-  if (got < 0) throw Exception("TSmartDBF.GetRecord: Read error \"" + stream_.FileName + "\"");
+  if (got < 0)
+    throw Exception("TSmartDBF.GetRecord: Read error \"" + TextOfOsPath(stream_.FileName) + "\"");
   return static_cast<int>(got / recordLength_);
 }
 

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/Cp1252.h"
 
 namespace kvr {
 
@@ -97,7 +96,7 @@ bool TProxyStream::Open() {
   if (StorageType != TProxyStreamType::pstFile || FileName.empty()) return false;
   // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; Prepare
   // refuses it and clears the flag for a regular file.
-  const int fd = ::open(OsPathOf(FileName).c_str(), OpenFlagsOf(AccessMode) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(FileName.c_str(), OpenFlagsOf(AccessMode) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     failure_ = OsFailureOf(errno);
     return false;
@@ -114,7 +113,7 @@ bool TProxyStream::Create(bool noFollow) {
   // other stream holds; O_TRUNC at open would empty a file another process
   // has locked.
   const int flags = O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0);
-  const int fd = ::open(OsPathOf(FileName).c_str(), flags, 0666);
+  const int fd = ::open(FileName.c_str(), flags, 0666);
   if (fd < 0) {
     failure_ = OsFailureOf(errno);
   } else {

@@ -1,5 +1,7 @@
 #include "table/expr/ExprCompiler.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "platform/AsciiCase.h"
@@ -26,6 +28,18 @@ bool IsLargeObjectType(int t) {
 }
 
 [[noreturn]] void TypeMismatch() { throw Exception("Type mismatch in expression"); }
+
+void CheckDepth(int depth) {
+  if (depth > kMaxExpressionDepth)
+    throw Exception(fmt::format("Expression nested deeper than {} levels", kMaxExpressionDepth));
+}
+
+// A node over subtrees is one level deeper than the deepest of them.
+void TakeDepthOver(TDBFExprNode& node, const TDBFExprNode* child) {
+  if (!child) return;
+  node.depth = std::max(node.depth, child->depth + 1);
+  CheckDepth(node.depth);
+}
 
 TExprScope CombineScopes(TExprScope a, TExprScope b) {
   using S = TExprScope;
@@ -69,10 +83,19 @@ class TCompiler {
     n->right = right;
     n->dataType = type;
     n->scope = right ? CombineScopes(left->scope, right->scope) : left->scope;
+    TakeDepthOver(*n, left);
+    TakeDepthOver(*n, right);
     return n;
   }
 
+  // Each nested sub-expression (in parentheses, a function's argument, an
+  // element of an IN list) is one parser recursion deeper.
   TDBFExprNode* OrExpr() {
+    struct TNesting {
+      int& level;
+      explicit TNesting(int& l) : level(l) { CheckDepth(++level); }
+      ~TNesting() { --level; }
+    } nesting(nesting_);
     TDBFExprNode* n = AndExpr();
     while (AtWord("OR")) {
       Advance();
@@ -135,6 +158,7 @@ class TCompiler {
       TDBFExprNode* element = OrExpr();
       TypeComparison(left, element);
       n->scope = CombineScopes(n->scope, element->scope);
+      TakeDepthOver(*n, element);
       n->args.push_back(element);
       if (At(TTokenKind::RParen)) break;
       Expect(TTokenKind::Comma, "')' or ',' expected but {} found");
@@ -292,6 +316,7 @@ class TCompiler {
     if (!countStar && !At(TTokenKind::RParen)) {
       for (;;) {
         n->args.push_back(OrExpr());
+        TakeDepthOver(*n, n->args.back());
         if (At(TTokenKind::RParen)) break;
         Expect(TTokenKind::Comma, "')' or ',' expected but {} found");
       }
@@ -307,6 +332,7 @@ class TCompiler {
 
   std::vector<TToken> tokens_;
   size_t pos_ = 0;
+  int nesting_ = 0;  // the sub-expressions being parsed, one inside the other
   int options_;
   TSmartDBF& table_;
   TDBFFilterExpr& store_;

@@ -13,6 +13,13 @@
 //   primary    := function ( [ args ] ) | NULL | TRUE | FALSE | field
 //                | [field] | literal | ( or-expr )
 // Arithmetic and function calls need the extended-syntax option.
+//
+// Depth: every walk of a compiled tree (evaluation, the field list) recurses
+// down it, and the parser recurses into each parenthesis, function call and
+// IN list. Both are bounded by kMaxExpressionDepth: a tree of more levels
+// (each link of an operator chain such as a+a+...+a is one) or a text nested
+// deeper raises "Expression nested deeper than 100 levels", so no text of any
+// length can exhaust the stack.
 #include <string_view>
 
 #include "table/expr/ExprNode.h"
@@ -20,6 +27,8 @@
 namespace kvr {
 
 class TSmartDBF;
+
+inline constexpr int kMaxExpressionDepth = 100;
 
 enum TExprOptions : int {
   eoExtendedSyntax = 1,

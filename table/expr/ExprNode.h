@@ -39,6 +39,7 @@ struct TDBFExprNode {
   int width = 0;
   int digits = 0;
   int decimals = 0;
+  int depth = 1;  // the levels of the subtree this node is the root of
   TExprScope scope = TExprScope::Constant;
   int fieldIndex = -1;                    // field reference: the table's field number
   const TExprFunction* function = nullptr;  // function call

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "table/ntx/BatchSorter.h"
 
@@ -19,8 +20,10 @@ bool HasControlCharacter(const std::string& s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
 }
 
+bool FitsTheHeader(const std::string& text) { return int(text.size()) <= kNTXMaxExpressionLength; }
+
 void CheckExpressionLength(const std::string& text, const char* which) {
-  if (int(text.size()) > kNTXMaxExpressionLength)
+  if (!FitsTheHeader(text))
     throw Exception(fmt::format("TNTXIndex.CreateIndex: {} expression longer than {} characters",
                                 which, kNTXMaxExpressionLength));
 }
@@ -50,12 +53,12 @@ TNTXIndex::~TNTXIndex() {
 
 void TNTXIndex::SetKeyExpresion(const std::string& text) {
   keyExpression_ = HasControlCharacter(text) ? std::string() : text;
-  if (table_.Active()) key_.ParseExpression(keyExpression_);
+  if (table_.Active()) key_.ParseExpression(FitsTheHeader(keyExpression_) ? keyExpression_ : "");
 }
 
 void TNTXIndex::SetForExpresion(const std::string& text) {
   forExpression_ = HasControlCharacter(text) ? std::string() : text;
-  if (table_.Active()) for_.ParseExpression(forExpression_);
+  if (table_.Active()) for_.ParseExpression(FitsTheHeader(forExpression_) ? forExpression_ : "");
 }
 
 void TNTXIndex::SetNTXFileName(const std::string& path) {
@@ -86,7 +89,10 @@ void TNTXIndex::SetOrder(const std::string& name) {
   if (file_) ntxOrder_->Header.SetOrderName(order_);
 }
 
-void TNTXIndex::ParseExpressions() {
+void TNTXIndex::CheckExpressions() {
+  if (!table_.Active()) throw Exception("TNTXIndex.CreateIndex: Create index only on active DataSet");
+  CheckExpressionLength(keyExpression_, "Key");
+  CheckExpressionLength(forExpression_, "FOR");
   key_.ParseExpression(keyExpression_);
   for_.ParseExpression(forExpression_);
 }
@@ -105,11 +111,8 @@ int TNTXIndex::EvaluateKeySize() {
 // evaluated on the block in place, and the keys inserted in batches in
 // ascending order.
 void TNTXIndex::CreateIndex(bool activate, int presortBlockSize) {
-  if (!table_.Active()) throw Exception("TNTXIndex.CreateIndex: Create index only on active DataSet");
-  CheckExpressionLength(keyExpression_, "Key");
-  CheckExpressionLength(forExpression_, "FOR");
+  CheckExpressions();
   Close();
-  ParseExpressions();
   std::vector<uint8_t> buffer(size_t(std::max(table_.BufferSize, 0)), ' ');
   struct TBuildImage {
     TSmartDBF& t;
@@ -181,7 +184,8 @@ void TNTXIndex::CreateFile() {
     TErrorContext context;
     context.file = fileName_;
     context.os = stream.LastFailure();
-    throw Exception(fmt::format("TNTXIndex.CreateIndex: Create error \"{}\"", Name), std::move(context));
+    throw Exception(fmt::format("TNTXIndex.CreateIndex: Create error \"{}\"", TextOfOsPath(Name)),
+                    std::move(context));
   }
   created_ = true;
 }
@@ -214,7 +218,8 @@ void TNTXIndex::LoadRecords(uint8_t* buffer, TBatchSorter& sorter) {
     const int64_t got = data.Seek(offset, TSeekOrigin::soBeginning) == offset
                             ? data.Read(buffer, blockBytes) : -1;
     if (got < 0)
-      throw Exception(fmt::format("TNTXIndex.CreateIndex: Read error \"{}\"", table_.DBFFileName));
+      throw Exception(
+          fmt::format("TNTXIndex.CreateIndex: Read error \"{}\"", TextOfOsPath(table_.DBFFileName)));
     const int64_t records = got / recordLength;
     if (records == 0) break;
     for (int64_t i = 0; i < records; ++i) {
@@ -325,6 +330,10 @@ uint32_t TNTXIndex::SeekEntry(std::string_view key, bool partial, bool softSeek,
                           [this](uint32_t r) { return table_.RecordAccepted(r); });
 }
 
+void TNTXIndex::PrefetchSearches(const std::vector<std::string_view>& keys) {
+  if (table_.Active() && file_) file_->PrefetchSearches(keys);
+}
+
 TDBFNTX::TDBFNTX(std::string componentName)
     : TSmartDBF(std::move(componentName)),
       indexDefs_([] { return std::make_unique<TNTXBag>(); }),
@@ -358,6 +367,14 @@ TDBFNTX::TKeySearch TDBFNTX::PrepareKeySearch(const std::vector<TValue>& values,
   // by the leading part the values give.
   const bool partial = partialKey || count > 1;
   return {index, index->EvaluateKeyFromValues(fields, values, partial), partial};
+}
+
+void TDBFNTX::PrefetchKeySearches(const std::vector<const TKeySearch*>& searches) {
+  if (searches.empty() || !searches.front()->index) return;
+  std::vector<std::string_view> keys;
+  keys.reserve(searches.size());
+  for (const TKeySearch* search : searches) keys.push_back(search->key);
+  searches.front()->index->PrefetchSearches(keys);
 }
 
 uint32_t TDBFNTX::FindKey(const TKeySearch& search) {

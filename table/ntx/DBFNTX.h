@@ -56,7 +56,8 @@ class TNTXIndex : public TIndex {
 
   // Texts holding a character below 32 are stored as "". On an open table
   // the text is parsed at once (an unknown field raises the table's
-  // field-not-found error).
+  // field-not-found error), unless it is longer than an NTX header holds:
+  // that text is never parsed, and CreateIndex refuses it.
   // Kept on purpose: KeyExpresion, ForExpresion are the engine's property
   // names as its users know them.
   const std::string& KeyExpresion() const { return keyExpression_; }
@@ -70,6 +71,11 @@ class TNTXIndex : public TIndex {
   // activates the index.
   void SetCreateNow(bool create);
   void CreateIndex(bool activate, int presortBlockSize);
+  // The errors CreateIndex raises about the two expressions (a text too
+  // long, checked before parsing; a parse error), on the open table and
+  // without touching any file: a caller that makes a file for the build can
+  // make it after this.
+  void CheckExpressions();
   // Whether CreateIndex created (and so owns) the file at NTXFileName, even
   // when the build then failed; the file stays on disk until removed.
   bool Created() const { return created_; }
@@ -93,13 +99,13 @@ class TNTXIndex : public TIndex {
   std::string EvaluateKeyFromValues(std::string_view fieldList, const std::vector<TValue>& values,
                                     bool partial) override;
   uint32_t SeekEntry(std::string_view key, bool partial, bool softSeek, uint32_t recNo) override;
+  void PrefetchSearches(const std::vector<std::string_view>& keys) override;
 
   // Whether this index uses bag (told before the bag goes).
   bool Uses(const TDBFIndexBag& bag) const { return bag_ == &bag; }
   void LetGoOfBag();
 
  private:
-  void ParseExpressions();
   int EvaluateKeySize();
   void DefineBagAndOrder();
   void CreateFile();
@@ -145,6 +151,10 @@ class TDBFNTX : public TSmartDBF {
   };
   TKeySearch PrepareKeySearch(const std::vector<TValue>& values, bool partialKey = false);
   uint32_t FindKey(const TKeySearch& search);
+  // A hint before FindKey on each of searches (all of the same index): the
+  // index may fetch the pages they will read all at once, so that their
+  // memory waits overlap. Changes nothing.
+  void PrefetchKeySearches(const std::vector<const TKeySearch*>& searches);
   uint32_t FindKey(const std::vector<TValue>& values, bool partialKey = false) {
     return FindKey(PrepareKeySearch(values, partialKey));
   }

@@ -1,13 +1,17 @@
 // Criticar from the window against `kvr-cli criticar` on the same files: the
 // log, the invalid-date messages and a run-ending error must be the same.
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTextBlock>
 #include <QtTest>
+#include <algorithm>
 
 #include "platform/Cp1252.h"
 #include "tests/app/TestWindow.h"
@@ -46,16 +50,24 @@ struct TCliRun {
 };
 
 TCliRun RunCli(const std::string& folder, const std::string& risks, const std::string& claims,
-               const QString& output) {
+               const QString& output, const QStringList& more = {}) {
   QProcess cli;
-  cli.start(KVR_CLI, {"criticar", "--program-dir", QString::fromStdString(folder), "--output", output,
-                      QString::fromStdString(risks), QString::fromStdString(claims)});
+  cli.start(KVR_CLI, QStringList{"criticar", "--program-dir", QString::fromStdString(folder), "--output",
+                                 output} + more +
+                         QStringList{QString::fromStdString(risks), QString::fromStdString(claims)});
   TCliRun run;
   if (!cli.waitForFinished(60000)) return run;
   run.exitCode = cli.exitCode();
   run.stderrLines = QString::fromUtf8(cli.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
   run.log = ReadLog(output);
   return run;
+}
+
+const QString kFindingsType = QString::fromUtf8("Ocorr\u00eancias por registro (*.csv)");
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 QStringList Shown(const TResultLog& log) {
@@ -92,6 +104,27 @@ class TRunFiles {
   std::string risks, claims;
 };
 
+// The runs compared with kvr-cli: the tests' small catalogue, and the
+// example data with the catalogue in the program folder (invalid dates,
+// claims without policy).
+struct TRunCase {
+  std::string folder;  // empty: the program folder
+  std::string risks, claims;
+};
+
+std::vector<TRunCase> RunCases(const TRunFiles& files) {
+  const std::string examples = KVR_EXAMPLES_DIR;
+  return {{files.folder.Folder(), files.risks, files.claims},
+          {"", examples + "/riscos.dbf", examples + "/sinistros.dbf"}};
+}
+
+void RunInWindow(TTestWindow& w, const TRunCase& c) {
+  w.programFolder = c.folder;
+  w.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(c.risks));
+  w.Control<QLineEdit>("edArqSinistro")->setText(QString::fromStdString(c.claims));
+  w.btnOkClick();
+}
+
 }  // namespace
 
 class CriticarTest : public QObject {
@@ -103,20 +136,9 @@ class CriticarTest : public QObject {
   // its export and its message boxes are those of kvr-cli.
   void WindowLogExportAndMessagesAreThoseOfTheBatchRun() {
     TRunFiles files;
-    const QString examples = KVR_EXAMPLES_DIR;
-    const struct {
-      std::string folder;  // empty: the program folder
-      std::string risks, claims;
-    } cases[] = {
-        {files.folder.Folder(), files.risks, files.claims},
-        {"", (examples + "/riscos.dbf").toStdString(), (examples + "/sinistros.dbf").toStdString()},
-    };
-    for (const auto& c : cases) {
+    for (const TRunCase& c : RunCases(files)) {
       TTestWindow w;
-      w.programFolder = c.folder;
-      w.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(c.risks));
-      w.Control<QLineEdit>("edArqSinistro")->setText(QString::fromStdString(c.claims));
-      w.btnOkClick();
+      RunInWindow(w, c);
       const QString exported = QString::fromStdString(files.folder.Path("export.txt"));
       w.answers = {exported};
       w.btnExportaClick();
@@ -124,9 +146,11 @@ class CriticarTest : public QObject {
       const TCliRun cli = RunCli(w.ProgramFolder(), c.risks, c.claims,
                                  QString::fromStdString(files.folder.Path("cli.txt")));
       QCOMPARE(cli.exitCode, 0);
+      // The window's log streams into its spool, which the export copies.
+      const TResultLog windowLog = ReadLog(exported);
       QVERIFY(w.Log().Count() > 20);
-      QCOMPARE(test::MaskedLog(w.Log()), test::MaskedLog(cli.log));
-      QCOMPARE(test::MaskedLog(ReadLog(exported)), test::MaskedLog(cli.log));
+      QCOMPARE(w.Log().Count(), windowLog.Count());
+      QCOMPARE(test::MaskedLog(windowLog), test::MaskedLog(cli.log));
       QStringList boxes;
       for (const auto& box : w.boxes) {
         QCOMPARE(box.icon, QMessageBox::NoIcon);
@@ -134,9 +158,140 @@ class CriticarTest : public QObject {
       }
       QCOMPARE(boxes, cli.stderrLines);
       QVERIFY(!boxes.isEmpty());
-      QTRY_COMPARE(Blocks(w.Control<QPlainTextEdit>("edLog")), Shown(w.Log()));
+      QTRY_COMPARE(Blocks(w.Control<QPlainTextEdit>("edLog")), Shown(windowLog));
       QCOMPARE(w.Control<QProgressBar>("ProgressBar")->value(), 0);
     }
+  }
+
+  // The export dialog's second file type saves the last run's findings: the
+  // file kvr-cli --findings writes for the same files.
+  void FindingsExportIsTheBatchFindingsFile() {
+    TRunFiles files;
+    for (const TRunCase& c : RunCases(files)) {
+      TTestWindow w;
+      RunInWindow(w, c);
+      const QString typed = QString::fromStdString(files.folder.Path("ocorrencias"));  // .csv added
+      w.answers = {typed};
+      w.fileTypes = {kFindingsType};
+      w.boxes.clear();
+      w.btnExportaClick();
+      const QString cliFindings = QString::fromStdString(files.folder.Path("cli.csv"));
+      const TCliRun cli = RunCli(w.ProgramFolder(), c.risks, c.claims,
+                                 QString::fromStdString(files.folder.Path("cli.txt")),
+                                 {"--findings", cliFindings});
+      QCOMPARE(cli.exitCode, 0);
+      const QByteArray exported = ReadAll(typed + ".csv");
+      QVERIFY(exported.count("\r\n") > 2);
+      QCOMPARE(exported, ReadAll(cliFindings));
+      QVERIFY(w.opened.empty());
+      QCOMPARE(w.boxes.size(), std::size_t{1});
+      QVERIFY2(w.boxes[0].text.contains(typed + ".csv"), qPrintable(w.boxes[0].text));
+    }
+  }
+
+  void BeforeAnyRunTheFindingsExportHoldsTheHeaderAlone() {
+    QTemporaryDir dir;
+    TTestWindow w;
+    QCOMPARE(w.Control<QFileDialog>("SaveDialog1")->nameFilters(),
+             QStringList({"Resultado KVR (*)", kFindingsType}));
+    w.answers = {dir.filePath("f.csv")};
+    w.fileTypes = {kFindingsType};
+    w.btnExportaClick();
+    QCOMPARE(ReadAll(dir.filePath("f.csv")),
+             QByteArray("\xEF\xBB\xBFtabela;arquivo;registro;apolice;endosso;item;campo;verificacao;valor;depende\r\n"));
+  }
+
+  // The findings stay in a temporary file, a new one for every run, removed
+  // when the next run starts and when the window goes.
+  void FindingsFileLivesUntilTheNextRunOrTheWindowGoes() {
+    QTemporaryDir temp;
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    const auto findingsFiles = [&] {
+      return QDir(temp.path()).entryList({"kvr-ocorrencias-*"}, QDir::Files | QDir::Hidden);
+    };
+    TRunFiles files;
+    {
+      TTestWindow w;
+      w.programFolder = files.folder.Folder();
+      w.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(files.risks));
+      w.btnOkClick();
+      const QStringList first = findingsFiles();
+      QCOMPARE(first.size(), 1);
+      w.btnOkClick();
+      const QStringList second = findingsFiles();
+      QCOMPARE(second.size(), 1);
+      QVERIFY(second != first);
+    }
+    QCOMPARE(findingsFiles(), QStringList());
+    qputenv("TMPDIR", savedTemp);
+  }
+
+  // Checked, the box's check box silences the rest of the run's invalid
+  // dates; the dates are still findings, and the next run shows them again.
+  void InvalidDateBoxesCanBeSilencedForTheRestOfTheRun() {
+    TRunFiles files;
+    const std::string risks = files.folder.WriteData(
+        "datas.dbf", test::RiskFields(),
+        {RiskRecord("00001", "A1", "1", "1", "3", "180", "20210230", "1"),
+         RiskRecord("00001", "A2", "1", "1", "3", "180", "20210231", "1"),
+         RiskRecord("00001", "A3", "1", "1", "3", "180", "20210431", "1"),
+         RiskRecord("00001", "A4", "1", "1", "3", "180", "20210229", "1")});
+    TTestWindow w;
+    w.programFolder = files.folder.Folder();
+    w.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(risks));
+    const QString box = QString::fromUtf8("N\u00e3o mostrar mais nesta execu\u00e7\u00e3o");
+    w.checks = {false, true};
+    w.btnOkClick();
+    QCOMPARE(w.boxes.size(), std::size_t{2});
+    QCOMPARE(w.boxes[0].text, QString("Data Inv\u00e1lida : 20210230"));
+    QCOMPARE(w.boxes[1].text, QString("Data Inv\u00e1lida : 20210231"));
+    for (const auto& b : w.boxes) QCOMPARE(b.checkBox, box);
+    QDir folder(QString::fromStdString(files.folder.Folder()));
+    w.answers = {folder.filePath("datas.csv")};
+    w.fileTypes = {kFindingsType};
+    w.btnExportaClick();
+    QCOMPARE(ReadAll(folder.filePath("datas.csv")).count(";data;"), 4);
+    w.boxes.clear();
+    w.btnOkClick();
+    QCOMPARE(w.boxes.size(), std::size_t{4});
+    // Other messages keep their plain box.
+    w.ShowMessage("x");
+    QCOMPARE(w.boxes.back().checkBox, QString());
+  }
+
+  // Files picked under names Windows-1252 cannot spell, with the program
+  // folder under one too: the run completes, the log shows "?" for those
+  // characters, and the export under such a name is written.
+  void PickedFilesUnderAnyNameRunAndExport() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QString::fromUtf8("programa \xe6\x97\xa5\xe6\x9c\xac"));
+    const QString risks = dir.filePath(QString::fromUtf8("riscos \xf0\x9f\x98\x80.dbf"));
+    const QString claims = dir.filePath(QString::fromUtf8("\xe7\xb4\xa2 sinistros.dbf"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString examples = KVR_EXAMPLES_DIR;
+    for (const char* name : {"tabelas.dbf", "anexos.dbf", "DadosQdl.DBF"})
+      QVERIFY(QFile::copy(examples + "/" + name, folder + "/" + name));
+    QVERIFY(QFile::copy(examples + "/riscos.dbf", risks));
+    QVERIFY(QFile::copy(examples + "/sinistros.dbf", claims));
+
+    TTestWindow w;
+    w.programFolder = QFile::encodeName(folder).toStdString() + "/";
+    const QString exported = folder + QString::fromUtf8("/resultado \xe6\x97\xa5.txt");
+    w.answers = {risks, claims, exported};
+    w.SpeedButton4Click();
+    w.SpeedButton3Click();
+    w.btnOkClick();
+    w.btnExportaClick();
+    for (const auto& box : w.boxes) QCOMPARE(box.icon, QMessageBox::NoIcon);  // no error
+    // The window's log streams into its spool, which the export copies.
+    const TResultLog windowLog = ReadLog(exported);
+    QCOMPARE(windowLog.Count(), w.Log().Count());
+    const std::vector<std::string>& lines = windowLog.Lines();
+    for (const QString& shown : {dir.filePath("riscos ?.dbf"), dir.filePath("? sinistros.dbf")})
+      QVERIFY2(std::find(lines.begin(), lines.end(), "Arquivo: " + shown.toStdString()) != lines.end(),
+               qPrintable(shown));
+    QVERIFY(!QFile::exists(folder + "/apolice.ntx"));
   }
 
   // The error box shows the message the batch run ends with (its last line

@@ -2,8 +2,10 @@
 // The fixture of the window's tests: the window with its modal seams
 // answered by the test, and the registry of the QTest classes that the one
 // test executable runs.
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -17,24 +19,34 @@
 
 namespace kvr {
 
-// The window with its modal seams answered by the test.
+// The window with its modal seams answered by the test. Unless told to
+// keep them, the folders the dialogs remember are forgotten first, so each
+// window starts as on a first run.
 class TTestWindow : public TfrmInicio {
  public:
+  explicit TTestWindow(bool keepRememberedFolders = false) {
+    if (!keepRememberedFolders) QSettings("kvr", "kvr").clear();
+  }
+
   struct TBox {
     QMessageBox::Icon icon;
     QString title, text, detailedText;
     QMessageBox::StandardButtons buttons;
     bool parentless;
     Qt::WindowModality modality;
+    QString checkBox;  // the check box's text, empty without one
   };
 
   std::deque<std::optional<QString>> answers;  // per dialog opening: a name, or cancel
+  std::deque<QString> fileTypes;  // per dialog opening while not empty: the file type chosen
+  std::deque<bool> checks;        // per box with a check box while not empty: checked or not
   QStringList dialogStartNames;                // the name each opening starts from
   std::vector<TBox> boxes;
   std::vector<QUrl> opened;
   bool openSucceeds = true;
   int unexpectedDialogs = 0;
   std::string programFolder;  // the executable's folder when empty
+  QString executableFolder;   // the real one when empty
 
   template <typename T>
   T* Control(const char* name) {
@@ -46,8 +58,12 @@ class TTestWindow : public TfrmInicio {
   }
 
  protected:
-  std::optional<QString> ExecuteDialog(QFileDialog&, const QString& startName) override {
+  std::optional<QString> ExecuteDialog(QFileDialog& dialog, const QString& startName) override {
     dialogStartNames << startName;
+    if (!fileTypes.empty()) {
+      dialog.selectNameFilter(fileTypes.front());
+      fileTypes.pop_front();
+    }
     if (answers.empty()) {
       ++unexpectedDialogs;
       return std::nullopt;
@@ -58,11 +74,19 @@ class TTestWindow : public TfrmInicio {
   }
   void ExecuteMessageBox(QMessageBox& box) override {
     boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.detailedText(),
-                     box.standardButtons(), box.parentWidget() == nullptr, box.windowModality()});
+                     box.standardButtons(), box.parentWidget() == nullptr, box.windowModality(),
+                     box.checkBox() ? box.checkBox()->text() : QString()});
+    if (box.checkBox() && !checks.empty()) {
+      box.checkBox()->setChecked(checks.front());
+      checks.pop_front();
+    }
   }
   bool OpenUrl(const QUrl& url) override {
     opened.push_back(url);
     return openSucceeds;
+  }
+  QString ExecutableFolder() const override {
+    return executableFolder.isEmpty() ? TfrmInicio::ExecutableFolder() : executableFolder;
   }
 };
 

@@ -157,10 +157,11 @@ void CheckScenario(const TScenario& scenario, const TAuditLocale& locale) {
   TTempDir dir;
   TExpectedLog expected(locale);
   const TCase c = scenario(dir, expected);
-  const std::string logPath = dir.Path("log.txt");
+  const std::string outputFolder = c.outputFolder.empty() ? dir.Dir() : c.outputFolder;
+  const std::string logPath = outputFolder + "/log.txt";
   const TCliResult result = RunCli(
       {"criticar", "--program-dir", dir.Dir(), "--output", logPath, c.risks, c.claims}, locale.name,
-      dir.Dir());
+      outputFolder, c.launcher);
   EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
 
   std::vector<std::string> lines = ExportedLines(ReadFileBytes(logPath));

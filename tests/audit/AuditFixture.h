@@ -61,6 +61,11 @@ struct TCase {
   // Checks of the files left behind, run after the run while the case's
   // folder still exists; none when empty.
   std::function<void()> afterRun;
+  // Where the exported log and the child's output go; the case's folder
+  // when empty.
+  std::string outputFolder;
+  // The command that starts kvr-cli (RunCli); kvr-cli itself when empty.
+  std::vector<std::string> launcher;
 };
 
 // Builds a case's files in `dir` and writes the log it must produce.

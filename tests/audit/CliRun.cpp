@@ -38,10 +38,11 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }  // namespace
 
 TCliResult RunCli(const std::vector<std::string>& args, const std::string& locale,
-                  const std::string& scratchDir) {
+                  const std::string& scratchDir, const std::vector<std::string>& launcher) {
   const std::string outPath = scratchDir + "/cli.stdout";
   const std::string errPath = scratchDir + "/cli.stderr";
-  std::vector<std::string> argv{KVR_CLI_PATH};
+  std::vector<std::string> argv = launcher;
+  argv.push_back(KVR_CLI_PATH);
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> env = ChildEnvironment(locale);
   std::vector<char*> argvPointers = Pointers(argv);
@@ -53,7 +54,7 @@ TCliResult RunCli(const std::vector<std::string>& args, const std::string& local
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   const int spawned =
-      posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argvPointers.data(), envPointers.data());
+      posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, argvPointers.data(), envPointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw Exception("cannot start " + argv[0]);
 

@@ -14,8 +14,10 @@ struct TCliResult {
 
 // Runs KVR_CLI_PATH with `args`, the environment's locale variables replaced
 // by LC_ALL = LANG = `locale`; the child's output goes through files in
-// `scratchDir`. Raises kvr::Exception when the child cannot be started.
+// `scratchDir`. A `launcher` (a command and its arguments, looked up on the
+// PATH) runs kvr-cli in its stead, e.g. as another user. Raises
+// kvr::Exception when the child cannot be started.
 TCliResult RunCli(const std::vector<std::string>& args, const std::string& locale,
-                  const std::string& scratchDir);
+                  const std::string& scratchDir, const std::vector<std::string>& launcher = {});
 
 }  // namespace kvr::test

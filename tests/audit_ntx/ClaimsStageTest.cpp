@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
+#include "tests/audit/CliRun.h"
 #include "tests/audit/ScenarioTest.h"
 #include "tests/audit/StandardFiles.h"
 #include "tests/audit_ntx/FileSizeLimit.h"
@@ -477,22 +480,72 @@ const std::vector<TNamedScenario> kFailedRuns = {
 
 KVR_AUDIT_SCENARIOS(ClaimsStageFails, kFailedRuns);
 
-// A program folder the user may not write to: the build fails with the
-// create error. Root writes anywhere, so the case needs another user.
-TEST(ClaimsStageFolder, UnwritableProgramFolderGivesCreateError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+// A program folder that cannot take apolice.ntx, for want of permission or
+// on a read-only file system: the index goes to a private folder under
+// TMPDIR (the runtime folder left out of the child's environment), the run
+// completes as it would have, and neither folder keeps anything of it.
+struct TUnwritableFolder {
+  const char* name;
+  // The command words put before kvr-cli to run it against `folder`.
+  std::function<std::vector<std::string>(const std::string& folder)> launcher;
+  bool needsRoot;  // false: a user other than root does it with chmod alone
+};
+
+inline void PrintTo(const TUnwritableFolder& f, std::ostream* os) { *os << f.name; }
+
+// Root writes into any folder, so root runs kvr-cli as nobody.
+std::vector<std::string> AsUserWhoCannotWrite(const std::string& folder) {
+  EXPECT_EQ(chmod(folder.c_str(), 0555), 0);
+  if (geteuid() != 0) return {};
+  return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+}
+
+// A read-only bind mount of the folder over itself, seen only by kvr-cli.
+std::vector<std::string> OnReadOnlyMount(const std::string& folder) {
+  return {"unshare", "-m", "sh", "-c", "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"", folder};
+}
+
+// The words before kvr-cli for a run against `folder` with the private
+// folder made under `temporary`.
+std::vector<std::string> Launcher(const TUnwritableFolder& unwritable, const std::string& folder,
+                                  const std::string& temporary) {
+  std::vector<std::string> launcher = {"env", "-u", "XDG_RUNTIME_DIR", "TMPDIR=" + temporary};
+  for (std::string& word : unwritable.launcher(folder)) launcher.push_back(std::move(word));
+  return launcher;
+}
+
+class ClaimsStageFolder : public ::testing::TestWithParam<TUnwritableFolder> {};
+
+TEST_P(ClaimsStageFolder, UnwritableProgramFolderPutsTheIndexInAPrivateFolder) {
+  const TUnwritableFolder& unwritable = GetParam();
+  if (unwritable.needsRoot && geteuid() != 0) GTEST_SKIP() << "needs root";
+  TTempDir output, temporary;
+  for (const TTempDir* d : {&output, &temporary}) ASSERT_EQ(chmod(d->Dir().c_str(), 0777), 0);
+  {
+    TTempDir probe;
+    const int status = RunCli({"--help"}, "C", output.Dir(), Launcher(unwritable, probe.Dir(), temporary.Dir())).exitStatus;
+    chmod(probe.Dir().c_str(), 0755);
+    if (status != 0) GTEST_SKIP() << "kvr-cli cannot be started that way here";
+  }
   CheckScenario(
-      [](const TTempDir& dir, TExpectedLog& log) {
-        TCase c = PolicyFilesFail(dir, log, kCreateError);
-        EXPECT_EQ(chmod(dir.Dir().c_str(), 0555), 0);
-        c.afterRun = [folder = dir.Dir(), noIndex = c.afterRun] {
+      [&](const TTempDir& dir, TExpectedLog& log) {
+        TCase c = FoundAndMissing(dir, log);
+        c.launcher = Launcher(unwritable, dir.Dir(), temporary.Dir());
+        c.outputFolder = output.Dir();
+        c.afterRun = [programFolder = dir.Dir(), noIndex = c.afterRun, &temporary] {
           noIndex();
-          chmod(folder.c_str(), 0755);
+          EXPECT_TRUE(std::filesystem::is_empty(temporary.Dir())) << "the private folder was left behind";
+          chmod(programFolder.c_str(), 0755);
         };
         return c;
       },
       kBrazil);
 }
+
+INSTANTIATE_TEST_SUITE_P(, ClaimsStageFolder,
+                         ::testing::Values(TUnwritableFolder{"NoPermission", AsUserWhoCannotWrite, false},
+                                           TUnwritableFolder{"ReadOnlyFileSystem", OnReadOnlyMount, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kvr::test

@@ -121,6 +121,37 @@ TEST_F(CliBadInputTest, IndexBuildFailingMidwayKeepsTheOldOutputAndLeavesNoFile)
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Dir()), fs::directory_iterator()), 5);
 }
 
+// Keys and FOR conditions of any length or depth end with a clear error
+// before any file is made: nothing is left beside the output, not even by a
+// process that a stack overflow would kill.
+TEST_F(CliBadInputTest, IndexRefusesExpressionsTooLongOrDeepBeforeMakingAFile) {
+  const std::string dbf = Write("riscos.dbf", TDbfBuilder().Field("APOLICE", 'C', 10)
+                                                  .Record({"1"}).Bytes());
+  const std::string parens = std::string(10000, '(') + "apolice" + std::string(10000, ')');
+  const std::string deep = std::string(101, '(') + "apolice" + std::string(101, ')');
+  std::string chain = "apolice";
+  for (int i = 0; i < 10000; ++i) chain += "+apolice";
+  const std::string tooDeep = "Expression nested deeper than 100 levels\n";
+  const struct {
+    std::string key, forCondition, error;
+  } cases[] = {
+      {parens, "", "TNTXIndex.CreateIndex: Key expression longer than 255 characters\n"},
+      {chain, "", "TNTXIndex.CreateIndex: Key expression longer than 255 characters\n"},
+      {"apolice", parens, "TNTXIndex.CreateIndex: FOR expression longer than 255 characters\n"},
+      {deep, "", tooDeep},
+      {"apolice", "apolice = " + deep, tooDeep},
+  };
+  const auto files = std::distance(fs::directory_iterator(dir_.Dir()), fs::directory_iterator());
+  for (const auto& c : cases) {
+    const TCliResult r = RunCli({"index", "--key", c.key, "--for", c.forCondition, "--output",
+                                 dir_.Path("apolice.ntx"), dbf});
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Dir()), fs::directory_iterator()), files)
+        << c.error;
+  }
+}
+
 TEST_F(CliBadInputTest, PathsWithBlanksAndNonAsciiLettersWorkInEveryCommand) {
   const std::string risks = Write("riscos de teste \xc3\xa7\xc3\xa3o.dbf",
                                   TDbfBuilder().Field("APOLICE", 'C', 10).Field("ITEM", 'C', 4)

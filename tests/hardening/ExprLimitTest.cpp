@@ -1,13 +1,16 @@
-// Expressions that would build texts of any length (a key given to
-// kvr-cli index is user input): each is refused with the evaluator's error
-// before the memory is taken, while texts up to the widest character field
-// still evaluate.
+// Expressions that would build texts of any length or trees of any depth (a
+// key given to kvr-cli index is user input): each is refused with the
+// evaluator's or the parser's error before the memory or the stack is taken,
+// while texts up to the widest character field and trees up to the depth
+// limit still evaluate.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Exception.h"
+#include "table/expr/ExprCompiler.h"
 #include "table/expr/ExprParser.h"
 #include "table/ntx/DBFNTX.h"
 #include "tests/support/DbfBuilder.h"
@@ -61,6 +64,46 @@ TEST_F(ExprLimitTest, TextsBeyondTheWidestFieldAreRefused) {
       {"strtran(space(200), ' ', space(300))", "60000"},
   };
   for (const Case& c : cases) EXPECT_EQ(KeyOf(c.text), c.outcome) << c.text;
+}
+
+// A text of `levels` levels of one nesting construct around a field.
+struct TNesting {
+  const char* what;
+  std::string open, inner, close;  // repeated, once, repeated
+  int levelsBeyond;                // the levels that the text adds to its repeats
+};
+
+std::string Nested(const TNesting& n, int levels) {
+  std::string text;
+  const int repeats = levels - n.levelsBeyond;
+  for (int i = 0; i < repeats; ++i) text += n.open;
+  text += n.inner;
+  for (int i = 0; i < repeats; ++i) text += n.close;
+  return text;
+}
+
+TEST_F(ExprLimitTest, TreesDeeperThanTheLimitAreRefusedWithoutOverflow) {
+  const std::string error = "Expression nested deeper than 100 levels";
+  ASSERT_EQ(kMaxExpressionDepth, 100);
+  const TNesting constructs[] = {
+      {"parentheses", "(", "apolice", ")", 1},
+      {"NOT chain", "not (", "apolice = 'x'", ")", 2},
+      {"function calls", "upper(", "apolice", ")", 1},
+      {"IIF branches", "iif(qtd > 1, ", "apolice", ", apolice)", 2},
+      {"IN lists", "qtd in (", "qtd", ")", 1},
+      {"+ chain (left-deep)", "", "qtd", "+qtd", 1},
+      {"- chain", "", "qtd", "-qtd", 1},
+      {"* chain", "", "qtd", "*qtd", 1},
+      {"AND chain", "", "qtd > 1", " and qtd > 1", 2},
+      {"OR chain", "", "qtd > 1", " or qtd > 1", 2},
+      {"right-deep +", "qtd+(", "qtd", ")", 1},
+  };
+  for (const TNesting& c : constructs) {
+    const std::string deepest = KeyOf(Nested(c, kMaxExpressionDepth));
+    EXPECT_EQ(deepest.find_first_not_of("0123456789"), std::string::npos) << c.what << ": " << deepest;
+    EXPECT_EQ(KeyOf(Nested(c, kMaxExpressionDepth + 1)), error) << c.what;
+    EXPECT_EQ(KeyOf(Nested(c, 100000)), error) << c.what;  // the stack would not hold these
+  }
 }
 
 }  // namespace

@@ -63,22 +63,26 @@ TEST_F(SpecialFileTest, UnreadableFileGivesTheOpenError) {
   EXPECT_EQ(status, 0);
 }
 
-TEST_F(SpecialFileTest, PathsWithBlanksAndNonAsciiLettersOpenAndAreQuotedExactly) {
-  // A path is a Windows-1252 text; the file system holds its UTF-8 name.
+TEST_F(SpecialFileTest, AnyFileNameOpensAndIsQuotedAsAWindows1252Text) {
+  // A path is the file system's name (bytes) and opens as it is; an error
+  // quotes it as a Windows-1252 text, "?" for what the code page cannot hold.
   const struct {
-    std::string text, osName;
+    std::string osName, shown;
   } names[] = {
       {"arquivo de riscos.dbf", "arquivo de riscos.dbf"},
-      {" ap\xf3lice  .dbf", " ap\xc3\xb3lice  .dbf"},
-      {"sinistros \xe7\xe3o.dbf", "sinistros \xc3\xa7\xc3\xa3o.dbf"},
+      {" ap\xc3\xb3lice  .dbf", " ap\xf3lice  .dbf"},
+      {"sinistros \xc3\xa7\xc3\xa3o \xe2\x82\xac.dbf", "sinistros \xe7\xe3o \x80.dbf"},
+      {"riscos \xe6\x97\xa5\xe6\x9c\xac.dbf", "riscos ??.dbf"},  // CJK letters
+      {"\xf0\x9f\x98\x80.dbf", "?.dbf"},                         // an emoji
+      {"latin1 \xe9.dbf", "latin1 ?.dbf"},                       // a byte that is no UTF-8
   };
   for (const auto& name : names) {
     WriteDbf(name.osName);
-    const TTableOutcome outcome = ReadTable(dir_.Path(name.text));
-    EXPECT_EQ(outcome.error, "") << name.text;
-    EXPECT_EQ(outcome.texts, std::vector<std::string>{"abcde"}) << name.text;
-    const std::string missing = dir_.Path("n\xe3o " + name.text);
-    EXPECT_EQ(OpenError(missing), OpenErrorText(missing)) << name.text;
+    const TTableOutcome outcome = ReadTable(dir_.Path(name.osName));
+    EXPECT_EQ(outcome.error, "") << name.shown;
+    EXPECT_EQ(outcome.texts, std::vector<std::string>{"abcde"}) << name.shown;
+    const std::string missing = dir_.Path("n\xc3\xa3o " + name.osName);
+    EXPECT_EQ(OpenError(missing), OpenErrorText(dir_.Path("n\xe3o " + name.shown))) << name.shown;
   }
 }
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace kvr {
 namespace {
 
@@ -30,6 +35,59 @@ TEST(ResultLog, ExportsEveryLineWithCrLfAndReplacesByIndex) {
   EXPECT_EQ(log.ExportText(), "a\r\nb\r\nc\xe7\r\n");
   log.Clear();
   EXPECT_EQ(log.ExportText(), "");
+}
+
+// With a sink each final line leaves the log at once; the lines from the
+// hold mark on stay, replaceable, until Settle passes them on.
+TEST(ResultLog, StreamsFinalLinesAndHoldsTheOnesThatMayChange) {
+  TResultLog log;
+  std::vector<std::string> out;
+  std::vector<std::pair<TResultLog::Change, std::size_t>> told;
+  log.SetListener([&](TResultLog::Change c, std::size_t i) {
+    told.emplace_back(c, i);
+    if (c != TResultLog::Change::Cleared) {
+      EXPECT_GE(i, log.First()) << "told of a line no longer kept";
+    }
+  });
+  log.Add("kept before the sink");
+  log.SetSink([&](const std::string& line) { out.push_back(line); });
+  EXPECT_EQ(out, std::vector<std::string>{"kept before the sink"});
+  log.Clear();
+  out.clear();
+  log.HoldFrom(2);
+  for (const char* line : {"a", "b", "", "d"}) log.Add(line);
+  EXPECT_EQ(out, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(log.First(), 2u);
+  EXPECT_EQ(log.Count(), 4u);
+  log.Replace(2, "c");
+  log.Replace(0, "too late");  // already passed on: nothing changes
+  EXPECT_EQ(log[2], "c");
+  log.Settle();
+  log.Add("e");
+  EXPECT_EQ(out, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  EXPECT_EQ(log.First(), log.Count());
+  EXPECT_EQ(told.back(), std::make_pair(TResultLog::Change::Added, std::size_t(4)));
+  // Clearing starts the count again and lifts the mark.
+  log.Clear();
+  log.Add("f");
+  EXPECT_EQ(out.back(), "f");
+  EXPECT_EQ(log.Count(), 1u);
+}
+
+// A sink that raises keeps the line it refused: nothing is lost.
+TEST(ResultLog, ALineTheSinkRefusesStaysKept) {
+  TResultLog log;
+  bool refuse = true;
+  std::vector<std::string> out;
+  log.SetSink([&](const std::string& line) {
+    if (refuse) throw std::runtime_error("full");
+    out.push_back(line);
+  });
+  EXPECT_THROW(log.Add("x"), std::runtime_error);
+  EXPECT_EQ(log.First(), 0u);
+  refuse = false;
+  log.Add("y");
+  EXPECT_EQ(out, (std::vector<std::string>{"x", "y"}));
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+#include "cli/JsonReport.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Cp1252.h"
+#include "platform/DateTime.h"
+
+namespace kvr::cli {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string Utf8(const std::string& text) { return Cp1252ToUtf8(text); }
+
+template <typename T>
+ordered_json OrNull(const std::optional<T>& value) {
+  return value ? ordered_json(*value) : ordered_json(nullptr);
+}
+
+ordered_json TextOrNull(const std::optional<std::string>& text) {
+  return text ? ordered_json(Utf8(*text)) : ordered_json(nullptr);
+}
+
+// A local date and time with the offset the local zone had then.
+ordered_json IsoTime(TDateTime value) {
+  if (value == 0) return nullptr;
+  int year, month, day, hour, minute, second, msec;
+  DecodeDate(value, year, month, day);
+  DecodeTime(value, hour, minute, second, msec);
+  std::tm local{};
+  local.tm_year = year - 1900, local.tm_mon = month - 1, local.tm_mday = day;
+  local.tm_hour = hour, local.tm_min = minute, local.tm_sec = second;
+  local.tm_isdst = -1;
+  std::mktime(&local);
+  const long offset = local.tm_gmtoff / 60;
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", year, month, day,
+                hour, minute, second, offset < 0 ? '-' : '+', std::labs(offset) / 60,
+                std::labs(offset) % 60);
+  return text;
+}
+
+// The header's date of last update, or null when it is no calendar date.
+ordered_json UpdateDate(const TPassReport& pass) {
+  TDateTime date;
+  if (!TryEncodeDate(pass.updateYear, pass.updateMonth, pass.updateDay, date)) return nullptr;
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", pass.updateYear, pass.updateMonth,
+                pass.updateDay);
+  return text;
+}
+
+ordered_json RulesOf(const TFileBlockReport& block) {
+  ordered_json rules = ordered_json::array();
+  for (const TRuleLineReport& r : block.rules)
+    rules.push_back({{"campo", Utf8(r.campo)},
+                     {"erro_nulo", r.erroNulo},
+                     {"percentual_nulo", r.percentNulo},
+                     {"erro_dom", r.erroDom},
+                     {"percentual_dom", r.percentDom}});
+  return rules;
+}
+
+ordered_json ComparisonOf(const TFileBlockReport& block) {
+  ordered_json rows = ordered_json::array();
+  for (const TComparisonReport& c : block.comparison)
+    rows.push_back({{"modalidade", Utf8(c.modalidade)},
+                    {"valor_qdl", c.valorQdl},
+                    {"valor_arquivo", c.valorArquivo},
+                    {"diferenca", OrNull(c.diferenca)}});
+  return rows;
+}
+
+ordered_json CriticismsOf(const TFileBlockReport& block) {
+  ordered_json rows = ordered_json::array();
+  int number = 0;
+  for (const TCriticismReport& c : block.criticisms)
+    rows.push_back({{"numero", ++number},
+                    {"rotulo", Utf8(c.label)},
+                    {"quantidade", c.count},
+                    {"percentual", c.percent}});
+  return rows;
+}
+
+ordered_json BlockOf(const std::optional<TFileBlockReport>& block) {
+  if (!block) return nullptr;
+  return {{"regras", RulesOf(*block)},
+          {"outros",
+           {{"classe", block->otherClassCount},
+            {"cobertura", block->otherCoverageCount},
+            {"tipo_franq", OrNull(block->otherDeductibleCount)}}},
+          {"comparacao", ComparisonOf(*block)},
+          {"criticas", CriticismsOf(*block)}};
+}
+
+ordered_json PassOf(const TPassReport& pass) {
+  ordered_json errors = ordered_json::array();
+  for (const std::string& line : pass.errorLines) errors.push_back(Utf8(line));
+  return {{"tabela", Utf8(pass.tabela)},
+          {"ordem", pass.ordem},
+          {"tipo", pass.risks ? "riscos" : "sinistros"},
+          {"arquivo", Utf8(pass.arquivo)},
+          {"tamanho_bytes", pass.fileSize},
+          {"versao", pass.versionByte},
+          {"ultima_atualizacao", UpdateDate(pass)},
+          {"registros_no_arquivo", pass.fileRecords},
+          {"total_registros", pass.recordCount},
+          {"estrutura_ok", pass.structureOk},
+          {"aceito", pass.accepted},
+          {"erros", errors},
+          {"datas_invalidas", pass.invalidDates},
+          {"relatorio", BlockOf(pass.block)}};
+}
+
+ordered_json ClaimsOf(const std::optional<TClaimsSummaryReport>& claims) {
+  if (!claims) return nullptr;
+  return {{"quantidade", claims->missing},
+          {"total_sinistros", claims->claims},
+          {"percentual", claims->percent}};
+}
+
+ordered_json FindingsOf(const TFindingsFacts& findings) {
+  if (findings.file.empty()) return nullptr;
+  return {{"arquivo", findings.file}, {"quantidade", findings.count}, {"completo", findings.complete}};
+}
+
+ordered_json ErrorOf(const std::optional<TRunError>& error) {
+  if (!error) return nullptr;
+  return {{"mensagem", Utf8(error->message)},
+          {"arquivo", TextOrNull(error->file)},
+          {"registro", OrNull(error->record)},
+          {"campo", TextOrNull(error->field)},
+          {"motivo", TextOrNull(error->reason)}};
+}
+
+}  // namespace
+
+std::string JsonReportText(const TRunReport& report, const TFindingsFacts& findings,
+                           const std::optional<TRunError>& error) {
+  ordered_json passes = ordered_json::array();
+  for (const TPassReport& pass : report.passes) passes.push_back(PassOf(pass));
+  const ordered_json document = {
+      {"inicio", IsoTime(report.start)},
+      {"fim", IsoTime(report.end)},
+      {"periodo_analise", Utf8(report.periodLine)},
+      {"periodo_referencia", {{"inivig", Utf8(report.periodStart)}, {"fimvig", Utf8(report.periodEnd)}}},
+      {"seguradora", {{"codigo", Utf8(report.companyCode)}, {"nome", Utf8(report.companyName)}}},
+      {"arquivos", passes},
+      {"sinistros_sem_apolice", ClaimsOf(report.claimsWithoutPolicy)},
+      {"ocorrencias", FindingsOf(findings)},
+      {"erro", ErrorOf(error)}};
+  return document.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace kvr::cli

@@ -1,0 +1,32 @@
+#pragma once
+// The JSON report of a criticism run (`criticar --report-json FILE`): what
+// the log reports, as data; docs/relatorio.schema.json describes the document.
+// Texts are converted from Windows-1252 to UTF-8; times are ISO 8601 with
+// the local offset.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "run/RunReport.h"
+
+namespace kvr::cli {
+
+struct TFindingsFacts {
+  std::string file;  // as given on the command line; empty: none written
+  int64_t count = 0;
+  bool complete = true;  // false when the run ended by an error
+};
+
+// The error that ended a run: its text as the error box shows it and, where
+// known, where it arose.
+struct TRunError {
+  std::string message;
+  std::optional<std::string> file, field;
+  std::optional<std::string> reason;  // the operating system's, in Portuguese
+  std::optional<int64_t> record;
+};
+
+std::string JsonReportText(const TRunReport& report, const TFindingsFacts& findings,
+                           const std::optional<TRunError>& error);
+
+}  // namespace kvr::cli

@@ -1,0 +1,39 @@
+#pragma once
+// Where `kvr-cli criticar` writes the result log while the run goes on, a
+// line at a time as each becomes final: standard output, as UTF-8 with a
+// line feed after each line; or, with --output FILE, a temporary file beside
+// FILE in the export form (Windows-1252 bytes, CR LF after every line),
+// which replaces FILE only once every line is on disk.
+//
+// A write that fails is remembered, not raised, so the run goes on as it
+// would have; Finish raises it, and no partial file is left behind.
+#include <optional>
+#include <string>
+
+#include "cli/TemporaryFile.h"
+
+namespace kvr::cli {
+
+class TLogOutput {
+ public:
+  // path "" is standard output.
+  explicit TLogOutput(std::string path);
+  TLogOutput(const TLogOutput&) = delete;
+  TLogOutput& operator=(const TLogOutput&) = delete;
+
+  void Write(const std::string& line);
+  // Puts the file in place (or flushes standard output). Raises
+  // kvr::Exception `Cannot write "<path>": <reason>` for the first failure.
+  void Finish();
+
+ private:
+  void Flush();
+  void Latch();
+
+  std::string path_;
+  std::optional<TReplacementFile> file_;  // none for standard output
+  int error_ = 0;       // the first failure's errno, 0 when none
+  std::string buffer_;  // bytes not yet written to the file
+};
+
+}  // namespace kvr::cli

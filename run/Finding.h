@@ -1,0 +1,30 @@
+#pragma once
+// One finding of a run, record by record: a failed field check, a record
+// counted in a coverage criticism, or a claim without policy. Texts are
+// Windows-1252, as the run reads them; consumers convert at their edge. The
+// texts are views, valid during the call that hands the finding over.
+#include <cstdint>
+#include <string_view>
+
+namespace kvr {
+
+struct TFinding {
+  std::string_view tabela;   // the catalogue table, trailing blanks removed; empty for a claim
+  std::string_view arquivo;  // the data file as the report's "Arquivo:" line shows it
+  uint32_t registro = 0;     // 1-based, deleted records counted
+  std::string_view apolice, endosso, item;  // trailing blanks removed; empty without the field
+  std::string_view campo;        // the rule's field name; empty for criticisms and claims
+  std::string_view verificacao;  // nulo, tamanho, data, dominio, critica N, sem_apolice
+  std::string_view valor;        // the checked value, blanks kept; tipo=T;classe=C;cobertura=K
+  std::string_view depende;      // NAME=text of a dependent domain field, else empty
+};
+
+// Where findings go, in the order the run finds them. A consumer that cannot
+// take a finding raises kvr::Exception, which ends the run.
+class TFindingSink {
+ public:
+  virtual ~TFindingSink() = default;
+  virtual void Found(const TFinding& finding) = 0;
+};
+
+}  // namespace kvr

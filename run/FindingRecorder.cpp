@@ -1,0 +1,100 @@
+#include "run/FindingRecorder.h"
+
+#include <array>
+#include <charconv>
+
+#include "run/CoverageCriticism.h"
+#include "run/RuleCatalogue.h"
+#include "run/Text.h"
+#include "run/ValueRules.h"
+#include "table/dbf/DBFDataSet.h"
+
+namespace kvr {
+
+namespace {
+
+std::string_view CheckName(TFailureKind kind) {
+  switch (kind) {
+    case TFailureKind::MissingValue: return "nulo";
+    case TFailureKind::Length: return "tamanho";
+    case TFailureKind::Date: return "data";
+    case TFailureKind::Domain: return "dominio";
+  }
+  return "";
+}
+
+constexpr std::array<std::string_view, kCoverageCriticismCount + 1> kCriticismChecks = {
+    "",           "critica 1",  "critica 2",  "critica 3",  "critica 4",  "critica 5",
+    "critica 6",  "critica 7",  "critica 8",  "critica 9",  "critica 10", "critica 11",
+    "critica 12", "critica 13", "critica 14", "critica 15", "critica 16", "critica 17",
+    "critica 18"};
+
+// A character field's stored text; any other field's value as the run's
+// text conversion gives it (made in scratch), empty when it has none.
+std::string_view ValueText(const TField& field, std::string& scratch) {
+  if (!IsCharacterField(field) && field.AsVariant().IsNull()) return {};
+  return TextOfValue(field, scratch);
+}
+
+void AppendNumber(std::string& out, int32_t value) {
+  char digits[16];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+}  // namespace
+
+void TFindingRecorder::BeginPass(std::string_view tableName, std::string arquivo) {
+  tabela_ = std::string(TrimRightView(tableName));
+  arquivo_ = std::move(arquivo);
+}
+
+void TFindingRecorder::Failed(const TFieldFailure& failure) {
+  counters_.Failed(failure);
+  TFinding finding = RecordFinding(failure.record, tabela_, arquivo_);
+  campo_ = Trim(failure.rule.campo);
+  finding.campo = campo_;
+  finding.verificacao = CheckName(failure.kind);
+  finding.valor = ValueText(failure.field, valor_);
+  if (failure.dependsField) {
+    std::string text;
+    depende_.assign(failure.dependsName);
+    depende_ += '=';
+    depende_ += TrimView(TextOfValue(*failure.dependsField, text));
+    finding.depende = depende_;
+  }
+  out_.Found(finding);
+}
+
+void TFindingRecorder::CountedInCriticism(const TFailedRecord& record, int number, int32_t tipo,
+                                          int32_t classe, int32_t cobertura) {
+  TFinding finding = RecordFinding(record, tabela_, arquivo_);
+  finding.verificacao = kCriticismChecks[static_cast<size_t>(number)];
+  valor_ = "tipo=";
+  AppendNumber(valor_, tipo);
+  valor_ += ";classe=";
+  AppendNumber(valor_, classe);
+  valor_ += ";cobertura=";
+  AppendNumber(valor_, cobertura);
+  finding.valor = valor_;
+  out_.Found(finding);
+}
+
+void TFindingRecorder::ClaimWithoutPolicy(const TFailedRecord& claim, const std::string& arquivo) {
+  TFinding finding = RecordFinding(claim, {}, arquivo);
+  finding.verificacao = "sem_apolice";
+  out_.Found(finding);
+}
+
+TFinding TFindingRecorder::RecordFinding(const TFailedRecord& record, std::string_view tabela,
+                                         std::string_view arquivo) const {
+  TFinding finding;
+  finding.tabela = tabela;
+  finding.arquivo = arquivo;
+  finding.registro = record.RecordNumber();
+  finding.apolice = TrimRightView(record.Policy());
+  finding.endosso = TrimRightView(record.Endorsement());
+  finding.item = TrimRightView(record.Item());
+  return finding;
+}
+
+}  // namespace kvr

@@ -1,0 +1,47 @@
+#pragma once
+// Turns the run's failure events into findings for a findings sink: every
+// failed field check (after counting it in its rule, as the report's
+// counters do), every record counted in a coverage criticism and every claim
+// without policy. The run uses it only when findings are written out; without
+// one, the field checks count through TRuleCounterSink alone.
+//
+// The texts of a finding (the record's apolice, endosso and item, the
+// checked value) are read when the finding is made: failures are few next
+// to records, so the checks and their verdict cache read nothing for them.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "run/FailureSink.h"
+#include "run/Finding.h"
+
+namespace kvr {
+
+class TFindingRecorder : public TFailureSink {
+ public:
+  // Every failure is counted by `counters`, then written to `out`.
+  TFindingRecorder(TFindingSink& out, TRuleCounterSink& counters) : out_(out), counters_(counters) {}
+
+  // The pass over a data file that the next findings belong to: the table's
+  // name as the table list holds it, the file as the report shows it.
+  void BeginPass(std::string_view tableName, std::string arquivo);
+
+  void Failed(const TFieldFailure& failure) override;
+  // The current record of the pass counted in criticism `number` (1..18).
+  void CountedInCriticism(const TFailedRecord& record, int number, int32_t tipo, int32_t classe,
+                          int32_t cobertura);
+  // A claims record whose policy and item the risks file lacks; arquivo is
+  // the claims file as the report shows it.
+  void ClaimWithoutPolicy(const TFailedRecord& claim, const std::string& arquivo);
+
+ private:
+  TFinding RecordFinding(const TFailedRecord& record, std::string_view tabela,
+                         std::string_view arquivo) const;
+
+  TFindingSink& out_;
+  TRuleCounterSink& counters_;
+  std::string tabela_, arquivo_;
+  std::string campo_, valor_, depende_;  // made for the finding being handed over
+};
+
+}  // namespace kvr

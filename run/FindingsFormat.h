@@ -1,0 +1,33 @@
+#pragma once
+// The two forms of a findings file, chosen by the file name:
+//   .csv    the spreadsheet form: UTF-8 with a byte-order mark, fields
+//           separated by ";", CR LF after every row, a header row of the
+//           column names, fields quoted as RFC 4180 asks (a field holding
+//           ";", a double quote, CR or LF is put in double quotes, each
+//           double quote doubled);
+//   .jsonl  one JSON object per line (LF), UTF-8, the same keys in the
+//           same order, registro a number.
+// Columns: tabela arquivo registro apolice endosso item campo verificacao
+// valor depende. Texts are converted from Windows-1252.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "run/Finding.h"
+
+namespace kvr {
+
+enum class TFindingsFormat { Csv, JsonLines };
+
+// The form a file name asks for (its extension, in any case); none for any
+// other name.
+std::optional<TFindingsFormat> FindingsFormatOf(std::string_view fileName);
+
+// What a file of the form starts with: the byte-order mark and the header
+// row for CSV, nothing for JSON Lines.
+std::string FindingsPreamble(TFindingsFormat format);
+
+// Appends one finding as a whole row.
+void AppendFinding(std::string& out, TFindingsFormat format, const TFinding& finding);
+
+}  // namespace kvr

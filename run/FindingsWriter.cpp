@@ -1,0 +1,46 @@
+#include "run/FindingsWriter.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Exception.h"
+
+namespace kvr {
+
+namespace {
+constexpr size_t kBufferBytes = 64 * 1024;
+}  // namespace
+
+TFindingsWriter::TFindingsWriter(int fd, std::string fileName, TFindingsFormat format)
+    : fd_(fd), fileName_(std::move(fileName)), format_(format) {
+  buffer_.reserve(kBufferBytes + 1024);
+  buffer_ = FindingsPreamble(format_);
+}
+
+void TFindingsWriter::Found(const TFinding& finding) {
+  AppendFinding(buffer_, format_, finding);
+  ++count_;
+  if (buffer_.size() >= kBufferBytes) WriteBuffer();
+}
+
+void TFindingsWriter::Flush() { WriteBuffer(); }
+
+void TFindingsWriter::WriteBuffer() {
+  size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      buffer_.clear();
+      failed_ = true;
+      throw Exception("Cannot write \"" + fileName_ + "\": " +
+                      (n == 0 ? std::string("no space left") : std::strerror(errno)));
+    }
+    done += static_cast<size_t>(n);
+  }
+  buffer_.clear();
+}
+
+}  // namespace kvr

@@ -1,0 +1,61 @@
+#include "run/PolicyIndexPlace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "run/ProgramFiles.h"
+
+namespace kvr {
+
+namespace {
+
+bool IsPermissionFailure(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// Whether creating the index at `path` would fail for want of permission
+// or on a read-only file system. The system is asked without creating or
+// opening anything (faccessat with the effective ids, as the open would use).
+bool MayNotCreate(const std::string& folder, const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return false;  // the build's own refusal stands
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && IsPermissionFailure(errno);
+  }
+  if (errno != ENOENT) return IsPermissionFailure(errno);
+  const std::string searched = folder.empty() ? "." : folder;
+  return ::faccessat(AT_FDCWD, searched.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && IsPermissionFailure(errno);
+}
+
+// A fresh folder of mode 0700 under the runtime folder, else the temporary
+// folder; empty when none can be made.
+std::string MakePrivateFolder() {
+  const char* bases[] = {std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp"};
+  for (const char* base : bases) {
+    if (!base || base[0] != '/') continue;
+    std::string folder = std::string(base) + "/kvr-XXXXXX";
+    if (::mkdtemp(folder.data())) return folder + "/";
+  }
+  return "";
+}
+
+}  // namespace
+
+TPolicyIndexPlace::TPolicyIndexPlace(const std::string& programFolder)
+    : path_(programFolder + kPolicyIndexFile) {
+  if (!MayNotCreate(programFolder, path_)) return;
+  privateFolder_ = MakePrivateFolder();
+  // Without a private folder the build fails in the program folder as it
+  // would have.
+  if (!privateFolder_.empty()) path_ = privateFolder_ + kPolicyIndexFile;
+}
+
+TPolicyIndexPlace::~TPolicyIndexPlace() {
+  if (privateFolder_.empty()) return;
+  ::unlink((privateFolder_ + kPolicyIndexFile).c_str());
+  ::rmdir(privateFolder_.c_str());
+}
+
+}  // namespace kvr

@@ -1,0 +1,32 @@
+#pragma once
+// Where the claims stage writes its temporary apolice.ntx. The program
+// folder, as always, unless the user may not create the file there (no
+// permission to write the folder or an existing apolice.ntx, or a read-only
+// file system): then a private folder of the user's own, made for this run
+// under $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp (mode 0700, so no other
+// user can see or replace the index), holds it and is removed with whatever
+// it holds when the place is destroyed. An apolice.ntx in the program folder
+// that is a symbolic link, a folder or another kind of file keeps the
+// program folder as the place, so the build refuses it as before. Paths are
+// the file system's names, like every path of the run.
+#include <string>
+
+namespace kvr {
+
+class TPolicyIndexPlace {
+ public:
+  // `programFolder` ends in a separator.
+  explicit TPolicyIndexPlace(const std::string& programFolder);
+  ~TPolicyIndexPlace();
+  TPolicyIndexPlace(const TPolicyIndexPlace&) = delete;
+  TPolicyIndexPlace& operator=(const TPolicyIndexPlace&) = delete;
+
+  // The index file's path.
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string privateFolder_;  // with a trailing separator; empty when unused
+};
+
+}  // namespace kvr

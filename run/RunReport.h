@@ -1,0 +1,82 @@
+#pragma once
+// Everything a run reports, as data rather than formatted text: what the
+// batch front end writes as the JSON report and what decides its exit
+// status for pipelines. The run fills it as it goes when given one; texts
+// are Windows-1252, numbers as the log prints them (shares and differences
+// rounded to two decimals as the report rounds them).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/DateTime.h"
+
+namespace kvr {
+
+struct TRuleLineReport {
+  std::string campo;  // trimmed, as the report's Campo column
+  int32_t erroNulo = 0, erroDom = 0;
+  double percentNulo = 0, percentDom = 0;
+};
+
+struct TComparisonReport {
+  std::string modalidade;
+  double valorQdl = 0, valorArquivo = 0;
+  std::optional<double> diferenca;  // none where the report prints "div por zero"
+};
+
+struct TCriticismReport {
+  std::string label;
+  int32_t count = 0;
+  double percent = 0;
+};
+
+// The block of an accepted file with records.
+struct TFileBlockReport {
+  std::vector<TRuleLineReport> rules;
+  int32_t otherClassCount = 0, otherCoverageCount = 0;
+  std::optional<int32_t> otherDeductibleCount;  // none for the claims file
+  std::vector<TComparisonReport> comparison;    // modalities 1..3
+  std::vector<TCriticismReport> criticisms;     // 1..18
+};
+
+// One pass over a data file: a table of the catalogue whose box is not blank.
+struct TPassReport {
+  std::string tabela;  // as the table list holds it, trailing blanks removed
+  int32_t ordem = 0;
+  bool risks = false;
+  std::string arquivo;  // as typed
+  int64_t fileSize = 0;
+  int versionByte = 0;
+  int updateYear = 0, updateMonth = 0, updateDay = 0;  // from the header
+  uint32_t fileRecords = 0;  // deleted records included
+  int32_t recordCount = 0;   // Total de Registros
+  bool structureOk = false;
+  bool accepted = false;     // the report block was written
+  std::vector<std::string> errorLines;  // the structure or company error line
+  int64_t invalidDates = 0;  // invalid-date messages of the pass
+  std::optional<TFileBlockReport> block;  // accepted with at least one record
+};
+
+struct TClaimsSummaryReport {
+  int32_t missing = 0, claims = 0;
+  double percent = 0;
+};
+
+struct TRunReport {
+  TDateTime start = 0, end = 0;  // end stays 0 when the run ends by an error
+  std::string periodLine;
+  std::string companyCode, companyName;
+  std::string periodStart, periodEnd;  // inivig, fimvig of the reference row
+  std::vector<TPassReport> passes;
+  std::optional<TClaimsSummaryReport> claimsWithoutPolicy;  // when the stage ran
+  int64_t fieldFailures = 0;  // failed field checks of every pass
+
+  // A completed run found a fault: a failed field check, a claim without
+  // policy, or a data file that was not read (a blank box or no table for
+  // it, a structure error, a file naming another insurer). Coverage
+  // criticisms are counts for review, not faults.
+  bool FoundFault() const;
+};
+
+}  // namespace kvr

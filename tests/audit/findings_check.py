@@ -1,0 +1,190 @@
+"""Checks what one kvr-cli criticar run wrote besides its log, from outside.
+
+The findings file is read back with the csv module (";" separated, UTF-8
+with a byte-order mark, CR LF) and with the json module (JSON Lines); both
+must hold the same rows. The JSON report is validated against its schema.
+Then the findings are compared with the counts the log itself prints:
+
+  * every rule line: the "nulo" rows of its table and field equal its
+    ErroNulo, the "tamanho", "data" and "dominio" rows its ErroDom;
+  * every criticism count of a file's report: the "critica N" rows of the
+    passes over that kind of file (risks or claims) up to that report;
+  * the claims without policy: one "sem_apolice" row per listed claim;
+
+and the JSON report's figures with the log's.
+
+Prints what failed and exits 1, or exits 0.
+"""
+
+import argparse
+import csv
+import io
+import json
+import re
+import sys
+
+import jsonschema
+
+COLUMNS = ["tabela", "arquivo", "registro", "apolice", "endosso", "item",
+           "campo", "verificacao", "valor", "depende"]
+FIELD_CHECKS = {"nulo", "tamanho", "data", "dominio"}
+RULE_LINE = "=" * 80
+
+failures = []
+
+
+def expect(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def read_csv(path):
+    data = open(path, "rb").read()
+    expect(data.startswith(b"\xef\xbb\xbf"), "CSV: no byte-order mark")
+    text = data[3:].decode("utf-8")
+    expect(text == "" or text.endswith("\r\n"), "CSV: does not end with CR LF")
+    expect("\n" not in text.replace("\r\n", ""), "CSV: a line end other than CR LF")
+    rows = list(csv.reader(io.StringIO(text, newline=""), delimiter=";"))
+    expect(rows and rows[0] == COLUMNS, "CSV header: %r" % (rows[:1],))
+    for row in rows[1:]:
+        expect(len(row) == len(COLUMNS), "CSV row of %d fields: %r" % (len(row), row))
+    return [dict(zip(COLUMNS, row)) for row in rows[1:]]
+
+
+def read_jsonl(path):
+    rows = []
+    with open(path, "rb") as f:
+        for line in f.read().decode("utf-8").splitlines():
+            obj = json.loads(line)
+            expect(list(obj) == COLUMNS, "JSONL keys: %r" % list(obj))
+            expect(isinstance(obj["registro"], int), "JSONL registro not a number")
+            obj["registro"] = str(obj["registro"])
+            rows.append(obj)
+    return rows
+
+
+def parse_log(path):
+    """The log's file blocks (table, kind, records, rule rows, criticism
+    counts) and its list of claims without policy."""
+    lines = open(path, "rb").read().decode("cp1252").split("\r\n")
+    blocks, claims, summary = [], None, None
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        if line.startswith("Arquivo: "):
+            block = {"arquivo": line[len("Arquivo: "):], "rules": [], "criticisms": {},
+                     "kind": None, "records": int(lines[i + 1].split(": ")[1])}
+            i += 4  # blank, header
+            while i < len(lines) and lines[i] and lines[i] != RULE_LINE:
+                tabela, campo, nulo, _, dom, _ = lines[i].split()
+                block["rules"].append((tabela, campo, int(nulo), int(dom)))
+                i += 1
+            blocks.append(block)
+            continue
+        if line.startswith("Cr\xedticas no arquivo de "):
+            blocks[-1]["kind"] = "riscos" if line.endswith("Riscos") else "sinistros"
+        m = re.match(r"Cr\xedtica (\d+) - ", line)
+        if m:
+            blocks[-1]["criticisms"][int(m.group(1))] = int(lines[i + 1].split()[0])
+            i += 2
+            continue
+        if line.startswith("Tipo Classe Ap\xf3lice"):
+            claims = []
+            i += 1
+            while lines[i] != RULE_LINE:
+                claims.append(lines[i])
+                i += 1
+        m = re.match(r"(\d+) sinistros sem ap\xf3lice", line)
+        if m:
+            summary = int(m.group(1))
+        i += 1
+    return blocks, claims, summary
+
+
+def check_invariant(rows, blocks, claims, summary, passes):
+    kind_of = {p["tabela"]: p["tipo"] for p in passes}
+    order = [p["tabela"] for p in passes]
+    for row in rows:
+        v = row["verificacao"]
+        expect(v in FIELD_CHECKS or v == "sem_apolice" or re.fullmatch(r"critica ([1-9]|1[0-8])", v),
+               "verificacao %r" % v)
+        expect(int(row["registro"]) >= 1, "registro %r" % row["registro"])
+        if v == "sem_apolice":
+            expect(row["tabela"] == "" and row["campo"] == "", "claim row with table or field: %r" % row)
+        else:
+            expect(row["tabela"] in kind_of, "row of a table without pass: %r" % row)
+    for block in blocks:
+        if not block["rules"]:
+            continue
+        tabela = block["rules"][0][0]
+        for t, campo, nulo, dom in block["rules"]:
+            mine = [r for r in rows if r["tabela"] == t and r["campo"] == campo]
+            got_nulo = sum(r["verificacao"] == "nulo" for r in mine)
+            got_dom = sum(r["verificacao"] in FIELD_CHECKS - {"nulo"} for r in mine)
+            expect(got_nulo == nulo, "%s %s: %d nulo rows, ErroNulo %d" % (t, campo, got_nulo, nulo))
+            expect(got_dom == dom, "%s %s: %d domain rows, ErroDom %d" % (t, campo, got_dom, dom))
+        seen = order[:order.index(tabela) + 1]
+        same_kind = {t for t in seen if kind_of[t] == block["kind"]}
+        for n, count in block["criticisms"].items():
+            got = sum(r["verificacao"] == "critica %d" % n and r["tabela"] in same_kind for r in rows)
+            expect(got == count, "%s criticism %d: %d rows, report %d" % (tabela, n, got, count))
+    missing = [r for r in rows if r["verificacao"] == "sem_apolice"]
+    if claims is None:
+        expect(not missing, "sem_apolice rows without the stage")
+    else:
+        expect(len(missing) == summary == len(claims),
+               "sem_apolice rows %d, listed %d, summary %s" % (len(missing), len(claims), summary))
+        for row, line in zip(missing, claims):
+            expect(line[12:34].rstrip() == row["apolice"], "claim %r vs %r" % (line, row))
+
+
+def check_report(report, blocks, summary, rows, complete):
+    reported = [p for p in report["arquivos"] if p["relatorio"] is not None]
+    expect(len(reported) == len([b for b in blocks if b["rules"] or b["criticisms"]]),
+           "report blocks differ from the log's")
+    for p, block in zip(reported, [b for b in blocks if b["rules"] or b["criticisms"]]):
+        expect(p["total_registros"] == block["records"], "Total de Registros of %s" % p["tabela"])
+        got = [(p["tabela"], r["campo"], r["erro_nulo"], r["erro_dom"]) for r in p["relatorio"]["regras"]]
+        expect(got == block["rules"], "rule lines of %s: %r vs %r" % (p["tabela"], got, block["rules"]))
+        counts = {c["numero"]: c["quantidade"] for c in p["relatorio"]["criticas"]}
+        expect(counts == block["criticisms"], "criticisms of %s" % p["tabela"])
+    if summary is None:
+        expect(report["sinistros_sem_apolice"] is None, "claims summary without the stage")
+    else:
+        expect(report["sinistros_sem_apolice"]["quantidade"] == summary, "claims summary count")
+    findings = report["ocorrencias"]
+    expect(findings["quantidade"] == len(rows), "ocorrencias.quantidade %d, rows %d"
+           % (findings["quantidade"], len(rows)))
+    expect(findings["completo"] == complete, "ocorrencias.completo")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--csv", required=True)
+    parser.add_argument("--jsonl", required=True)
+    parser.add_argument("--report", required=True)
+    parser.add_argument("--schema", required=True)
+    parser.add_argument("--error", help="the run's error line (standard error's last line)")
+    args = parser.parse_args()
+
+    rows = read_csv(args.csv)
+    expect(rows == read_jsonl(args.jsonl), "CSV and JSON Lines rows differ")
+    report = json.load(open(args.report, encoding="utf-8"))
+    jsonschema.validate(report, json.load(open(args.schema, encoding="utf-8")))
+    blocks, claims, summary = parse_log(args.log)
+    if args.error is None:
+        expect(report["erro"] is None and report["fim"] is not None, "a completed run with erro")
+        check_invariant(rows, blocks, claims, summary, report["arquivos"])
+    else:
+        expect(report["erro"] is not None and report["erro"]["mensagem"] == args.error,
+               "erro %r, standard error %r" % (report["erro"], args.error))
+        expect(report["fim"] is None, "fim of a run ended by an error")
+    check_report(report, blocks, summary, rows, args.error is None)
+    for failure in failures[:50]:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
