@@ -1,6 +1,7 @@
 #include "app/HelpFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "run/CatalogueFolder.h"
@@ -18,7 +19,8 @@ QString HelpFile(const QString& executableFolder) {
   const QDir program(executableFolder);
   const QString chm = program.filePath(kHelpFile);
   if (QFileInfo(chm).isFile()) return chm;
-  const QString installed = QString::fromStdString(InstalledDataFolder(executableFolder.toStdString()));
+  const QString installed =
+      QFile::decodeName(InstalledDataFolder(QFile::encodeName(executableFolder).toStdString()).c_str());
   for (const QString& guide : {program.filePath(kGuide), QDir(installed).filePath(kGuide)})
     if (QFileInfo(guide).isFile()) return QDir::cleanPath(guide);
   return chm;

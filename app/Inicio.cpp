@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/DialogStart.h"
 #include "app/ExportFile.h"
 #include "app/HelpFile.h"
 #include "app/LogSpool.h"
@@ -197,12 +198,15 @@ void TfrmInicio::CreateLog() {
   edLog->setFont(fixed);
 }
 
-// Openfile keeps the platform's defaults: no title, no filter, no initial
-// folder; the chosen name need not exist.
+// Openfile has no title of its own and offers DBF files, or all files; the
+// chosen name need not exist. Both dialogs start where TDialogStart says.
 void TfrmInicio::CreateDialogs() {
   Openfile = new QFileDialog(this);
   Openfile->setObjectName("Openfile");
   Openfile->setFileMode(QFileDialog::AnyFile);
+  Openfile->setNameFilters({"Arquivos DBF (*.dbf *.DBF)", "Todos os arquivos (*)"});
+  openfileStart_ = std::make_unique<TDialogStart>("pastas/arquivos", "");
+  saveDialogStart_ = std::make_unique<TDialogStart>("pastas/exportacao", "*.txt");
   SaveDialog1 = new QFileDialog(this, "Exporta resultado KVR", QDir::homePath());
   SaveDialog1->setObjectName("SaveDialog1");
   SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
@@ -297,14 +301,14 @@ void TfrmInicio::Guarded(Command&& command) {
   }
 }
 
-std::optional<QString> TfrmInicio::ChooseFile(QFileDialog& dialog, QString& lastName) {
-  const std::optional<QString> chosen = ExecuteDialog(dialog, lastName);
-  if (chosen) lastName = *chosen;
+std::optional<QString> TfrmInicio::ChooseFile(QFileDialog& dialog, TDialogStart& start) {
+  const std::optional<QString> chosen = ExecuteDialog(dialog, start.StartName());
+  if (chosen) start.Chosen(*chosen);
   return chosen;
 }
 
 void TfrmInicio::PickFile(QLineEdit* box) {
-  if (auto name = ChooseFile(*Openfile, lastOpenfileName_)) box->setText(QDir::toNativeSeparators(*name));
+  if (auto name = ChooseFile(*Openfile, *openfileStart_)) box->setText(QDir::toNativeSeparators(*name));
 }
 
 void TfrmInicio::SpeedButton4Click() { PickFile(edArqRisco); }
@@ -353,7 +357,7 @@ bool TfrmInicio::FindingsKept() const {
 
 void TfrmInicio::btnExportaClick() {
   Guarded([this] {
-    const auto chosen = ChooseFile(*SaveDialog1, lastSaveDialogName_);
+    const auto chosen = ChooseFile(*SaveDialog1, *saveDialogStart_);
     if (!chosen) return;
     if (SaveDialog1->selectedNameFilter() == FromCp1252(kFindingsFileType))
       ExportFindings(*chosen);
@@ -366,11 +370,13 @@ void TfrmInicio::ExportLog(const QString& chosen) {
   const QString name = WithSuffix(chosen, "txt");
   GuardExport(name);
   WriteFileSafely(name, [this](QIODevice& file, QString& reason) { return spool_.CopyTo(file, reason); });
-  if (IsTextDocumentName(name)) {
-    OpenWithShell(name);
-  } else {
-    ShowMessage("Resultado exportado para \"" + Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString()) +
-                "\". O arquivo n\xe3o foi aberto porque o nome n\xe3o termina em .txt.");
+  const std::string saved =
+      "Resultado exportado para \"" + Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString()) + "\". ";
+  if (!IsTextDocumentName(name)) {
+    ShowMessage(saved + "O arquivo n\xe3o foi aberto porque o nome n\xe3o termina em .txt.");
+  } else if (HandToDesktop(name)) {
+    // Written whole: the desktop only lacks a program to show it.
+    ShowMessage(saved + "O arquivo n\xe3o p\xf4" "de ser aberto: nenhum programa do sistema abre arquivos .txt.");
   }
 }
 
@@ -408,8 +414,11 @@ void TfrmInicio::GuardExport(const QString& name) {
 void TfrmInicio::btnAjudaClick() { OpenWithShell(HelpFile(ExecutableFolder())); }
 
 void TfrmInicio::OpenWithShell(const QString& fileName) {
-  if (auto failure = OpenWithDesktop(fileName, [this](const QUrl& url) { return OpenUrl(url); }))
-    ShowMessage(*failure);
+  if (auto failure = HandToDesktop(fileName)) ShowMessage(*failure);
+}
+
+std::optional<std::string> TfrmInicio::HandToDesktop(const QString& fileName) {
+  return OpenWithDesktop(fileName, [this](const QUrl& url) { return OpenUrl(url); });
 }
 
 // --- seams --------------------------------------------------------------------

@@ -49,6 +49,7 @@ class QUrl;
 namespace kvr {
 
 class TCriticismRun;
+class TDialogStart;
 class TFindingsWriter;
 class TLogView;
 
@@ -108,10 +109,12 @@ class TfrmInicio : public QWidget, public THost {
   void CreateDialogs();
   void SetTabOrder();
   void ConnectCommands();
-  // Shows a shared file dialog starting from the name chosen last with it;
-  // the chosen name, or nothing when the user cancelled.
-  std::optional<QString> ChooseFile(QFileDialog& dialog, QString& lastName);
+  // Shows a file dialog starting where `start` says; the chosen name, or
+  // nothing when the user cancelled.
+  std::optional<QString> ChooseFile(QFileDialog& dialog, TDialogStart& start);
   void PickFile(QLineEdit* box);
+  // Opens the file on the desktop; the shell's failure message, or nothing.
+  std::optional<std::string> HandToDesktop(const QString& fileName);
   // The error box, with the full-stop rule; where the error arose, when
   // known, is the box's detailed text.
   void ShowError(const std::string& message, const TErrorContext& context = {});
@@ -132,8 +135,8 @@ class TfrmInicio : public QWidget, public THost {
   std::unique_ptr<TLogView> logView_;  // edLog showing log_
   std::unique_ptr<TCriticismRun> run_;
   std::vector<TAnchored> anchored_;
-  QString lastOpenfileName_;                 // both pickers share it
-  QString lastSaveDialogName_ = "*.txt";
+  std::unique_ptr<TDialogStart> openfileStart_;  // both pickers share it
+  std::unique_ptr<TDialogStart> saveDialogStart_;
   std::unique_ptr<QTemporaryFile> findingsFile_;  // the last run's findings
   std::unique_ptr<TFindingsWriter> findingsWriter_;
   bool findingsLost_ = false;  // the last run had no findings file

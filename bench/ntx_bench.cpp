@@ -1,8 +1,11 @@
 // The claims check's index path on generated files of 1,000,000 risks and
-// 1,000,000 claims: the NTX build over the risks file plus one SeekKey per
+// 1,000,000 claims: the NTX build over the risks file plus one look-up per
 // claim, beside an in-memory baseline (std::sort of the same keys and a
 // binary search per claim), once with the risks in policy order and once
-// shuffled. Claims come in random order; one in ten has no policy.
+// shuffled. Claims come in random order; one in ten has no policy. The
+// look-ups go as the claims stage makes them: a block of claims at a time,
+// in the order of their keys, sixteen asking for their pages together
+// ("bulk"), or one SeekKey per claim in claims order ("seekkey").
 // Each index iteration also runs the baseline just before it, untimed, and
 // reports the mean of its own time over that baseline's ("x_baseline"), so
 // the ratio holds even when the machine's load changes between benchmarks.
@@ -80,7 +83,37 @@ int64_t SortAndSearch(const TBenchData& d) {
   return found;
 }
 
-void NtxBuildAndSeek(benchmark::State& state, const char* risksFile) {
+// The stage's look-ups: blocks of claims sorted by key, each group of
+// sixteen prefetched, then FindKey on each.
+int64_t FindInBulk(TDBFNTX& risks, const std::vector<std::string>& claims) {
+  constexpr size_t kBlock = 4096, kGroup = 16;
+  int64_t found = 0;
+  std::vector<TDBFNTX::TKeySearch> searches;
+  std::vector<const TDBFNTX::TKeySearch*> group;
+  for (size_t start = 0; start < claims.size(); start += kBlock) {
+    searches.clear();
+    for (size_t i = start; i < std::min(claims.size(), start + kBlock); ++i)
+      searches.push_back(risks.PrepareKeySearch({TValue::FromString(claims[i])}));
+    std::sort(searches.begin(), searches.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    for (size_t i = 0; i < searches.size(); ++i) {
+      if (i % kGroup == 0) {
+        group.clear();
+        for (size_t g = i; g < std::min(searches.size(), i + kGroup); ++g) group.push_back(&searches[g]);
+        risks.PrefetchKeySearches(group);
+      }
+      found += risks.FindKey(searches[i]) != 0;
+    }
+  }
+  return found;
+}
+
+int64_t SeekEach(TDBFNTX& risks, const std::vector<std::string>& claims) {
+  int64_t found = 0;
+  for (const std::string& claim : claims) found += risks.SeekKey({TValue::FromString(claim)});
+  return found;
+}
+
+void NtxBuildAndSeek(benchmark::State& state, const char* risksFile, bool bulk) {
   const TBenchData& d = Data();
   int64_t found = 0;
   double ratios = 0, buildMs = 0, seekMs = 0;
@@ -103,8 +136,7 @@ void NtxBuildAndSeek(benchmark::State& state, const char* risksFile) {
     index.SetCreateNow(true);
     const auto built = Clock::now();
     state.counters["cache_blocks"] = index.LimitPages.LimitBuffers;
-    found = 0;
-    for (const std::string& claim : d.claimKeys) found += risks.SeekKey({TValue::FromString(claim)});
+    found = bulk ? FindInBulk(risks, d.claimKeys) : SeekEach(risks, d.claimKeys);
     buildMs += Ms(built - start);
     seekMs += Ms(Clock::now() - built);
     risks.Indexes().Delete(0);
@@ -128,8 +160,9 @@ void Baseline(benchmark::State& state) {
 }
 
 BENCHMARK(Baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(NtxBuildAndSeek, ordered, "ordered.dbf")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(NtxBuildAndSeek, shuffled, "shuffled.dbf")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(NtxBuildAndSeek, ordered_bulk, "ordered.dbf", true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(NtxBuildAndSeek, shuffled_bulk, "shuffled.dbf", true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(NtxBuildAndSeek, shuffled_seekkey, "shuffled.dbf", false)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace kvr

@@ -12,6 +12,7 @@
 #include "cli/JsonReport.h"
 #include "cli/LogOutput.h"
 #include "cli/OutputChecks.h"
+#include "cli/ProgressDisplay.h"
 #include "cli/ReplacedFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -53,9 +54,11 @@ constexpr const char* kFooter =
     "is known (file, record, field, or why a file could not be opened) as a line\n"
     "in Portuguese, then the error message as the last line of standard error,\n"
     "and exits with status 1; a completed run exits 0; bad usage exits 2.\n"
-    "--progress shows the progress positions (0..100) on standard error. Numbers\n"
-    "and dates follow the locale of the environment (LC_ALL=pt_BR.UTF-8 gives the\n"
-    "Brazilian ones).\n"
+    "--progress shows on standard error, when it is a terminal the log does not\n"
+    "go to, one line with the phase (riscos, sinistros, ap\xf3lices) and the share\n"
+    "of its records done; elsewhere the progress positions (0..100), one line\n"
+    "\"progress N\" each. Numbers and dates follow the locale of the environment\n"
+    "(LC_ALL=pt_BR.UTF-8 gives the Brazilian ones).\n"
     "\n"
     "--findings FILE writes one row per finding, in the order the run finds them:\n"
     "each failed field check (nulo, tamanho, data, dominio), each record counted in\n"
@@ -95,13 +98,18 @@ std::string WithTrailingSeparator(std::string folder) {
 // progress on standard error, the local clock.
 class TConsoleHost : public THost {
  public:
-  TConsoleHost(std::string folder, bool showProgress)
-      : folder_(std::move(folder)), showProgress_(showProgress) {}
+  TConsoleHost(std::string folder, TProgressDisplay::TMode progress)
+      : folder_(std::move(folder)), progress_(progress) {}
   TResultLog& Log() override { return log_; }
-  void SetProgress(int position) override {
-    if (showProgress_) std::cerr << "progress " << position << "\n";
+  void SetProgress(int position) override { progress_.Position(position); }
+  void ShowRecordProgress(TPhase phase, uint64_t done, uint64_t total) override {
+    progress_.Records(phase, done, total);
   }
-  void ShowMessage(const std::string& text) override { std::cerr << Cp1252ToUtf8(text) << "\n"; }
+  void ShowMessage(const std::string& text) override {
+    progress_.Clear();
+    std::cerr << Cp1252ToUtf8(text) << "\n";
+  }
+  void ClearProgress() { progress_.Clear(); }
   std::string ProgramFolder() override { return folder_; }
   TDateTime Now() override {
     const auto now = std::chrono::system_clock::now();
@@ -117,7 +125,7 @@ class TConsoleHost : public THost {
  private:
   TResultLog log_;
   std::string folder_;
-  bool showProgress_;
+  TProgressDisplay progress_;
 };
 
 struct TOptions {
@@ -190,7 +198,7 @@ int Run(const TOptions& options) {
   if (!options.reportJson.empty()) reportFile.emplace(options.reportJson);
   std::optional<TFindingsOutput> findings;
   if (!options.findings.empty()) findings.emplace(options.findings);
-  TConsoleHost host(folder, options.progress);
+  TConsoleHost host(folder, TProgressDisplay::ModeFor(options.progress, /*logToStdout=*/options.output.empty()));
   TLogOutput output(options.output);
   host.Log().SetSink([&output](const std::string& line) { output.Write(line); });
   TCriticismRun run(host);
@@ -202,6 +210,7 @@ int Run(const TOptions& options) {
     error = e;
   }
   const bool completed = !error;
+  host.ClearProgress();  // a run that ended by an error leaves its line
   host.Log().Settle();  // a run that ended by an error leaves lines held
   if (findings) Finish(error, [&] { findings->Finish(); });
   Finish(error, [&] { output.Finish(); });
@@ -234,7 +243,7 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
                  "Write the whole report as one JSON document to FILE");
   app.add_flag("--exit-code", options->exitCode,
                "Exit with status 3 when a completed run found a fault");
-  app.add_flag("--progress", options->progress, "Show the progress positions on standard error");
+  app.add_flag("--progress", options->progress, "Show the run's progress on standard error");
   app.add_option("RISKS", options->risks, "The risks file (the Arquivo de Riscos box)")->required();
   app.add_option("CLAIMS", options->claims, "The claims file (the Arquivo de Sinistros box)")
       ->required();

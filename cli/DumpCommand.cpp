@@ -4,10 +4,13 @@
 // record, each field through the readers the checks use. Text output names
 // the code page on its first line, then the structure and the records as an
 // aligned table; --json writes one JSON document
-//   {"version": n, "fields": [{"name", "letter", "type", "size"}],
+//   {"version": n, "fields": [{"name", "letter", "type", "size", "width", "decimals"}],
 //    "records": [{"recno", "deleted", "values": [{"null", "text", "variant"}]}]}
 // Texts go from the file's code page (Windows-1252 unless --encoding names
-// another) to UTF-8. Deleted records are hidden unless --all. The file is
+// another) to UTF-8. A field's size is the engine's (a character field's
+// width, 0 for every other kind); its width is the bytes it takes in each
+// record and its decimals the count its descriptor stores (number fields
+// only). Deleted records are hidden unless --all. The file is
 // opened read-only and exclusively, and streamed: memory does not grow with
 // the number of records.
 #include <cstdio>
@@ -150,14 +153,15 @@ void WriteStructure(TSmartDBF& table, const TCodePage& page, const TDumpOptions&
   out += fmt::format("Version: 0x{:02X} ({}), {} records, header {} bytes, record {} bytes\n\n",
                      table.VersionByte(), VersionName(table.DbfVersion()), table.RecordCount(),
                      table.HeaderLength(), table.RecordLength());
-  out += "  Pos  Name        Letter  Type  Size  Offset\n";
+  out += "  Pos  Name        Letter  Type  Size  Width  Dec  Offset\n";
   int position = 0;  // descriptors of unknown letters get no field object
   for (const TDBFFieldDef& def : table.DBFFieldDefs()) {
     const bool known = def.DataType != ftUnknown;
     out += fmt::format("  {:>3}", known ? std::to_string(position++) : "-");
     AppendUtf8Cell(out, page.ToUtf8(def.Name), 10, false);
-    out += fmt::format("  {:<6}  {:>4}  {:>4}  {:>6}\n", page.ToUtf8(std::string(1, def.field_type)),
-                       static_cast<int>(def.DataType), def.Size, def.Offset);
+    out += fmt::format("  {:<6}  {:>4}  {:>4}  {:>5}  {:>3}  {:>6}\n",
+                       page.ToUtf8(std::string(1, def.field_type)), static_cast<int>(def.DataType),
+                       def.Size, def.len, def.dec, def.Offset);
   }
   out += "\n";
 }
@@ -215,7 +219,9 @@ json FieldsJson(TSmartDBF& table, const TCodePage& page) {
     fields.push_back({{"name", page.ToUtf8(field.FieldName())},
                       {"letter", std::string(1, field.Def().field_type)},
                       {"type", static_cast<int>(field.DataType())},
-                      {"size", field.Size()}});
+                      {"size", field.Size()},
+                      {"width", field.Def().len},
+                      {"decimals", field.Def().dec}});
   }
   return fields;
 }

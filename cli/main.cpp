@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   kvr::SetFormatSettings(kvr::SystemFormatSettings());
 
   CLI::App app{"kvr-cli: batch front end of kvr, the Seguro Verurivizoru data criticism"};
+  app.set_version_flag("--version", std::string("kvr-cli ") + KVR_VERSION);
   app.require_subcommand(1);
   std::function<int()> run;
   for (const auto& command : RegisteredCommands()) {

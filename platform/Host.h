@@ -3,6 +3,7 @@
 // batch front end, or a test): the result log, the progress position, the
 // modal message, the program folder and the clock. Texts are Windows-1252;
 // paths are the file system's names (Cp1252.h).
+#include <cstdint>
 #include <string>
 
 #include "platform/DateTime.h"
@@ -16,6 +17,13 @@ class THost {
   virtual TResultLog& Log() = 0;
   // The vertical progress bar, 0..100; the window repaints at once.
   virtual void SetProgress(int position) = 0;
+  // How far the run has gone through the records of its current phase:
+  // the records up to number `done` of the `total` the file holds (deleted
+  // ones included). Told every few thousand records (kRecordProgressStep
+  // while a data file is read) and at a phase's end; a host that shows
+  // nothing of it ignores it.
+  enum class TPhase { Risks, Claims, Policies };
+  virtual void ShowRecordProgress(TPhase /*phase*/, uint64_t /*done*/, uint64_t /*total*/) {}
   // A modal message with one OK button, captioned with the application
   // title; returns when the user closes it.
   virtual void ShowMessage(const std::string& text) = 0;
@@ -28,6 +36,9 @@ class THost {
   virtual std::string ProgramFolder() = 0;
   virtual TDateTime Now() = 0;
 };
+
+// Records read between two record-progress reports of a data file.
+inline constexpr uint32_t kRecordProgressStep = 4096;
 
 // The text the application's error box shows for an error message: a full
 // stop is appended when the last character sorts after "." (a text ending in

@@ -4,6 +4,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "platform/SameFile.h"
 
 namespace kvr {
 
@@ -39,12 +40,9 @@ TFileIdentity OutputIdentity(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 ? IdentityOf(st) : IdentityOfMissing(path);
 }
 
-bool NamesInput(const struct stat& output, const std::vector<std::string>& inputs) {
-  for (const std::string& input : inputs) {
-    struct stat st;
-    if (!input.empty() && ::stat(input.c_str(), &st) == 0 && IdentityOf(st) == IdentityOf(output))
-      return true;
-  }
+bool NamesInput(const std::string& output, const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs)
+    if (!input.empty() && IsSameFile(output, input)) return true;
   return false;
 }
 
@@ -62,7 +60,7 @@ std::string OutputRefusal(const std::string& output, const std::vector<std::stri
   struct stat st;
   if (::lstat(output.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-    if (NamesInput(st, inputs)) return "it is one of the input files";
+    if (NamesInput(output, inputs)) return "it is one of the input files";
   }
   if (NamesAnotherOutput(output, otherOutputs)) return "another output names the same file";
   return {};

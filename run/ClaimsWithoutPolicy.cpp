@@ -35,12 +35,29 @@ std::string Header() {
          pad("Item", 12) + pad("Cobertura", 10) + "UF";
 }
 
-// The listing line of a claims record, from its image.
-std::string ClaimLine(TDBFNTX& claims, const uint8_t* image) {
-  auto text = [&](const char* name) { return claims.FieldByName(name).AsStringOf(image); };
-  return pad(text("tipo"), 5) + pad(text("classe"), 7) + pad(text("apolice"), 22) +
-         pad(text("endosso"), 12) + pad(text("item"), 12) + pad(text("cobertura"), 10) + text("uf");
-}
+// The listing line of a claims record, from its image. Its fields are
+// looked up by name at the first line, in the order the line names them (so
+// a missing one is the one reading them would miss first), then kept.
+class TClaimLine {
+ public:
+  explicit TClaimLine(TDBFNTX& claims) : claims_(claims) {}
+
+  std::string Of(const uint8_t* image) {
+    if (fields_.empty()) {
+      std::vector<TField*> found;
+      for (const char* name : {"tipo", "classe", "apolice", "endosso", "item", "cobertura", "uf"})
+        found.push_back(&claims_.FieldByName(name));
+      fields_ = std::move(found);
+    }
+    auto text = [&](size_t i) { return fields_[i]->AsStringOf(image); };
+    return pad(text(0), 5) + pad(text(1), 7) + pad(text(2), 22) + pad(text(3), 12) +
+           pad(text(4), 12) + pad(text(5), 10) + text(6);
+  }
+
+ private:
+  TDBFNTX& claims_;
+  std::vector<TField*> fields_;
+};
 
 // The share of claims without policy, in percent; the product in 64 bits.
 long double Share(int32_t missing, int32_t total) {
@@ -96,10 +113,10 @@ struct TMissingClaims {
 
 // The one place where a claim is found without policy: claims record recNo,
 // whose bytes are `image`.
-void ListClaimWithoutPolicy(TDBFNTX& claims, const uint8_t* image, uint32_t recNo,
+void ListClaimWithoutPolicy(TClaimLine& line, const uint8_t* image, uint32_t recNo,
                             TMissingClaims& missing) {
   ++missing.count;
-  missing.log.Add(ClaimLine(claims, image));
+  missing.log.Add(line.Of(image));
   if (!missing.findings) return;
   missing.record->SetImage(image, recNo);
   missing.findings->ClaimWithoutPolicy(*missing.record, missing.arquivo);
@@ -150,7 +167,9 @@ class TClaimsBlock {
     std::iota(order_.begin(), order_.end(), size_t(0));
     std::sort(order_.begin(), order_.end(),
               [&](size_t a, size_t b) { return searches_[a].key < searches_[b].key; });
-    for (const size_t i : order_) {
+    for (size_t at = 0; at < count_; ++at) {
+      if (at % kPrefetchGroup == 0) Prefetch(at);
+      const size_t i = order_[at];
       if (i >= failedAt_) continue;
       try {
         found_[i] = risks_.FindKey(searches_[i]) != 0;
@@ -163,11 +182,14 @@ class TClaimsBlock {
     }
   }
 
+  // The number of the block's last claim, 0 without one.
+  uint32_t LastRecNo() const { return count_ > 0 ? recNos_[count_ - 1] : 0; }
+
   // Lists the claims without policy in file order up to the first failure,
   // which is then raised.
   void ListMissing(TMissingClaims& missing) {
     for (size_t i = 0; i < count_ && i < failedAt_; ++i)
-      if (!found_[i]) ListClaimWithoutPolicy(claims_, images_.data() + i * length_, recNos_[i], missing);
+      if (!found_[i]) ListClaimWithoutPolicy(line_, images_.data() + i * length_, recNos_[i], missing);
     if (failure_) std::rethrow_exception(failure_);
   }
 
@@ -190,6 +212,16 @@ class TClaimsBlock {
     e.Context().SetRecord(recNo);
   }
 
+  // The look-ups of a group ask for their index pages together first, so
+  // that the group waits for memory about once per level, not once per
+  // look-up and level.
+  static constexpr size_t kPrefetchGroup = 16;
+  void Prefetch(size_t at) {
+    group_.clear();
+    for (size_t g = at; g < std::min(count_, at + kPrefetchGroup); ++g) group_.push_back(&searches_[order_[g]]);
+    risks_.PrefetchKeySearches(group_);
+  }
+
   void Fail(size_t at) {
     if (failure_ && failedAt_ <= at) return;
     failure_ = std::current_exception();
@@ -204,6 +236,8 @@ class TClaimsBlock {
   std::vector<char> found_;
   std::vector<uint32_t> recNos_;
   std::vector<size_t> order_;
+  std::vector<const TDBFNTX::TKeySearch*> group_;
+  TClaimLine line_{claims_};
   size_t count_ = 0;
   std::exception_ptr failure_;
   size_t failedAt_ = SIZE_MAX;  // the claim the failure belongs to
@@ -221,10 +255,17 @@ TClaimsSummaryReport ListMissing(const TClaimsWithoutPolicyInput& input, TResult
   if (input.findings) missing.record.emplace(claims);
   log.Add(ruleLine());
   log.Add(Header());
+  // The claims looked up so far are told after each block and at the end.
+  uint64_t told = 0;
+  const auto tell = [&](uint64_t done) {
+    if (input.claimsLookedUp && done != told) input.claimsLookedUp(told = done, claims.RecordCount());
+  };
   for (TClaimsBlock block(risks, claims); block.Fill();) {
     block.LookUp();
     block.ListMissing(missing);
+    tell(block.LastRecNo());
   }
+  tell(claims.RecordCount());
   log.Add(ruleLine());
   log.Add("");
   const long double share = Share(missing.count, input.claimRecordCount);

@@ -5,6 +5,7 @@
 // private folder when the user may not create it there, PolicyIndexPlace.h),
 // then the summary line. The caller has checked the start condition.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/ResultLog.h"
@@ -20,6 +21,9 @@ struct TClaimsWithoutPolicyInput {
   std::string programFolder;  // with a trailing separator
   int32_t claimRecordCount = 0;
   TFindingRecorder* findings = nullptr;  // told of every claim listed, when set
+  // Told how many of the claims file's records were looked up, of how many,
+  // now and then and at the end; may be empty.
+  std::function<void(uint64_t done, uint64_t total)> claimsLookedUp;
 };
 
 // Returns what the summary line says. Raises kvr::Exception when the stage

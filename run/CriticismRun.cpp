@@ -54,7 +54,10 @@ struct TCriticismRun::Impl {
   TPassReport& BeginPass(const TTableRow& table, const std::string& path);
   void CheckDataFile(const std::string& path, TRunState& state, TPassReport& pass);
   void TakeCompanyCode(TRunState& state);
+  // The records of the data file open in tbDados, from its first on.
   void ReadRecords(TRunState& state, TPassReport& pass);
+  void ReadEachRecord(TRunState& state, TPassReport& pass, TFieldChecks& checks,
+                      TRecordStatistics& statistics);
   void KeepInsurer(const TRunState& state);
   void WriteEmptyFileNotices(const TRunState& state);
   void WriteClosingLines();
@@ -113,9 +116,12 @@ void TCriticismRun::Impl::Run(TRunState& state) {
     if (state.structureOk && state.fileAccepted && state.riskRecordCount != 0 &&
         state.claimRecordCount != 0) {
       try {
+        const auto lookedUp = [this](uint64_t done, uint64_t total) {
+          host.ShowRecordProgress(THost::TPhase::Policies, done, total);
+        };
         report->claimsWithoutPolicy = ListClaimsWithoutPolicy(
             {arqRisco, arqSinistro, programFolder, state.claimRecordCount,
-             recorder ? &*recorder : nullptr},
+             recorder ? &*recorder : nullptr, lookedUp},
             host.Log());
       } catch (Exception& e) {
         ExplainFileHeldByRun(e.Context(), true);
@@ -211,16 +217,29 @@ void TCriticismRun::Impl::ReadRecords(TRunState& state, TPassReport& pass) {
   TFieldChecks checks(tbDados, catalogue, state.currentTableNumber, host, FieldSink());
   TRecordStatistics statistics(tbDados, state, state.IsRisksTable(),
                                recorder ? &*recorder : nullptr);
-  TField* companyField = nullptr;
-  TCompanyCheck company{state.companyCode};
   // The invalid dates are counted up to an error too.
   struct TDateCount {
     const TFieldChecks& checks;
     TPassReport& pass;
     ~TDateCount() { pass.invalidDates = checks.InvalidDateCount(); }
   } dates{checks, pass};
+  try {
+    ReadEachRecord(state, pass, checks, statistics);
+  } catch (Exception& e) {
+    checks.NameFieldOf(e);
+    throw;
+  }
+}
+
+void TCriticismRun::Impl::ReadEachRecord(TRunState& state, TPassReport& pass, TFieldChecks& checks,
+                                         TRecordStatistics& statistics) {
+  TField* companyField = nullptr;
+  TCompanyCheck company{state.companyCode};
+  const THost::TPhase phase = state.IsRisksTable() ? THost::TPhase::Risks : THost::TPhase::Claims;
+  const uint64_t total = tbDados.RecordCount();
   for (; !tbDados.Eof(); tbDados.Next()) {
     ++state.recordCount;
+    if (state.recordCount % kRecordProgressStep == 0) host.ShowRecordProgress(phase, tbDados.RecNo(), total);
     if (!companyField) companyField = &tbDados.FieldByName("cod_seg");
     if (!company.Matches(*companyField, tbDados.CurrentRecordImage())) {
       const std::string line = "Erro: mais de uma empresa encontrada no arquivo da tabela " +
@@ -233,6 +252,7 @@ void TCriticismRun::Impl::ReadRecords(TRunState& state, TPassReport& pass) {
     checks.checkRecordFields();
     statistics.AddRecord();
   }
+  host.ShowRecordProgress(phase, total, total);
 }
 
 void TCriticismRun::Impl::WriteEmptyFileNotices(const TRunState& state) {
@@ -271,7 +291,7 @@ void TCriticismRun::Impl::ExplainFileHeldByRun(TErrorContext& context, bool clai
   else if (claimsStage && !context.os->creating && IsSameFile(arqRisco, arqSinistro) &&
            IsSameFile(file, arqRisco))
     reason = TOsReason::SameFileInBothBoxes;
-  else if (IsSameFile(file, programFolder + "DadosQdl.DBF"))
+  else if (IsSameFile(file, programFolder + kDadosQdlFile))
     reason = TOsReason::ReferenceFileOfRun;
 }
 

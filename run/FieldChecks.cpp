@@ -4,9 +4,9 @@
 #include <charconv>
 
 #include "platform/ByteOrder.h"
+#include "platform/Exception.h"
 #include "platform/FieldWords.h"
 #include "platform/Value.h"
-#include "run/ReadContext.h"
 #include "run/Text.h"
 #include "run/ValueRules.h"
 #include "table/dbf/DBFDataSet.h"
@@ -158,7 +158,7 @@ TFieldChecks::TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t t
 
 void TFieldChecks::checkRecordFields() {
   image_ = data_.CurrentRecordImage();
-  for (TPosition& p : positions_) ReadingField(*p.field, [&] { CheckPosition(p); });
+  for (TPosition& p : positions_) CheckPosition(p);
 }
 
 // A position whose bytes were judged before replays that verdict; otherwise
@@ -191,6 +191,7 @@ bool TFieldChecks::KeyOf(const TPosition& p, uint64_t& key) const {
 
 // The four checks in their order, every failure to the sink.
 TPositionVerdict TFieldChecks::Judge(TPosition& p) {
+  judging_ = &p;
   TPositionVerdict verdict;
   if (p.missing && IsMissing(p)) Fail(p, TFailureKind::MissingValue, verdict);
   if (p.length && !hasFullLength(Text(p), IntegerOf(p.rule->tamanho)))
@@ -202,7 +203,12 @@ TPositionVerdict TFieldChecks::Judge(TPosition& p) {
     if (date != TDateVerdict::Valid) Fail(p, TFailureKind::Date, verdict);
   }
   if (p.domain && !HasDomainValue(p)) Fail(p, TFailureKind::Domain, verdict);
+  judging_ = nullptr;
   return verdict;
+}
+
+void TFieldChecks::NameFieldOf(Exception& error) const {
+  if (judging_) error.Context().SetField(judging_->field->FieldName());
 }
 
 // The same failures in the same order, the date message shown again.

@@ -26,6 +26,8 @@
 
 namespace kvr {
 
+class Exception;
+
 // True when the text, trimmed, has exactly `size` characters.
 bool hasFullLength(std::string_view text, int32_t size);
 
@@ -69,6 +71,11 @@ class TFieldChecks {
   // Checks every field of the current record. Conversion errors of the value
   // rules and a missing depende field raise and end the run.
   void checkRecordFields();
+  // Names in the context of an error that checkRecordFields raised the
+  // field whose checks raised it. Only judging a value reads and converts
+  // it, so only the judging marks its position: a verdict replayed from the
+  // kept ones costs nothing more.
+  void NameFieldOf(Exception& error) const;
   // The invalid-date messages shown so far (dates that form no calendar date).
   int64_t InvalidDateCount() const { return invalidDates_; }
 
@@ -111,6 +118,7 @@ class TFieldChecks {
   std::optional<std::string_view> text_;
   std::string scratch_, dependsScratch_;
   const uint8_t* image_ = nullptr;  // the current record's bytes, null without one
+  const TPosition* judging_ = nullptr;  // the position whose checks run, while they run
   int64_t invalidDates_ = 0;
 };
 

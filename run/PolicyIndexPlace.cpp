@@ -15,7 +15,7 @@ namespace {
 
 bool IsPermissionFailure(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-// Whether creating the index at `osPath` would fail for want of permission
+// Whether creating the index at `path` would fail for want of permission
 // or on a read-only file system. The system is asked without creating or
 // opening anything (faccessat with the effective ids, as the open would use).
 bool MayNotCreate(const std::string& folder, const std::string& path) {
@@ -25,8 +25,8 @@ bool MayNotCreate(const std::string& folder, const std::string& path) {
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && IsPermissionFailure(errno);
   }
   if (errno != ENOENT) return IsPermissionFailure(errno);
-  const std::string where = folder.empty() ? "." : folder;
-  return ::faccessat(AT_FDCWD, where.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && IsPermissionFailure(errno);
+  const std::string searched = folder.empty() ? "." : folder;
+  return ::faccessat(AT_FDCWD, searched.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && IsPermissionFailure(errno);
 }
 
 // A fresh folder of mode 0700 under the runtime folder, else the temporary

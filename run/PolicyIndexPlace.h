@@ -8,7 +8,7 @@
 // it holds when the place is destroyed. An apolice.ntx in the program folder
 // that is a symbolic link, a folder or another kind of file keeps the
 // program folder as the place, so the build refuses it as before. Paths are
-// Windows-1252 texts, like every path of the run.
+// the file system's names, like every path of the run.
 #include <string>
 
 namespace kvr {
@@ -26,7 +26,7 @@ class TPolicyIndexPlace {
 
  private:
   std::string path_;
-  std::string privateFolder_;  // operating-system path; empty when unused
+  std::string privateFolder_;  // with a trailing separator; empty when unused
 };
 
 }  // namespace kvr

@@ -7,6 +7,8 @@ KVR_PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libcli11-dev libfmt-dev nlohmann-json3-dev
+  # Qt's own texts (dialogs, menus, buttons) in Brazilian Portuguese
+  qt6-translations-l10n
   # independent readers of the same file formats, used as test oracles
   python3 python3-dbfread pgdbf libdbd-xbase-perl
   # the JSON report checked against its schema

@@ -330,6 +330,10 @@ uint32_t TNTXIndex::SeekEntry(std::string_view key, bool partial, bool softSeek,
                           [this](uint32_t r) { return table_.RecordAccepted(r); });
 }
 
+void TNTXIndex::PrefetchSearches(const std::vector<std::string_view>& keys) {
+  if (table_.Active() && file_) file_->PrefetchSearches(keys);
+}
+
 TDBFNTX::TDBFNTX(std::string componentName)
     : TSmartDBF(std::move(componentName)),
       indexDefs_([] { return std::make_unique<TNTXBag>(); }),
@@ -363,6 +367,14 @@ TDBFNTX::TKeySearch TDBFNTX::PrepareKeySearch(const std::vector<TValue>& values,
   // by the leading part the values give.
   const bool partial = partialKey || count > 1;
   return {index, index->EvaluateKeyFromValues(fields, values, partial), partial};
+}
+
+void TDBFNTX::PrefetchKeySearches(const std::vector<const TKeySearch*>& searches) {
+  if (searches.empty() || !searches.front()->index) return;
+  std::vector<std::string_view> keys;
+  keys.reserve(searches.size());
+  for (const TKeySearch* search : searches) keys.push_back(search->key);
+  searches.front()->index->PrefetchSearches(keys);
 }
 
 uint32_t TDBFNTX::FindKey(const TKeySearch& search) {

@@ -99,6 +99,7 @@ class TNTXIndex : public TIndex {
   std::string EvaluateKeyFromValues(std::string_view fieldList, const std::vector<TValue>& values,
                                     bool partial) override;
   uint32_t SeekEntry(std::string_view key, bool partial, bool softSeek, uint32_t recNo) override;
+  void PrefetchSearches(const std::vector<std::string_view>& keys) override;
 
   // Whether this index uses bag (told before the bag goes).
   bool Uses(const TDBFIndexBag& bag) const { return bag_ == &bag; }
@@ -150,6 +151,10 @@ class TDBFNTX : public TSmartDBF {
   };
   TKeySearch PrepareKeySearch(const std::vector<TValue>& values, bool partialKey = false);
   uint32_t FindKey(const TKeySearch& search);
+  // A hint before FindKey on each of searches (all of the same index): the
+  // index may fetch the pages they will read all at once, so that their
+  // memory waits overlap. Changes nothing.
+  void PrefetchKeySearches(const std::vector<const TKeySearch*>& searches);
   uint32_t FindKey(const std::vector<TValue>& values, bool partialKey = false) {
     return FindKey(PrepareKeySearch(values, partialKey));
   }

@@ -45,6 +45,9 @@ class TIndex {
                                             const std::vector<TValue>& values, bool partial) = 0;
   // The record number of the first accepted entry matching key; 0 for none.
   virtual uint32_t SeekEntry(std::string_view key, bool partial, bool softSeek, uint32_t recNo) = 0;
+  // A hint before SeekEntry on each of keys: the index may fetch what the
+  // searches will read, all at once. Changes nothing; by default does nothing.
+  virtual void PrefetchSearches(const std::vector<std::string_view>& keys) { (void)keys; }
 
  private:
   TIndexes& collection_;

@@ -25,6 +25,7 @@ TNTXPageRef& TNTXPageRef::operator=(TNTXPageRef&& other) noexcept {
 }
 
 void TNTXPageRef::MarkChanged() {
+  if (!block_) return cache_->NoteChanged(data_);
   const size_t page = size_t(data_ - block_->data) / kNTXPageSize;
   block_->changed[page] = true;
 }
@@ -53,6 +54,7 @@ void TNTXBuffers::SetLimits(TLimitIndexPages& limits, uint32_t recordCount, int 
 }
 
 TNTXPageRef TNTXBuffers::GetNTXBuffer(uint32_t pageOffset, bool read) {
+  if (Direct()) return DirectRef(pageOffset, read);
   const uint32_t blockOffset = pageOffset - pageOffset % BlockBytes();
   const TSlots::iterator place = SortedPlace(blockOffset);
   TNTXBuffer* block;
@@ -128,6 +130,33 @@ TNTXBuffer* TNTXBuffers::NewBlock(uint32_t blockOffset, TSlots::iterator place) 
   return made;
 }
 
+void TNTXBuffers::KnowFileEnd() {
+  if (fileEnd_ < 0 && (fileEnd_ = stream_.Size()) < 0) Fail("GetNTXBuffer", "Read error in");
+}
+
+// The page at `at` with its bytes past the file's end zeroed (a page being
+// appended); the mapping's room for them is reserved first.
+uint8_t* TNTXBuffers::Zeroed(int64_t at, uint8_t* data) {
+  const int64_t present = std::clamp<int64_t>(fileEnd_ - at, 0, kNTXPageSize);
+  if (present == kNTXPageSize) return data;
+  if (mapping_ && !mapping_->Reserve(at + kNTXPageSize)) Fail("Flash", "Write error in");
+  std::fill(data + present, data + kNTXPageSize, uint8_t(0));
+  return data;
+}
+
+// A page straight from the mapping: it must exist whole to be read; one
+// being allocated past the end is zeroed.
+TNTXPageRef TNTXBuffers::DirectRef(uint32_t pageOffset, bool read) {
+  KnowFileEnd();
+  if (read && int64_t(pageOffset) + kNTXPageSize > fileEnd_) Fail("GetNTXBuffer", "Page beyond the end of");
+  return TNTXPageRef(this, nullptr, Zeroed(pageOffset, mapping_->At(pageOffset)));
+}
+
+// A changed page of the mapping is the file's at once.
+void TNTXBuffers::NoteChanged(const uint8_t* page) {
+  fileEnd_ = std::max<int64_t>(fileEnd_, (page - mapping_->At(0)) + kNTXPageSize);
+}
+
 // A block of a mapped cache is its pages' place in the mapping; any other
 // has bytes of its own.
 void TNTXBuffers::PlaceBytes(TNTXBuffer& block) {
@@ -147,8 +176,15 @@ bool TNTXBuffers::MapFile() {
 
 const uint8_t* TNTXBuffers::DirectPage(uint32_t pageOffset) const {
   if (!mapping_ || type_ == TLimitBuffersType::lbtLimited) return nullptr;
-  if (int64_t(pageOffset) + kNTXPageSize > mapping_->Reserved())
-    Fail("GetNTXBuffer", "Page beyond the end of");
+  const uint8_t* page = MappedPage(pageOffset);
+  if (!page) Fail("GetNTXBuffer", "Page beyond the end of");
+  return page;
+}
+
+const uint8_t* TNTXBuffers::MappedPage(uint32_t pageOffset) const noexcept {
+  if (!mapping_ || type_ == TLimitBuffersType::lbtLimited ||
+      int64_t(pageOffset) + kNTXPageSize > mapping_->Reserved())
+    return nullptr;
   return mapping_->At(pageOffset);
 }
 
@@ -177,14 +213,11 @@ void TNTXBuffers::Take(TNTXBuffer& block) {
 // for reading must exist whole.
 void TNTXBuffers::LoadPage(TNTXBuffer& block, size_t page, bool read) {
   if (block.loaded[page]) return;
-  if (fileEnd_ < 0 && (fileEnd_ = stream_.Size()) < 0) Fail("GetNTXBuffer", "Read error in");
+  KnowFileEnd();
   const int64_t at = int64_t(block.offset) + int64_t(page) * kNTXPageSize;
   const int64_t present = std::clamp<int64_t>(fileEnd_ - at, 0, kNTXPageSize);
   if (read && present < kNTXPageSize) Fail("GetNTXBuffer", "Page beyond the end of");
-  uint8_t* data = block.data + page * kNTXPageSize;
-  if (mapping_ && present < kNTXPageSize && !mapping_->Reserve(at + kNTXPageSize))
-    Fail("Flash", "Write error in");
-  std::fill(data + present, data + kNTXPageSize, uint8_t(0));
+  uint8_t* data = Zeroed(at, block.data + page * kNTXPageSize);
   if (!mapping_ && present > 0 && (stream_.Seek(at, TSeekOrigin::soBeginning) != at ||
                                    stream_.Read(data, present) != present))
     Fail("GetNTXBuffer", "Read error in");

@@ -18,13 +18,17 @@
 // What a page holds is the same as if the whole block had been read when it
 // was taken: the cache is the only writer of its blocks' pages.
 //
-// A cache given a mapping of its file (MapFile) keeps the same blocks,
-// counts, limits and errors, but a block's pages are the mapped file's own
-// bytes: reading one and writing it back make no system call, and no page
-// is copied into the process's memory. The file's space is reserved before
-// a page past its end is touched, and the file is cut back to the bytes
-// written back when all are written and when the cache is emptied, so it
-// ends with the same size and bytes as without the mapping.
+// A cache given a mapping of its file (MapFile) serves pages as the mapped
+// file's own bytes: reading one and writing it back make no system call, and
+// no page is copied into the process's memory. Under lbtLimited it keeps the
+// same blocks, counts and errors (a block is its pages' place in the
+// mapping). Under lbtAuto and lbtUnlimited, whose limits no descent reaches
+// (a descent locks one page a level, far fewer than the auto limit), a page
+// is handed out straight from the mapping, and a changed page counts as
+// written at once. The file's space is reserved before a page past its end
+// is touched, and the file is cut back to the bytes written when all are
+// written back and when the cache is emptied, so it ends with the same size
+// and bytes as without the mapping.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,6 +70,7 @@ class TNTXPageRef {
   ~TNTXPageRef() { Release(); }
 
   uint8_t* Data() const { return data_; }
+  // A page handed out straight from a mapping has no block.
   void MarkChanged();
   void Release();
 
@@ -102,6 +107,11 @@ class TNTXBuffers {
   // when the cache must be asked. A page past the file's end raises as
   // GetNTXBuffer does.
   const uint8_t* DirectPage(uint32_t pageOffset) const;
+  // The page's bytes in the mapping, for a hint that reads ahead; nullptr
+  // when DirectPage would not serve it (no mapping, lbtLimited, past the end).
+  const uint8_t* MappedPage(uint32_t pageOffset) const noexcept;
+  // Whether pages are handed out straight from the mapping (see above).
+  bool Direct() const { return mapping_ && type_ != TLimitBuffersType::lbtLimited; }
 
   void WriteBackAll();
   // Drops every block without writing it, and forgets the file's size
@@ -112,6 +122,10 @@ class TNTXBuffers {
  private:
   friend class TNTXPageRef;
   void Unlock(TNTXBuffer& block);
+  TNTXPageRef DirectRef(uint32_t pageOffset, bool read);
+  void NoteChanged(const uint8_t* page);
+  void KnowFileEnd();
+  uint8_t* Zeroed(int64_t at, uint8_t* data);
 
   // A block of the list with its offset and counts beside it, so that a
   // look-up and the scan at a reuse run over the list alone; moving a slot

@@ -260,6 +260,32 @@ uint32_t TNTXFile::Search(uint32_t pageOffset, std::string_view text, int length
   return rightmost ? Search(rightmost, text, length, softSeek, recNo, accept) : 0;
 }
 
+void TNTXFile::PrefetchSearches(const std::vector<std::string_view>& texts) {
+  std::vector<uint32_t> pages(texts.size(), header_.Root());
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const uint8_t* data = pages[i] ? cache_.MappedPage(pages[i]) : nullptr;
+      if (!data) {
+        pages[i] = 0;
+        continue;
+      }
+      const TNTXPage page(const_cast<uint8_t*>(data), geometry_);  // only read
+      if (page.Count() > geometry_.maxItems) {  // not a page this file wrote: no hint
+        pages[i] = 0;
+        continue;
+      }
+      const int length = int(std::min<size_t>(texts[i].size(), size_t(geometry_.keySize)));
+      const int p = FirstNotBefore(page, reinterpret_cast<const uint8_t*>(texts[i].data()), length);
+      pages[i] = page.Count() > 0 ? page.Child(p) : 0;
+      if (const uint8_t* child = pages[i] ? cache_.MappedPage(pages[i]) : nullptr) {
+        TNTXPage(const_cast<uint8_t*>(child), geometry_).Prefetch();
+        deeper = true;
+      }
+    }
+  }
+}
+
 bool TNTXFile::FirstKey(std::string& key, uint32_t& recNo) {
   uint32_t offset = header_.Root();
   for (;;) {

@@ -78,6 +78,11 @@ class TNTXFile {
   // is taken.
   uint32_t SeekEntry(std::string_view text, bool partial, bool softSeek, uint32_t recNo,
                      const TAcceptance& accept);
+  // Brings the pages the searches for texts will descend through into the
+  // processor's cache, a level at a time for all of them, so their memory
+  // waits overlap; only when the cache serves pages from a mapping. A hint:
+  // reads nothing through the cache and changes nothing.
+  void PrefetchSearches(const std::vector<std::string_view>& texts);
   // The first entry of the tree; false when the tree is empty.
   bool FirstKey(std::string& key, uint32_t& recNo);
 

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -283,6 +285,76 @@ class InicioTest : public QObject {
     QCOMPARE(startName, chosen);
     WhenModal<QFileDialog>([](QFileDialog* d) { d->reject(); });
     QCOMPARE(w.ExecuteDialog(*dialog, chosen), std::optional<QString>());
+
+    // A remembered folder: the dialog opens in it with no name chosen.
+    QTemporaryDir other;
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+      startFolder = d->directory().absolutePath();
+      d->reject();
+    });
+    w.ExecuteDialog(*dialog, other.path() + "/");
+    QCOMPARE(startFolder, other.path());
+  }
+
+  // Qt's own texts are Portuguese: the file dialogs, the log's context menu
+  // and the error box's buttons.
+  void QtsOwnTextsArePortuguese() {
+    TRealSeamsWindow w;
+    QStringList labels, buttons, types;
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+      for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+        if (auto* label = d->findChild<QLabel*>(name)) labels << label->text();
+      for (auto* button : d->findChildren<QPushButton*>()) buttons << button->text();
+      if (auto* combo = d->findChild<QComboBox*>("fileTypeCombo"))
+        for (int i = 0; i < combo->count(); ++i) types << combo->itemText(i);
+      d->reject();
+    });
+    w.ExecuteDialog(*w.findChild<QFileDialog*>("Openfile"), "");
+    QCOMPARE(labels, QStringList({"Procurar em:", "&Nome do arquivo:", "Arquivos do tipo:"}));
+    QVERIFY2(buttons.contains("&Abrir") && buttons.contains("Cancelar"), qPrintable(buttons.join('|')));
+    QCOMPARE(types, QStringList({"Arquivos DBF (*.dbf *.DBF)", "Todos os arquivos (*)"}));
+
+    std::unique_ptr<QMenu> menu(w.findChild<QPlainTextEdit*>("edLog")->createStandardContextMenu());
+    QStringList actions;
+    for (QAction* action : menu->actions()) actions << action->text().section('\t', 0, 0);
+    QVERIFY2(actions.contains("&Copiar") && actions.contains("Selecionar tudo"), qPrintable(actions.join('|')));
+
+    QMessageBox box(QMessageBox::Critical, "t", "x", QMessageBox::Ok);
+    box.setDetailedText("onde");
+    box.show();
+    QStringList boxButtons;
+    for (auto* button : box.findChildren<QAbstractButton*>()) boxButtons << button->text();
+    QVERIFY2(boxButtons.contains("Mostrar detalhes..."), qPrintable(boxButtons.join('|')));
+  }
+
+  // Before any choice in a session the pickers start in the folder the last
+  // choice was made in, and the save dialog with its pattern in the last
+  // export's folder; the boxes stay empty. A folder since removed is passed
+  // over.
+  void DialogsStartInTheFoldersUsedLast() {
+    QTemporaryDir data, exports;
+    {
+      TTestWindow first;
+      first.answers = {data.filePath("riscos.dbf"), exports.filePath("log.txt")};
+      first.SpeedButton4Click();
+      first.btnExportaClick();
+    }
+    TTestWindow next(/*keepRememberedFolders=*/true);
+    QCOMPARE(next.Control<QLineEdit>("edArqRisco")->text(), QString());
+    QCOMPARE(next.Control<QLineEdit>("edArqSinistro")->text(), QString());
+    next.answers = {std::nullopt, data.filePath("sinistros.dbf"), std::nullopt, std::nullopt};
+    next.SpeedButton3Click();  // cancelled: still the remembered folder
+    next.SpeedButton3Click();
+    next.SpeedButton4Click();  // then the name chosen in this session
+    next.btnExportaClick();
+    QCOMPARE(next.dialogStartNames, QStringList({data.path() + "/", data.path() + "/", data.filePath("sinistros.dbf"),
+                                                 exports.path() + "/*.txt"}));
+
+    QVERIFY(exports.remove());
+    TTestWindow later(/*keepRememberedFolders=*/true);
+    later.answers = {std::nullopt};
+    later.btnExportaClick();
+    QCOMPARE(later.dialogStartNames, QStringList({"*.txt"}));
   }
 
   void EnterInAnEditBoxAltCAndTheButtonStartTheRun() {
@@ -396,6 +468,23 @@ class InicioTest : public QObject {
     }
   }
 
+  // The file was written whole; the desktop only has no program to show
+  // it: the user is told, in Portuguese, where the file is.
+  void ExportThatTheDesktopCannotOpenSaysWhereItWasSaved() {
+    TTestWindow w;
+    QTemporaryDir dir;
+    const QString name = dir.filePath("out.txt");
+    w.Log().Add("linha");
+    w.openSucceeds = false;
+    w.answers = {name};
+    w.btnExportaClick();
+    QCOMPARE(ReadAll(name), QByteArray("linha\r\n"));
+    QCOMPARE(w.boxes.size(), std::size_t{1});
+    QCOMPARE(w.boxes[0].text, "Resultado exportado para \"" + name +
+                                  "\". O arquivo n\u00e3o p\u00f4de ser aberto: nenhum programa do sistema "
+                                  "abre arquivos .txt.");
+  }
+
   void ExportCancelledWritesNothing() {
     TTestWindow w;
     w.Log().Add("x");
@@ -405,6 +494,7 @@ class InicioTest : public QObject {
     QVERIFY(w.boxes.empty());
   }
 
+  // The system's reason comes in Qt's Portuguese.
   void ExportThatCannotCreateTheFileShowsTheCreationError() {
     TTestWindow w;
     QTemporaryDir dir;
@@ -413,8 +503,8 @@ class InicioTest : public QObject {
       QString name;
       QString reason;
     } cases[] = {
-        {dir.filePath("faltando/out.txt"), "No such file or directory"},
-        {dir.filePath("pasta.txt"), "Filename refers to a directory"},
+        {dir.filePath("faltando/out.txt"), "N\u00e3o existe o arquivo ou pasta"},
+        {dir.filePath("pasta.txt"), "O nome do arquivo se refere a uma pasta"},
     };
     w.Log().Add("linha");
     for (const auto& c : cases) {

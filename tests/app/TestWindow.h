@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -18,9 +19,15 @@
 
 namespace kvr {
 
-// The window with its modal seams answered by the test.
+// The window with its modal seams answered by the test. Unless told to
+// keep them, the folders the dialogs remember are forgotten first, so each
+// window starts as on a first run.
 class TTestWindow : public TfrmInicio {
  public:
+  explicit TTestWindow(bool keepRememberedFolders = false) {
+    if (!keepRememberedFolders) QSettings("kvr", "kvr").clear();
+  }
+
   struct TBox {
     QMessageBox::Icon icon;
     QString title, text, detailedText;

@@ -2,6 +2,12 @@
 // error box's text (with its full-stop rule) is the last line of standard
 // error, the line before it says where the error arose, and the exit status
 // is 1.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <memory>
+
 #include "tests/audit/CliRun.h"
 #include "tests/audit/ScenarioTest.h"
 #include "tests/audit/StandardFiles.h"
@@ -82,6 +88,21 @@ TCase RisksFileIsTheReferenceFile(const TTempDir& dir, TExpectedLog& log) {
   return TCase::Failure(path, "", OpenError(path))
       .Where(WhereOpenFailed(path, "\xe9 o arquivo de refer\xeancia DadosQdl.DBF, que a cr\xedtica "
                                    "mant\xe9m aberto"));
+}
+
+// Another process holds the risks file (as every kvr open does, with an
+// exclusive flock) for as long as the run lasts.
+TCase RisksFileHeldByAnotherProgram(const TTempDir& dir, TExpectedLog& log) {
+  WriteStandardProgramFolder(dir);
+  const std::string path = dir.Path("riscos.dbf");
+  WriteData(path, StandardRiskFields(), StandardRiskRecords());
+  const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  log.Opening();
+  TCase c = TCase::Failure(path, "", OpenError(path));
+  c.Where(WhereOpenFailed(path, "o arquivo est\xe1 aberto em outro programa"));
+  c.afterRun = [lock = std::shared_ptr<void>(nullptr, [held](void*) { ::close(held); })] {};
+  return c;
 }
 
 // Texts whose last character sorts after "." get a full stop.
@@ -184,6 +205,7 @@ const TNamedScenario kFailedRuns[] = {
     {"RisksFileMissing", RisksFileMissing},
     {"RisksFileIsFolder", RisksFileIsFolder},
     {"RisksFileIsTheReferenceFile", RisksFileIsTheReferenceFile},
+    {"RisksFileHeldByAnotherProgram", RisksFileHeldByAnotherProgram},
     {"RisksFileNotDbf", RisksFileNotDbf},
     {"BlobFieldInDbase3", BlobFieldInDbase3},
     {"NullCobertura", FailingRisksRecord(NullCobertura, kNullInteger, {4, "COBERTURA"})},

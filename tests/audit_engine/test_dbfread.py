@@ -80,6 +80,9 @@ class AgainstDbfread(DumpCase):
         self.assertEqual([(f["name"], f["letter"], f["size"] or None) for f in doc["fields"]],
                          [(f.name.upper(), f.type, f.length if f.type == "C" else None)
                           for f in oracle.fields])
+        self.assertEqual([(f["width"], f["decimals"]) for f in doc["fields"]],
+                         [(f.length, f.decimal_count if f.type in "NF" else 0)
+                          for f in oracle.fields])
         letters = [f["letter"] for f in doc["fields"]]
         ours = [r for r in doc["records"] if r["deleted"] == deleted]
         theirs = oracle.deleted if deleted else oracle.records

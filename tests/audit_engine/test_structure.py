@@ -136,8 +136,10 @@ class Kinds(DumpCase):
                 fields = [Field(b"F", letter, length, dec), Field(b"AFTER", b"C", 2)]
                 doc = self.dump(dbf(version, fields,
                                     [record(b" " * width, b"ok")]))
+                decimals = dec if letter in (b"N", b"F") else 0
                 self.assertEqual(doc["fields"][0], {"name": "F", "letter": letter.decode(),
-                                                    "type": kind, "size": size})
+                                                    "type": kind, "size": size,
+                                                    "width": width, "decimals": decimals})
                 self.assertEqual(doc["records"][0]["values"][1]["variant"], "ok")
 
     def test_letters_below_their_version_are_refused(self):

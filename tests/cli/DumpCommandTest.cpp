@@ -61,7 +61,7 @@ TEST_F(DumpCommandTest, JsonAgreesWithDbfread) {
   EXPECT_EQ(dump["version"], 3);
   ASSERT_EQ(dump["fields"].size(), 7u);
   EXPECT_EQ(dump["fields"][3], nlohmann::json::parse(
-                                   R"({"name":"PREMIO","letter":"N","type":6,"size":0})"));
+                                   R"({"name":"PREMIO","letter":"N","type":6,"size":0,"width":12,"decimals":2})"));
   size_t live = 0, deleted = 0;
   for (const auto& record : dump["records"]) {
     const bool isDeleted = record["deleted"];
@@ -97,6 +97,20 @@ TEST_F(DumpCommandTest, TextNamesItsCodePageFirst) {
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.firstLine);
     EXPECT_NE(run.out.find(c.name), std::string::npos) << c.args;
   }
+}
+
+// The structure: a field's engine size beside the width it takes in the
+// record and the decimals its descriptor stores.
+TEST_F(DumpCommandTest, TextStructureShowsWidthAndDecimals) {
+  const std::string out = RunShell(Dump(path_)).out;
+  const std::string header = "  Pos  Name        Letter  Type  Size  Width  Dec  Offset\n";
+  ASSERT_NE(out.find(header), std::string::npos) << out;
+  const std::string fields =
+            "    0  APOLICE     C          1    10     10    0       1\n"
+            "    1  ITEM        N          3     0      5    0      11\n"
+            "    2  IS          N         25     0     12    0      16\n"
+            "    3  PREMIO      N          6     0     12    2      28\n";
+  EXPECT_EQ(out.substr(out.find(header) + header.size(), fields.size()), fields);
 }
 
 // The record table: one line per record, columns two blanks apart and as

@@ -168,6 +168,21 @@ TEST_F(CriticismRun, MainPathReportsBothFiles) {
   EXPECT_EQ(host.progress, (std::vector<int>{25, 50, 75, 90, 0}));
 }
 
+// The share of records done is told per phase every 4096 records (by the
+// number of the record reached, deleted ones counted) and at each phase's
+// end.
+TEST_F(CriticismRun, RecordProgressIsToldPerPhase) {
+  WriteMainCatalogue(folder);
+  std::vector<std::vector<std::string>> risks(5000, MainRisks()[0]);
+  const std::string risksPath = folder.WriteData("riscos.dbf", test::RiskFields(), risks);
+  const std::string claims = folder.WriteData("sinistros.dbf", test::ClaimFields(), MainClaims());
+  Run(risksPath, claims);
+  using P = THost::TPhase;
+  EXPECT_EQ(host.records, (std::vector<test::TFakeHost::TRecords>{
+                              {P::Risks, 4096, 5000}, {P::Risks, 5000, 5000}, {P::Claims, 3, 3},
+                              {P::Policies, 3, 3}}));
+}
+
 const std::string kRisksName = "RISCOS              ";
 
 TEST_F(CriticismRun, AWrongStructureIsReportedAndTheFileCountsAsEmpty) {

@@ -1,6 +1,7 @@
 #pragma once
 // Fixtures of the run's tests: a host with a fixed clock that collects the
-// log, the progress positions and the modal messages, and writers of the
+// log, the progress positions and record counts, and the modal messages,
+// and writers of the
 // catalogue, reference and data files in a temporary program folder.
 #include <string>
 #include <vector>
@@ -17,12 +18,21 @@ class TFakeHost : public THost {
   explicit TFakeHost(std::string folder) : folder_(std::move(folder)) {}
   TResultLog& Log() override { return log; }
   void SetProgress(int position) override { progress.push_back(position); }
+  void ShowRecordProgress(TPhase phase, uint64_t done, uint64_t total) override {
+    records.push_back({phase, done, total});
+  }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   std::string ProgramFolder() override { return folder_; }
   TDateTime Now() override { return now; }
 
   TResultLog log;
   std::vector<int> progress;
+  struct TRecords {
+    TPhase phase;
+    uint64_t done, total;
+    bool operator==(const TRecords&) const = default;
+  };
+  std::vector<TRecords> records;
   std::vector<std::string> messages;
   TDateTime now = EncodeDateTime(2024, 3, 15, 10, 20, 30);
 

@@ -1,0 +1,59 @@
+#include "cli/ProgressDisplay.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <iostream>
+
+#include "platform/Cp1252.h"
+
+namespace kvr::cli {
+
+namespace {
+
+constexpr const char* kEraseLine = "\r\x1b[K";  // to the line's start, then erase it
+
+bool SameTerminal(int a, int b) {
+  struct stat first, second;
+  return ::isatty(a) && ::isatty(b) && ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
+         first.st_rdev == second.st_rdev;
+}
+
+const char* PhaseName(THost::TPhase phase) {
+  switch (phase) {
+    case THost::TPhase::Risks: return "riscos";
+    case THost::TPhase::Claims: return "sinistros";
+    case THost::TPhase::Policies: return "ap\xf3lices";
+  }
+  return "";
+}
+
+}  // namespace
+
+TProgressDisplay::TMode TProgressDisplay::ModeFor(bool wanted, bool logToStdout) {
+  if (!wanted) return TMode::Off;
+  const bool ownTerminal = ::isatty(STDERR_FILENO) && !(logToStdout && SameTerminal(STDOUT_FILENO, STDERR_FILENO));
+  return ownTerminal ? TMode::Line : TMode::Positions;
+}
+
+void TProgressDisplay::Position(int position) {
+  if (mode_ == TMode::Positions) std::cerr << "progress " << position << "\n";
+  if (mode_ == TMode::Line && position == 0) Clear();  // the run's last position
+}
+
+void TProgressDisplay::Records(THost::TPhase phase, uint64_t done, uint64_t total) {
+  if (mode_ != TMode::Line) return;
+  const uint64_t percent = total == 0 ? 100 : done * 100 / total;
+  const std::string line = std::string(PhaseName(phase)) + ": " + std::to_string(percent) + "%";
+  if (line == shown_) return;
+  shown_ = line;
+  std::cerr << "\r" << Cp1252ToUtf8(line) << "\x1b[K" << std::flush;
+}
+
+void TProgressDisplay::Clear() {
+  if (shown_.empty()) return;
+  shown_.clear();
+  std::cerr << kEraseLine << std::flush;
+}
+
+}  // namespace kvr::cli

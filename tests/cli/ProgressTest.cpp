@@ -1,0 +1,90 @@
+// kvr-cli criticar --progress as the user sees it: on a terminal of its own
+// one line redrawn in place per phase, the positions elsewhere. The child's
+// standard error is the slave side of a pseudo-terminal the test reads.
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace kvr::test {
+namespace {
+
+struct TTerminalRun {
+  int status = -1;
+  std::string terminal;  // what the child wrote to the terminal
+};
+
+// Runs kvr-cli criticar on copies of the example catalogue and files in
+// `dir` (another test's run may hold the originals, each run opens its files
+// exclusively) with `options`, its standard error on a terminal and its
+// standard output there too (logOnTerminal) or thrown away.
+TTerminalRun RunOnTerminal(const TTempDir& dir, const std::vector<std::string>& options,
+                           bool logOnTerminal) {
+  TTerminalRun run;
+  for (const char* file : {"tabelas.dbf", "anexos.dbf", "DadosQdl.DBF", "riscos.dbf", "sinistros.dbf"})
+    std::filesystem::copy_file(std::string(KVR_EXAMPLES_DIR "/") + file, dir.Path(file));
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
+  std::vector<std::string> args = {KVR_CLI_PATH, "criticar", "--progress", "--program-dir", dir.Dir()};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(dir.Path("riscos.dbf"));
+  args.push_back(dir.Path("sinistros.dbf"));
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (logOnTerminal)
+    posix_spawn_file_actions_adddup2(&actions, slave, STDOUT_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, master);
+  pid_t pid;
+  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(slave);  // the child's copies stay: the reads end when it exits
+  char chunk[4096];
+  for (ssize_t n; started && (n = ::read(master, chunk, sizeof chunk)) > 0;) run.terminal.append(chunk, n);
+  ::close(master);
+  int status = 0;
+  if (started && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+TEST(ProgressTest, OwnTerminalShowsOneLineWithThePhaseAndTheShareDone) {
+  TTempDir dir;
+  const TTerminalRun run = RunOnTerminal(dir, {"--output", dir.Path("log.txt")}, false);
+  ASSERT_EQ(run.status, 0) << run.terminal;
+  size_t at = 0;
+  for (const std::string phase : {"riscos", "sinistros", "ap\xc3\xb3lices"}) {
+    at = run.terminal.find("\r" + phase + ": 100%\x1b[K", at);
+    EXPECT_NE(at, std::string::npos) << phase << " in " << run.terminal;
+  }
+  EXPECT_TRUE(run.terminal.ends_with("\r\x1b[K")) << "the line is cleared at the end";
+  EXPECT_EQ(run.terminal.find("progress "), std::string::npos);
+}
+
+// The log written to the same terminal would be torn by a redrawn line.
+TEST(ProgressTest, TerminalTheLogGoesToGetsThePositions) {
+  TTempDir dir;
+  const TTerminalRun run = RunOnTerminal(dir, {}, true);
+  ASSERT_EQ(run.status, 0);
+  for (const char* line : {"progress 25\r\n", "progress 50\r\n", "progress 75\r\n", "progress 0\r\n"})
+    EXPECT_NE(run.terminal.find(line), std::string::npos) << line;
+  EXPECT_EQ(run.terminal.find("riscos: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvr::test

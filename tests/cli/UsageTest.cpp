@@ -1,0 +1,43 @@
+// What the programs say about themselves: their version, and the example
+// generator's usage instead of a folder named after an option.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/ShellCommand.h"
+#include "tests/support/TempDir.h"
+
+namespace kvr::test {
+namespace {
+
+TEST(UsageTest, VersionIsPrintedAndNothingElseRuns) {
+  std::vector<std::pair<std::string, std::string>> programs = {{KVR_CLI_PATH, "kvr-cli "}};
+#ifdef KVR_APP_PATH
+  programs.push_back({KVR_APP_PATH, "kvr "});  // before any window or display is needed
+#endif
+  for (const auto& [path, name] : programs) {
+    const TShellResult run = RunShellCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + path + " --version");
+    EXPECT_EQ(run.status, 0) << path;
+    EXPECT_EQ(run.out, name + KVR_VERSION + "\n");
+  }
+}
+
+TEST(UsageTest, ExampleGeneratorHelpPrintsUsageAndCreatesNothing) {
+  TTempDir dir;
+  const std::string inDir = "cd '" + dir.Dir() + "' && " + KVR_EXAMPLE_DATA_PATH;
+  const TShellResult help = RunShellCommand(inDir + " --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("FOLDER"), std::string::npos) << help.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("--help")));
+  EXPECT_EQ(RunShellCommand(inDir + " 2>/dev/null").status, 2);
+  EXPECT_EQ(RunShellCommand(inDir + " out 10 2>/dev/null").status, 2);  // RISKS without CLAIMS
+
+  const TShellResult made = RunShellCommand(inDir + " novo/pasta 4 2");
+  EXPECT_EQ(made.status, 0);
+  for (const char* file : {"tabelas.dbf", "anexos.dbf", "DadosQdl.DBF", "riscos.dbf", "sinistros.dbf"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.Path(std::string("novo/pasta/") + file))) << file;
+}
+
+}  // namespace
+}  // namespace kvr::test
