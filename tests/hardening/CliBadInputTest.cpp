@@ -25,9 +25,11 @@ namespace fs = std::filesystem;
 class CliBadInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"tabelas.dbf", "anexos.dbf", "DadosQdl.DBF"})
+    // Copies: a run opens its files exclusively, and other tests read the
+    // example files at the same time.
+    for (const char* name : {"tabelas.dbf", "anexos.dbf", "DadosQdl.DBF", "sinistros.dbf"})
       fs::copy_file(fs::path(KVR_EXAMPLE_DATA_DIR) / name, fs::path(dir_.Dir()) / name);
-    claims_ = std::string(KVR_EXAMPLE_DATA_DIR) + "/sinistros.dbf";
+    claims_ = dir_.Path("sinistros.dbf");
   }
   std::string Write(const std::string& name, const std::string& bytes) {
     const std::string path = dir_.Path(name);
@@ -126,7 +128,7 @@ TEST_F(CliBadInputTest, IndexBuildFailingMidwayKeepsTheOldOutputAndLeavesNoFile)
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "TDBFExprParser.Execute: Text longer than 65535 characters in SPACE.\n");
   EXPECT_EQ(ReadFileBytes(output), "antigo");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Dir()), fs::directory_iterator()), 5);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Dir()), fs::directory_iterator()), 6);  // the catalogue, claims, data and old output
 }
 
 // Keys and FOR conditions of any length or depth end with a clear error

@@ -81,7 +81,8 @@ TEST(FileNameTest, AMissingFileIsNamedWithQuestionMarks) {
   const TCliResult dump = RunCli({"dump", missing});
   EXPECT_EQ(dump.status, 1);
   EXPECT_EQ(dump.err, err);
-  const TCliResult run = RunCli({"criticar", "--program-dir", KVR_EXAMPLE_DATA_DIR, missing, ""});
+  for (const char* name : {"tabelas.dbf", "anexos.dbf", "DadosQdl.DBF"}) CopyExample(name, dir.Path(name));
+  const TCliResult run = RunCli({"criticar", "--program-dir", dir.Dir(), missing, ""});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, err);
 }
