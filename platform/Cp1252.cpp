@@ -1,5 +1,8 @@
 #include "platform/Cp1252.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace kvr {
 
 namespace {
@@ -50,17 +53,28 @@ std::string Cp1252ToUtf8(const std::string& bytes) {
   return out;
 }
 
-// Runs of ASCII bytes are appended whole.
+// Runs of ASCII bytes are appended whole; they are found a word at a time.
 void AppendCp1252AsUtf8(std::string& out, std::string_view bytes) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  const char* const p = bytes.data();
+  const size_t n = bytes.size();
   size_t from = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
+  for (size_t i = 0; i < n;) {
+    uint64_t word;
+    if (i + sizeof word <= n) {
+      std::memcpy(&word, p + i, sizeof word);
+      if ((word & kHighBits) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
+    const auto byte = static_cast<unsigned char>(p[i++]);
     if (byte < 0x80) continue;
-    out.append(bytes.data() + from, i - from);
+    out.append(p + from, i - 1 - from);
     AppendUtf8(out, Cp1252ToUnicode(byte));
-    from = i + 1;
+    from = i;
   }
-  out.append(bytes.data() + from, bytes.size() - from);
+  out.append(p + from, n - from);
 }
 
 std::string Utf8ToCp1252(const std::string& utf8) {

@@ -165,7 +165,10 @@ void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& stat
   state.structureOk = false;
   checkStructure(tbDados, catalogue, state, host.Log());
   pass.structureOk = state.structureOk;
-  if (!state.structureOk) pass.errorLines.push_back(host.Log()[host.Log().Count() - 1]);
+  // The structure check's error line, still kept: the log holds every line
+  // from the insurer line on until the data files are read.
+  const TResultLog& log = host.Log();
+  if (!state.structureOk && log.Count() > log.First()) pass.errorLines.push_back(log[log.Count() - 1]);
   if (state.structureOk) {
     state.fileAccepted = true;
     host.SetProgress(state.IsRisksTable() ? 25 : 50);

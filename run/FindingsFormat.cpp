@@ -20,8 +20,16 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
          EqualsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
+// A field holding the separator, a double quote or a line end is quoted.
+// (One pass over the text: find_first_of would search the set per byte.)
+bool NeedsQuotes(std::string_view text) {
+  for (const char c : text)
+    if (c == ';' || c == '"' || c == '\r' || c == '\n') return true;
+  return false;
+}
+
 void AppendCsvField(std::string& out, std::string_view text) {
-  if (text.find_first_of(";\"\r\n") == std::string_view::npos) {
+  if (!NeedsQuotes(text)) {
     AppendCp1252AsUtf8(out, text);
     return;
   }
@@ -61,6 +69,28 @@ std::array<std::string_view, 10> ColumnsOf(const TFinding& f, std::string_view r
 }
 
 constexpr size_t kRegistroColumn = 2;
+// tabela and arquivo, which every row of a pass shares, start the row.
+constexpr size_t kRestColumn = 2;
+
+// Columns [from, to) of a row, each after its separator (none before the
+// first column of the row).
+void AppendColumns(std::string& out, TFindingsFormat format,
+                   const std::array<std::string_view, 10>& columns, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    if (format == TFindingsFormat::Csv) {
+      if (i > 0) out += ';';
+      AppendCsvField(out, columns[i]);
+      continue;
+    }
+    out += i > 0 ? ",\"" : "{\"";
+    out += kColumns[i];
+    out += "\":";
+    if (i == kRegistroColumn)
+      out += columns[i];
+    else
+      AppendJsonString(out, columns[i]);
+  }
+}
 
 }  // namespace
 
@@ -80,31 +110,22 @@ std::string FindingsPreamble(TFindingsFormat format) {
   return out + "\r\n";
 }
 
-void AppendFinding(std::string& out, TFindingsFormat format, const TFinding& finding) {
+void AppendFindingStart(std::string& out, TFindingsFormat format, const TFinding& finding) {
+  AppendColumns(out, format, ColumnsOf(finding, {}), 0, kRestColumn);
+}
+
+void AppendFindingRest(std::string& out, TFindingsFormat format, const TFinding& finding) {
   char digits[16];
   const char* end = std::to_chars(digits, digits + sizeof digits, finding.registro).ptr;
   const std::array<std::string_view, 10> columns =
       ColumnsOf(finding, std::string_view(digits, static_cast<size_t>(end - digits)));
-  if (format == TFindingsFormat::Csv) {
-    for (size_t i = 0; i < columns.size(); ++i) {
-      if (i > 0) out += ';';
-      AppendCsvField(out, columns[i]);
-    }
-    out += "\r\n";
-    return;
-  }
-  out += '{';
-  for (size_t i = 0; i < columns.size(); ++i) {
-    if (i > 0) out += ',';
-    out += '"';
-    out += kColumns[i];
-    out += "\":";
-    if (i == kRegistroColumn)
-      out += columns[i];
-    else
-      AppendJsonString(out, columns[i]);
-  }
-  out += "}\n";
+  AppendColumns(out, format, columns, kRestColumn, columns.size());
+  out += format == TFindingsFormat::Csv ? "\r\n" : "}\n";
+}
+
+void AppendFinding(std::string& out, TFindingsFormat format, const TFinding& finding) {
+  AppendFindingStart(out, format, finding);
+  AppendFindingRest(out, format, finding);
 }
 
 }  // namespace kvr

@@ -27,7 +27,10 @@ std::optional<TFindingsFormat> FindingsFormatOf(std::string_view fileName);
 // row for CSV, nothing for JSON Lines.
 std::string FindingsPreamble(TFindingsFormat format);
 
-// Appends one finding as a whole row.
+// Appends one finding as a whole row: its start (tabela and arquivo, which
+// every row of a pass shares, so a writer may keep them made) and the rest.
 void AppendFinding(std::string& out, TFindingsFormat format, const TFinding& finding);
+void AppendFindingStart(std::string& out, TFindingsFormat format, const TFinding& finding);
+void AppendFindingRest(std::string& out, TFindingsFormat format, const TFinding& finding);
 
 }  // namespace kvr

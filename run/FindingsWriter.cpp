@@ -20,7 +20,15 @@ TFindingsWriter::TFindingsWriter(int fd, std::string fileName, TFindingsFormat f
 }
 
 void TFindingsWriter::Found(const TFinding& finding) {
-  AppendFinding(buffer_, format_, finding);
+  if (!startMade_ || finding.tabela != tabela_ || finding.arquivo != arquivo_) {
+    startMade_ = true;
+    tabela_ = finding.tabela;
+    arquivo_ = finding.arquivo;
+    start_.clear();
+    AppendFindingStart(start_, format_, finding);
+  }
+  buffer_ += start_;
+  AppendFindingRest(buffer_, format_, finding);
   ++count_;
   if (buffer_.size() >= kBufferBytes) WriteBuffer();
 }

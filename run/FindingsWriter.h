@@ -34,6 +34,9 @@ class TFindingsWriter : public TFindingSink {
   std::string fileName_;
   TFindingsFormat format_;
   std::string buffer_;
+  // The start of the rows of the last tabela and arquivo, made once.
+  std::string tabela_, arquivo_, start_;
+  bool startMade_ = false;
   int64_t count_ = 0;
   bool failed_ = false;
 };

@@ -328,6 +328,24 @@ TEST(Findings, OutputsThatCannotBeUsedAreRefused) {
   EXPECT_EQ(FilesIn(run.Out("")), std::vector<std::string>{});
 }
 
+// A risks file that fails the structure check: the report says so, with the
+// log's error line, and --exit-code counts the file as not read.
+TEST(Findings, StructureErrorIsInTheReportAndAFault) {
+  TTempDir dir;
+  const TGenerated files = Generate(dir, {});
+  const std::string wrong = dir.Path("estrutura.dbf");
+  WriteData(wrong, StandardRiskFields(), {});
+  FindingsRun run;
+  const TCliResult result =
+      run.Run(dir.Dir(), wrong, files.claims, "f.csv", {"--report-json", run.Out("r.json"), "--exit-code"});
+  EXPECT_EQ(result.exitStatus, 3) << result.err;
+  const TShellResult pass = RunShellCommand(
+      "/usr/bin/python3 -c \"import json,sys; p=json.load(open(sys.argv[1]))['arquivos'][0];"
+      " print(p['tabela'], p['estrutura_ok'], p['aceito'], p['erros'], p['relatorio'])\" '" +
+      run.Out("r.json") + "'");
+  EXPECT_EQ(pass.out, "RISCOS False False ['Erro: estrutura incorreta na tabela RISCOS      '] None\n");
+}
+
 TEST(Findings, HelpDocumentsTheThreeOptionsWithAnExample) {
   TTempDir dir;
   const TCliResult help = RunCli({"criticar", "--help"}, "C", dir.Dir());
