@@ -31,6 +31,7 @@ void CheckExpressionLength(const std::string& text, const char* which) {
 }  // namespace
 
 TNTXOrder& TNTXBag::AddOrder() {
+  // Kept on purpose: the engine's text as it has always stood, misspellings included.
   if (order_) throw Exception("TNTXOrder.Create: NTX bag can not content more then one order!");
   order_ = std::make_unique<TNTXOrder>();
   return *order_;
