@@ -174,17 +174,8 @@ bool TNTXBuffers::MapFile() {
   return mapping_ != nullptr;
 }
 
-const uint8_t* TNTXBuffers::DirectPage(uint32_t pageOffset) const {
-  if (!mapping_ || type_ == TLimitBuffersType::lbtLimited) return nullptr;
-  const uint8_t* page = MappedPage(pageOffset);
-  if (!page) Fail("GetNTXBuffer", "Page beyond the end of");
-  return page;
-}
-
 const uint8_t* TNTXBuffers::MappedPage(uint32_t pageOffset) const noexcept {
-  if (!mapping_ || type_ == TLimitBuffersType::lbtLimited ||
-      int64_t(pageOffset) + kNTXPageSize > mapping_->Reserved())
-    return nullptr;
+  if (!Direct() || int64_t(pageOffset) + kNTXPageSize > mapping_->Reserved()) return nullptr;
   return mapping_->At(pageOffset);
 }
 

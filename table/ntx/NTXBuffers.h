@@ -101,14 +101,9 @@ class TNTXBuffers {
   // before the first page is fetched.
   bool MapFile();
   bool Mapped() const { return mapping_ != nullptr; }
-  // A page to read straight from the mapping, without taking a block: for
-  // a mapped cache whose limit cannot be reached by a look-up (lbtAuto and
-  // lbtUnlimited; lbtLimited keeps its blocks, counts and errors). nullptr
-  // when the cache must be asked. A page past the file's end raises as
-  // GetNTXBuffer does.
-  const uint8_t* DirectPage(uint32_t pageOffset) const;
   // The page's bytes in the mapping, for a hint that reads ahead; nullptr
-  // when DirectPage would not serve it (no mapping, lbtLimited, past the end).
+  // when pages are not handed out straight from it (no mapping, lbtLimited)
+  // or the page lies past the room reserved.
   const uint8_t* MappedPage(uint32_t pageOffset) const noexcept;
   // Whether pages are handed out straight from the mapping (see above).
   bool Direct() const { return mapping_ && type_ != TLimitBuffersType::lbtLimited; }

@@ -229,9 +229,8 @@ int TNTXFile::FirstNotBefore(const TNTXPage& page, const uint8_t* text, int leng
 }
 
 TNTXPage TNTXFile::ReadPage(uint32_t pageOffset, TNTXPageRef& ref) {
-  const uint8_t* direct = cache_.DirectPage(pageOffset);
-  if (!direct) ref = cache_.GetNTXBuffer(pageOffset, true);
-  const TNTXPage page(direct ? const_cast<uint8_t*>(direct) : ref.Data(), geometry_);  // only read
+  ref = cache_.GetNTXBuffer(pageOffset, true);
+  const TNTXPage page = View(ref);
   page.Prefetch();
   return page;
 }

@@ -106,8 +106,8 @@ class TNTXFile {
   };
 
   TNTXPage View(const TNTXPageRef& ref) const { return TNTXPage(ref.Data(), geometry_); }
-  // A page to read: straight from the cache's mapping when it allows, else
-  // fetched and locked in ref.
+  // A page to read, fetched (and, from a block, locked) in ref, its cache
+  // lines asked for at once.
   TNTXPage ReadPage(uint32_t pageOffset, TNTXPageRef& ref);
   TNTXPageRef AllocatePage(uint32_t& offset);
   bool Before(const uint8_t* key, uint32_t recNo, const uint8_t* itemKey, uint32_t itemRecNo) const;

@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QtTest>
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/Cp1252.h"
 #include "tests/app/TestWindow.h"
@@ -113,9 +114,14 @@ struct TRunCase {
 };
 
 std::vector<TRunCase> RunCases(const TRunFiles& files) {
+  // Copies of the example files: a run opens its files exclusively, and
+  // other tests read the examples meanwhile.
   const std::string examples = KVR_EXAMPLES_DIR;
+  for (const char* name : {"riscos.dbf", "sinistros.dbf"})
+    std::filesystem::copy_file(examples + "/" + name, files.folder.Path(std::string("exemplo-") + name),
+                               std::filesystem::copy_options::overwrite_existing);
   return {{files.folder.Folder(), files.risks, files.claims},
-          {"", examples + "/riscos.dbf", examples + "/sinistros.dbf"}};
+          {"", files.folder.Path("exemplo-riscos.dbf"), files.folder.Path("exemplo-sinistros.dbf")}};
 }
 
 void RunInWindow(TTestWindow& w, const TRunCase& c) {

@@ -25,9 +25,11 @@ namespace fs = std::filesystem;
 class CliBadInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"tabelas.dbf", "anexos.dbf", "DadosQdl.DBF"})
+    // Copies: a run opens its files exclusively, and other tests read the
+    // example files at the same time.
+    for (const char* name : {"tabelas.dbf", "anexos.dbf", "DadosQdl.DBF", "sinistros.dbf"})
       fs::copy_file(fs::path(KVR_EXAMPLE_DATA_DIR) / name, fs::path(dir_.Dir()) / name);
-    claims_ = std::string(KVR_EXAMPLE_DATA_DIR) + "/sinistros.dbf";
+    claims_ = dir_.Path("sinistros.dbf");
   }
   std::string Write(const std::string& name, const std::string& bytes) {
     const std::string path = dir_.Path(name);
@@ -60,12 +62,20 @@ class CliBadInputTest : public ::testing::Test {
   std::string claims_;
 };
 
+// Standard error: the line that says where the error arose (naming the
+// file), then the error.
 TEST_F(CliBadInputTest, DumpGivesTheErrorAndNoOutput) {
   for (const TInput& input : HostileInputs()) {
     const TCliResult r = RunCli({"dump", input.path});
     EXPECT_EQ(r.status, 1) << input.what;
     EXPECT_EQ(r.out, "") << input.what;
-    EXPECT_EQ(r.err.rfind(input.error, 0), 0u) << input.what << ": " << r.err;
+    const size_t lineEnd = r.err.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << input.what;
+    const std::string where = r.err.substr(0, lineEnd), error = r.err.substr(lineEnd + 1);
+    EXPECT_EQ(where.rfind("Erro ", 0), 0u) << input.what << ": " << r.err;
+    EXPECT_NE(where.find("arquivo \"" + input.path + "\""), std::string::npos) << input.what << ": " << r.err;
+    EXPECT_EQ(error.rfind(input.error, 0), 0u) << input.what << ": " << r.err;
+    EXPECT_EQ(error.find('\n'), error.size() - 1) << input.what << ": " << r.err;
   }
 }
 
@@ -118,7 +128,7 @@ TEST_F(CliBadInputTest, IndexBuildFailingMidwayKeepsTheOldOutputAndLeavesNoFile)
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "TDBFExprParser.Execute: Text longer than 65535 characters in SPACE.\n");
   EXPECT_EQ(ReadFileBytes(output), "antigo");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Dir()), fs::directory_iterator()), 5);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Dir()), fs::directory_iterator()), 6);  // the catalogue, claims, data and old output
 }
 
 // Keys and FOR conditions of any length or depth end with a clear error

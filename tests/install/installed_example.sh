@@ -53,7 +53,12 @@ installed=$scratch/installed.txt
    "${run_as[@]}" "$prefix/bin/kvr-cli" criticar riscos.dbf sinistros.dbf) >"$installed" 2>/dev/null ||
   fail "the installed kvr-cli did not complete the example run"
 built=$scratch/built.txt
-(cd "$data" && LC_ALL=C "$build/bin/kvr-cli" criticar riscos.dbf sinistros.dbf) >"$built" 2>/dev/null
+# The build tree's run reads a copy of its catalogue: other tests hold the
+# build folder's files meanwhile.
+catalogue=$scratch/catalogo
+mkdir -p "$catalogue"
+cp "$build/bin/tabelas.dbf" "$build/bin/anexos.dbf" "$build/bin/DadosQdl.DBF" "$catalogue/"
+(cd "$data" && LC_ALL=C "$build/bin/kvr-cli" criticar --program-dir "$catalogue" riscos.dbf sinistros.dbf) >"$built" 2>/dev/null
 
 untimed() { grep -v -e '^In.cio do processamento: ' -e '^Fim do processamento: ' "$1"; }
 diff <(untimed "$built") <(untimed "$installed") >&2 || fail "the installed run's report differs"
