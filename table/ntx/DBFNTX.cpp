@@ -253,9 +253,9 @@ void TNTXIndex::Flush(TBatchSorter& sorter) {
     });
     return;
   }
-  // The entries go in groups of sixteen whose pages are asked for together
-  // first: a hint, so the insertions (and any error) are those of one entry
-  // after another.
+  // The entries go in groups of sixteen whose pages (those not at hand on
+  // the insertion's path) are asked for together first: a hint, so the
+  // insertions (and any error) are those of one entry after another.
   constexpr size_t kPrefetchGroup = 16;
   const size_t keySize = size_t(ntxOrder_->Header.Geometry().keySize);
   TNTXFile::TOrderedInsertion run(*file_);
@@ -263,7 +263,8 @@ void TNTXIndex::Flush(TBatchSorter& sorter) {
   std::vector<std::string_view> keys;
   auto insertGroup = [&] {
     keys.clear();
-    for (const auto& entry : group) keys.emplace_back(reinterpret_cast<const char*>(entry.second), keySize);
+    for (const auto& [recNo, key] : group)
+      if (!run.StaysOnPath(recNo, key)) keys.emplace_back(reinterpret_cast<const char*>(key), keySize);
     file_->PrefetchSearches(keys);
     for (const auto& [recNo, key] : group) run.Insert(recNo, key);
     group.clear();
