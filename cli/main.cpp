@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/Command.h"
+#include "cli/ErrorReport.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/QtLocale.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
   try {
     return run();
   } catch (const kvr::Exception& e) {
-    std::cerr << kvr::Cp1252ToUtf8(e.Message()) << "\n";
+    WriteError(e, e.Message());
     return 1;
   }
 }

@@ -13,17 +13,17 @@ namespace kvr {
 // capitals 0x10 below; y diaeresis upper-cases to 0x9F.
 constexpr char Cp1252Upper(char c) {
   const auto b = static_cast<unsigned char>(c);
+  if (b < 0x80) return AsciiUpper(c);
   if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return static_cast<char>(b - 0x20);
   if (b == 0x9A || b == 0x9C || b == 0x9E) return static_cast<char>(b - 0x10);
-  if (b == 0xFF) return static_cast<char>(0x9F);
-  return AsciiUpper(c);
+  return b == 0xFF ? static_cast<char>(0x9F) : c;
 }
 constexpr char Cp1252Lower(char c) {
   const auto b = static_cast<unsigned char>(c);
+  if (b < 0x80) return AsciiLower(c);
   if (b >= 0xC0 && b <= 0xDE && b != 0xD7) return static_cast<char>(b + 0x20);
   if (b == 0x8A || b == 0x8C || b == 0x8E) return static_cast<char>(b + 0x10);
-  if (b == 0x9F) return static_cast<char>(0xFF);
-  return AsciiLower(c);
+  return b == 0x9F ? static_cast<char>(0xFF) : c;
 }
 
 // The Unicode code point of a Windows-1252 byte (bytes the code page leaves

@@ -19,7 +19,7 @@ constexpr std::string_view TrimRightView(std::string_view text) {
   return text;
 }
 // Inline: every check of a record trims its text.
-constexpr std::string_view TrimView(std::string_view text) { return TrimLeftView(TrimRightView(text)); }
+constexpr std::string_view TrimView(std::string_view text) { return TrimRightView(TrimLeftView(text)); }
 inline std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 }  // namespace kvr

@@ -30,7 +30,7 @@ std::string FileText(const std::string& path) {
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (Cp1252Upper(a[i]) != Cp1252Upper(b[i])) return false;
+    if (a[i] != b[i] && Cp1252Upper(a[i]) != Cp1252Upper(b[i])) return false;
   return true;
 }
 

@@ -3,6 +3,8 @@
 // 32/64-bit rules (leading blanks, sign, decimal or $/x/0x hex digits,
 // nothing after), floats with "." whatever the user's separator, dates as
 // eight digits YYYYMMDD, logicals as 'T' / 'F'.
+#include "table/dbf/DBFField.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>

@@ -21,6 +21,8 @@ std::string FieldNameOf(const uint8_t* bytes, int width) {
   return AsciiUpperText(Trim(raw.substr(0, raw.find('\0'))));
 }
 
+// Kept on purpose: the texts ("greater then ...") stand as the engine has
+// always written them, misspelling included.
 [[noreturn]] void VersionError(const char* requirement) {
   throw Exception(std::string("TSmartDBF.HiddenInitFieldDefs: DBF Version must be ") + requirement);
 }

@@ -57,20 +57,37 @@ class DumpCase(unittest.TestCase):
         return outcome.document()
 
     def assertOpenFails(self, data: bytes, message: str, name="t.dbf"):
-        """The open error: the message (with the path for %s) alone on
-        standard error, nothing on standard output, exit status 1."""
+        """The open error: the message (with the path for %s) on standard
+        error after the line that names the file, nothing on standard
+        output, exit status 1."""
         path = self.write(data, name)
         if isinstance(message, str):
             message = message.replace("%s", path)
-        self.assertDumpFails([path], message)
+        self.assertDumpFails([path], message, where=in_file(path))
 
-    def assertDumpFails(self, args, message, *, cwd=None):
+    def assertDumpFails(self, args, message, *, where=None, cwd=None):
+        """Exit status 1, nothing on standard output, and on standard error
+        the line that says where the error arose (when `where` is given) and
+        the message, nothing else."""
         for json_option in ([], ["--json"]):
             outcome = run([*json_option, *args], cwd=cwd)
             self.assertEqual(outcome.status, 1, outcome)
             self.assertEqual(outcome.stdout, b"")
             text = outcome.stderr.decode("utf-8").rstrip("\n")
+            if where is not None:
+                first, _, text = text.partition("\n")
+                self.assertEqual(first, where)
             if hasattr(message, "fullmatch"):  # a pattern
                 self.assertTrue(message.fullmatch(text), text)
             else:
                 self.assertEqual(text, message)
+
+
+def in_file(path):
+    """The line that says an error arose in the file at path."""
+    return f'Erro no arquivo "{path}".'
+
+
+def open_failed(path, reason):
+    """The line that says why the system refused to open the file at path."""
+    return f'Erro ao abrir o arquivo "{path}": {reason}.'

@@ -5,7 +5,7 @@ import fcntl
 import re
 
 from dbf_file import Field, dbf, record
-from kvr_cli import DumpCase
+from kvr_cli import DumpCase, in_file, open_failed
 
 NOT_DBF = 'TSmartDBF.InternalOpen: File "%s" is not DBF file'
 OPEN_ERROR = 'TSmartDBF.InternalOpen: Open error "%s"'
@@ -60,7 +60,8 @@ class Versions(DumpCase):
 
     def test_refusal_names_the_path_as_given(self):
         self.write(dbf(0x02, SAMPLE_FIELDS, [SAMPLE_RECORD]), "rel.dbf")
-        self.assertDumpFails(["rel.dbf"], NOT_DBF % "rel.dbf", cwd=self.folder)
+        self.assertDumpFails(["rel.dbf"], NOT_DBF % "rel.dbf", where=in_file("rel.dbf"),
+                             cwd=self.folder)
 
 
 class Names(DumpCase):
@@ -183,13 +184,15 @@ class Kinds(DumpCase):
 class OpenErrors(DumpCase):
     def test_missing_file(self):
         path = self.folder + "/missing.dbf"
-        self.assertDumpFails([path], OPEN_ERROR % path)
+        self.assertDumpFails([path], OPEN_ERROR % path,
+                             where=open_failed(path, "o arquivo não existe"))
 
     def test_file_held_by_another_process(self):
         path = self.write(dbf(0x03, SAMPLE_FIELDS, [SAMPLE_RECORD]))
         with open(path, "rb") as held:
             fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
-            self.assertDumpFails([path], OPEN_ERROR % path)
+            self.assertDumpFails([path], OPEN_ERROR % path,
+                                 where=open_failed(path, "o arquivo está aberto em outro programa"))
 
     def test_files_that_end_inside_header_or_descriptors(self):
         whole = dbf(0x03, SAMPLE_FIELDS, [SAMPLE_RECORD])

@@ -142,17 +142,19 @@ TEST_F(DumpCommandTest, TextTableLinesKeepTheirColumns) {
 
 TEST_F(DumpCommandTest, ErrorsGoToStandardErrorWithStatus1) {
   const std::string errPath = dir_.Path("err.txt");
-  struct Case { std::string args, message; };
+  // Standard error: where the error arose, when known, then the message.
+  struct Case { std::string args, err; };
   const Case cases[] = {
-      {dir_.Path("none.dbf"), "TSmartDBF.InternalOpen: Open error \"" + dir_.Path("none.dbf") + "\""},
-      {"--encoding NO-SUCH-PAGE " + path_, "Unknown code page 'NO-SUCH-PAGE'"},
-      {"--encoding UTF-8 " + path_, "Code page 'UTF-8' is not a single-byte code page"},
+      {dir_.Path("none.dbf"), "Erro ao abrir o arquivo \"" + dir_.Path("none.dbf") + "\": o arquivo n\xc3\xa3o existe.\n"
+                              "TSmartDBF.InternalOpen: Open error \"" + dir_.Path("none.dbf") + "\"\n"},
+      {"--encoding NO-SUCH-PAGE " + path_, "Unknown code page 'NO-SUCH-PAGE'\n"},
+      {"--encoding UTF-8 " + path_, "Code page 'UTF-8' is not a single-byte code page\n"},
   };
   for (const Case& c : cases) {
     const TShellResult run = RunShell(Dump(c.args) + " 2>" + errPath);
     EXPECT_EQ(run.status, 1) << c.args;
     EXPECT_EQ(run.out, "") << c.args;
-    EXPECT_EQ(RunShell("cat " + errPath).out, c.message + "\n") << c.args;
+    EXPECT_EQ(RunShell("cat " + errPath).out, c.err) << c.args;
   }
 }
 

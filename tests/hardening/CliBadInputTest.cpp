@@ -62,12 +62,20 @@ class CliBadInputTest : public ::testing::Test {
   std::string claims_;
 };
 
+// Standard error: the line that says where the error arose (naming the
+// file), then the error.
 TEST_F(CliBadInputTest, DumpGivesTheErrorAndNoOutput) {
   for (const TInput& input : HostileInputs()) {
     const TCliResult r = RunCli({"dump", input.path});
     EXPECT_EQ(r.status, 1) << input.what;
     EXPECT_EQ(r.out, "") << input.what;
-    EXPECT_EQ(r.err.rfind(input.error, 0), 0u) << input.what << ": " << r.err;
+    const size_t lineEnd = r.err.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << input.what;
+    const std::string where = r.err.substr(0, lineEnd), error = r.err.substr(lineEnd + 1);
+    EXPECT_EQ(where.rfind("Erro ", 0), 0u) << input.what << ": " << r.err;
+    EXPECT_NE(where.find("arquivo \"" + input.path + "\""), std::string::npos) << input.what << ": " << r.err;
+    EXPECT_EQ(error.rfind(input.error, 0), 0u) << input.what << ": " << r.err;
+    EXPECT_EQ(error.find('\n'), error.size() - 1) << input.what << ": " << r.err;
   }
 }
 

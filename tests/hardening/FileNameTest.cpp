@@ -76,14 +76,15 @@ TEST(FileNameTest, AMissingFileIsNamedWithQuestionMarks) {
   TTempDir dir;
   const std::string missing = dir.Path("\xe6\x97\xa5 \xe9 \xc3\xa7.dbf");
   const std::string shown = dir.Path("? ? \xc3\xa7.dbf");  // as UTF-8 on the terminal
+  const std::string err = "Erro ao abrir o arquivo \"" + shown + "\": o arquivo n\xc3\xa3o existe.\n"
+                          "TSmartDBF.InternalOpen: Open error \"" + shown + "\"\n";
   const TCliResult dump = RunCli({"dump", missing});
   EXPECT_EQ(dump.status, 1);
-  EXPECT_EQ(dump.err, "TSmartDBF.InternalOpen: Open error \"" + shown + "\"\n");
+  EXPECT_EQ(dump.err, err);
   for (const char* name : {"tabelas.dbf", "anexos.dbf", "DadosQdl.DBF"}) CopyExample(name, dir.Path(name));
   const TCliResult run = RunCli({"criticar", "--program-dir", dir.Dir(), missing, ""});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Erro ao abrir o arquivo \"" + shown + "\": o arquivo n\xc3\xa3o existe.\n"
-                     "TSmartDBF.InternalOpen: Open error \"" + shown + "\"\n");
+  EXPECT_EQ(run.err, err);
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ TEST_F(ReadOnlyPromiseTest, SecondProcessIsRefusedAtOnceWhileAFileIsHeld) {
   EXPECT_EQ(run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1),
             "TSmartDBF.InternalOpen: Open error \"" + risks + "\"\n");
   EXPECT_EQ(dump.status, 1);
-  EXPECT_EQ(dump.err, "TSmartDBF.InternalOpen: Open error \"" + risks + "\"\n");
+  EXPECT_EQ(dump.err, "Erro ao abrir o arquivo \"" + risks + "\": o arquivo est\xc3\xa1 aberto em outro programa.\n"
+                      "TSmartDBF.InternalOpen: Open error \"" + risks + "\"\n");
   EXPECT_LT(elapsed, std::chrono::seconds(20));  // refused, not waited for
   EXPECT_FALSE(fs::exists(folder_ + "apolice.ntx"));
 

@@ -37,17 +37,28 @@ class SpecialFileTest : public ::testing::Test {
   TTempDir dir_;
 };
 
+// The error's context gives the system's reason.
 TEST_F(SpecialFileTest, NonRegularFilesAreRefusedAtOnce) {
   const std::string fifo = dir_.Path("fila.dbf");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string link = dir_.Path("elo.dbf");
   ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
-  for (const std::string& path : {dir_.Dir(), fifo, link, std::string("/dev/zero"),
-                                  std::string("/dev/null"), dir_.Path("ausente.dbf")}) {
+  const std::string folder = "o nome \xe9 de uma pasta, n\xe3o de um arquivo";
+  const std::string notRegular = "o nome n\xe3o \xe9 de um arquivo comum";
+  const struct {
+    std::string path, reason;
+  } cases[] = {
+      {dir_.Dir(), folder},        {fifo, notRegular},
+      {link, notRegular},          {"/dev/zero", notRegular},
+      {"/dev/null", notRegular},   {dir_.Path("ausente.dbf"), "o arquivo n\xe3o existe"},
+  };
+  for (const auto& c : cases) {
     // In a child with an alarm: a FIFO that blocked the open would otherwise
     // hang the suite instead of failing it.
-    const int status = InChild([&] { return OpenError(path) == OpenErrorText(path) ? 0 : 1; });
-    EXPECT_EQ(status, 0) << path;
+    const int status = InChild([&] {
+      return OpenError(c.path) == OpenErrorText(c.path) && OpenRefusalReason(c.path) == c.reason ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << c.path;
   }
 }
 
@@ -58,7 +69,7 @@ TEST_F(SpecialFileTest, UnreadableFileGivesTheOpenError) {
   // Root reads every file: the child gives up its privileges first.
   const int status = InChild([&] {
     if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) return 2;
-    return OpenError(path) == OpenErrorText(path) ? 0 : 1;
+    return OpenError(path) == OpenErrorText(path) && OpenRefusalReason(path) == "permiss\xe3o negada" ? 0 : 1;
   });
   EXPECT_EQ(status, 0);
 }

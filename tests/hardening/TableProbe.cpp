@@ -27,16 +27,33 @@ TTableOutcome ReadTable(const std::string& path) {
   return outcome;
 }
 
-std::string OpenError(const std::string& path) {
+namespace {
+
+// Opens path as the run opens a data file; what `failed` makes of the error
+// and the table, or "" when the open succeeded.
+std::string OnFailedOpen(const std::string& path,
+                         const std::function<std::string(const Exception&, const TSmartDBF&)>& failed) {
   TSmartDBF table("tbDados");
   table.DBFFileName = path;
   table.AccessMode.SetAccessMode(kExclusiveRead);
   try {
     table.Open();
   } catch (const Exception& e) {
-    return table.Active() ? e.Message() + " (and the table stayed open)" : e.Message();
+    return failed(e, table);
   }
   return "";
+}
+
+}  // namespace
+
+std::string OpenError(const std::string& path) {
+  return OnFailedOpen(path, [](const Exception& e, const TSmartDBF& table) {
+    return table.Active() ? e.Message() + " (and the table stayed open)" : e.Message();
+  });
+}
+
+std::string OpenRefusalReason(const std::string& path) {
+  return OnFailedOpen(path, [](const Exception& e, const TSmartDBF&) { return OsReasonText(e.Context()); });
 }
 
 int InChild(const std::function<int()>& body, unsigned seconds) {

@@ -21,6 +21,9 @@ TTableOutcome ReadTable(const std::string& path);
 // The message of the failed open of path; "" when the open succeeded. A
 // failed open that leaves the table open says so after the message.
 std::string OpenError(const std::string& path);
+// Why the system refused that open, as the error's context says it; ""
+// when the open succeeded or the context gives no reason.
+std::string OpenRefusalReason(const std::string& path);
 
 // Runs body in a forked child that is killed after `seconds`; returns the
 // child's exit status, or 128 + the signal that ended it.

@@ -45,5 +45,23 @@ TEST(Cp1252, MalformedOrForeignUtf8BecomesQuestionMarks) {
   for (const auto& c : cases) EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252);
 }
 
+TEST(Cp1252, CaseFoldsTheWesternLettersOnly) {
+  struct Case { unsigned char lower, upper; };
+  // Pairs of a small and a capital letter.
+  for (const Case c : {Case{'a', 'A'}, Case{'z', 'Z'}, Case{0xE0, 0xC0}, Case{0xE7, 0xC7},
+                       Case{0xFE, 0xDE}, Case{0x9A, 0x8A}, Case{0x9C, 0x8C}, Case{0x9E, 0x8E}}) {
+    EXPECT_EQ(static_cast<unsigned char>(Cp1252Upper(static_cast<char>(c.lower))), c.upper) << int(c.lower);
+    EXPECT_EQ(static_cast<unsigned char>(Cp1252Lower(static_cast<char>(c.upper))), c.lower) << int(c.upper);
+  }
+  // y diaeresis has a capital at 0x9F; the rest have no other case.
+  EXPECT_EQ(static_cast<unsigned char>(Cp1252Upper(static_cast<char>(0xFF))), 0x9F);
+  EXPECT_EQ(static_cast<unsigned char>(Cp1252Lower(static_cast<char>(0x9F))), 0xFF);
+  // A digit, '_', the euro sign, the signs and sharp s among the letters.
+  for (const int same : {0x31, 0x5F, 0x80, 0xD7, 0xDF, 0xF7, 0xAA, 0x00}) {
+    EXPECT_EQ(static_cast<unsigned char>(Cp1252Upper(static_cast<char>(same))), same) << same;
+    EXPECT_EQ(static_cast<unsigned char>(Cp1252Lower(static_cast<char>(same))), same) << same;
+  }
+}
+
 }  // namespace
 }  // namespace kvr
