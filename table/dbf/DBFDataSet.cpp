@@ -46,7 +46,7 @@ struct TSmartDBF::State {
   bool hooked = false;  // AfterOpen was reached: BeforeClose is due
   TProxyStream stream;
   TDBFHeader header;
-  int capacity = 0;  // K: whole records per read
+  int capacity = 0;  // K: whole records per read (ReadAheadRecords)
   std::vector<TDBFFieldDef> defs;
   std::vector<TField> fields;
   std::optional<TDBFRecordBuffer> buffer;
@@ -141,8 +141,9 @@ void TSmartDBF::OpenFile() {
   if (RecordCountOf(s.stream.Size()) > kMaxRecords)
     throw Exception(FileText(DBFFileName) + " holds more than 4294967295 records");
 
+  s.capacity = ReadAheadRecords(BufferSize, recordLength);
   TDBFMemMgr& memory = TDBFMemMgr::Instance();
-  uint8_t* block = memory.Alloc(this, static_cast<size_t>(BufferSize) + 10);
+  uint8_t* block = memory.Alloc(this, static_cast<size_t>(s.capacity) * recordLength + 10);
   s.buffer.emplace(s.stream, block, s.header.headerLength, recordLength, s.capacity);
   s.current = memory.Alloc(this, recordLength);
   s.work = memory.Alloc(this, recordLength);

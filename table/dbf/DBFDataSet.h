@@ -16,7 +16,9 @@
 // record is current, or Eof() is true when there is none. Next() from the last
 // visible record sets Eof() and leaves that record current; Next() at Eof()
 // does nothing. First() starts again from record 1. Reads are made in blocks
-// of BufferSize bytes holding whole records only.
+// of whole records only, of BufferSize bytes or the read-ahead size
+// (kReadAheadBytes) when that is larger; a record longer than BufferSize is
+// refused all the same.
 //
 // Errors raise kvr::Exception with the engine's texts, e.g.
 //   TSmartDBF.InternalOpen: Open error "<path>"

@@ -13,12 +13,24 @@
 //
 // Record numbers stop at 0xFFFFFFFF (the width of a bookmark). A failed read
 // raises "TSmartDBF.GetRecord: Read error" with the file name.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "table/dbf/ProxyStream.h"
 
 namespace kvr {
+
+// Data files are read at least this many bytes (whole records) at a time,
+// whatever smaller buffer size a table asks for: a read then brings many
+// records for one system call, and memory stays one fixed block per table.
+constexpr int kReadAheadBytes = 64 * 1024;
+
+// The whole records one read brings for a buffer of bufferSize bytes (at
+// least one record of recordLength bytes, so at least one record).
+inline int ReadAheadRecords(int bufferSize, int recordLength) {
+  return std::max(bufferSize, kReadAheadBytes) / recordLength;
+}
 
 class TDBFRecordBuffer {
  public:

@@ -10,6 +10,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "table/dbf/DBFRecordBuffer.h"
 #include "table/ntx/BatchSorter.h"
 
 namespace kvr {
@@ -110,13 +111,13 @@ int TNTXIndex::EvaluateKeySize() {
 }
 
 // Builds the file from every record of the open table: the data file is
-// read in blocks of BufferSize bytes (whole records only), each record's key
+// read in blocks of whole records (ReadAheadRecords), each record's key
 // evaluated on the block in place, and the keys inserted in batches in
 // ascending order.
 void TNTXIndex::CreateIndex(bool activate, int presortBlockSize) {
   CheckExpressions();
   Close();
-  std::vector<uint8_t> buffer(size_t(std::max(table_.BufferSize, 0)), ' ');
+  std::vector<uint8_t> buffer(size_t(std::max(table_.BufferSize, kReadAheadBytes)), ' ');
   struct TBuildImage {
     TSmartDBF& t;
     ~TBuildImage() { t.SetRecordImageOverride(nullptr); }
@@ -213,7 +214,7 @@ void TNTXIndex::FillHeader(int keySize, int keyDecimals) {
 
 void TNTXIndex::LoadRecords(uint8_t* buffer, TBatchSorter& sorter) {
   const int recordLength = table_.RecordLength();
-  const int64_t blockBytes = int64_t(table_.BufferSize / recordLength) * recordLength;
+  const int64_t blockBytes = int64_t(ReadAheadRecords(table_.BufferSize, recordLength)) * recordLength;
   const size_t keySize = size_t(ntxOrder_->Header.Geometry().keySize);
   TProxyStream& data = table_.Stream();
   uint32_t recNo = 0;
