@@ -29,6 +29,7 @@ void TNTXFile::WriteAt(int64_t offset, const void* data, int64_t size) {
 void TNTXFile::WriteHeader() { WriteAt(0, header_.Data(), kNTXPageSize); }
 
 void TNTXFile::StartEmptyTree() {
+  ForgetDescents();
   geometry_ = header_.Geometry();
   WriteHeader();
   nextPage_ = kNTXPageSize;
@@ -41,6 +42,7 @@ void TNTXFile::StartEmptyTree() {
 // New pages are appended at the next page position; the free list is never
 // filled, since keys are never deleted.
 TNTXPageRef TNTXFile::AllocatePage(uint32_t& offset) {
+  ForgetDescents();
   offset = nextPage_;
   nextPage_ += kNTXPageSize;
   TNTXPageRef ref = cache_.GetNTXBuffer(offset, false);
@@ -95,6 +97,7 @@ bool TNTXFile::TOrderedInsertion::StaysOnPath(uint32_t recNo, const uint8_t* key
 }
 
 void TNTXFile::TOrderedInsertion::Insert(uint32_t recNo, const uint8_t* key) {
+  file_.ForgetDescents();
   while (!path_.empty() && path_.back().limitKey &&
          !file_.Before(key, recNo, path_.back().limitKey, path_.back().limitRecNo))
     path_.pop_back();
@@ -215,7 +218,9 @@ uint32_t TNTXFile::SeekEntry(std::string_view text, bool partial, bool softSeek,
   if (!updateMode_ && !BeingCreated) RefreshHeaderPrefix();
   const int length = int(std::min<size_t>(text.size(), size_t(geometry_.keySize)));
   if (!partial && !softSeek && length < geometry_.keySize) return 0;
-  return Search(header_.Root(), text, length, softSeek, recNo, accept);
+  const auto* searched = reinterpret_cast<const uint8_t*>(text.data());
+  const TDescent* descent = recNo == 0 ? TakeDescent(searched, length) : nullptr;
+  return Search(header_.Root(), text, length, softSeek, recNo, accept, descent, 0);
 }
 
 // The first item of the page whose key the text does not sort after, over
@@ -241,19 +246,42 @@ TNTXPage TNTXFile::ReadPage(uint32_t pageOffset, TNTXPageRef& ref) {
   return page;
 }
 
+const TNTXFile::TDescent* TNTXFile::TakeDescent(const uint8_t* text, int length) {
+  for (size_t k = nextDescent_; k < descentCount_; ++k) {
+    const TDescent& d = descents_[k];
+    if (d.length == length && std::memcmp(d.text, text, size_t(length)) == 0) {
+      nextDescent_ = k + 1;
+      return &d;
+    }
+  }
+  return nullptr;
+}
+
+// The position depends only on the page's bytes and the text, and the tree
+// has not changed since the descent was kept, so the kept one is the same.
+int TNTXFile::StartOf(const TNTXPage& page, uint32_t pageOffset, const uint8_t* text,
+                      int length, const TDescent* descent, size_t level) const {
+  if (descent && level < descent->steps.size() && descent->steps[level].first == pageOffset)
+    return descent->steps[level].second;
+  return FirstNotBefore(page, text, length);
+}
+
 uint32_t TNTXFile::Search(uint32_t pageOffset, std::string_view text, int length, bool softSeek,
-                          uint32_t recNo, const TAcceptance& accept) {
+                          uint32_t recNo, const TAcceptance& accept, const TDescent* descent,
+                          size_t level) {
   TNTXPageRef ref;
   const TNTXPage page = ReadPage(pageOffset, ref);
   const auto* searched = reinterpret_cast<const uint8_t*>(text.data());
   const int n = page.Count();
-  for (int i = recNo == 0 ? FirstNotBefore(page, searched, length) : 0; i < n; ++i) {
+  const int start = recNo == 0 ? StartOf(page, pageOffset, searched, length, descent, level) : 0;
+  for (int i = start; i < n; ++i) {
     const int d = CompareNTXKeys(searched, page.Key(i), length, Descending);
     int e = d;
     if (recNo > 0 && d == 0) e = page.RecNo(i) < recNo ? 1 : page.RecNo(i) == recNo ? 0 : -1;
     if (e > 0) continue;
     if (const uint32_t child = page.Child(i))
-      if (const uint32_t found = Search(child, text, length, softSeek, recNo, accept))
+      if (const uint32_t found =
+              Search(child, text, length, softSeek, recNo, accept, descent, level + 1))
         return found;
     if (d == 0 || softSeek) {
       if (accept(page.RecNo(i))) return page.RecNo(i);
@@ -262,11 +290,21 @@ uint32_t TNTXFile::Search(uint32_t pageOffset, std::string_view text, int length
     return 0;
   }
   const uint32_t rightmost = page.Child(n);
-  return rightmost ? Search(rightmost, text, length, softSeek, recNo, accept) : 0;
+  return rightmost ? Search(rightmost, text, length, softSeek, recNo, accept, descent, level + 1)
+                   : 0;
 }
 
 void TNTXFile::PrefetchSearches(const std::vector<std::string_view>& texts) {
   std::vector<uint32_t> pages(texts.size(), header_.Root());
+  if (descents_.size() < texts.size()) descents_.resize(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    TDescent& d = descents_[i];
+    d.length = int(std::min<size_t>(texts[i].size(), size_t(geometry_.keySize)));
+    std::memcpy(d.text, texts[i].data(), size_t(d.length));
+    d.steps.clear();
+  }
+  descentCount_ = texts.size();
+  nextDescent_ = 0;
   for (bool deeper = true; deeper;) {
     deeper = false;
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -280,8 +318,9 @@ void TNTXFile::PrefetchSearches(const std::vector<std::string_view>& texts) {
         pages[i] = 0;
         continue;
       }
-      const int length = int(std::min<size_t>(texts[i].size(), size_t(geometry_.keySize)));
-      const int p = FirstNotBefore(page, reinterpret_cast<const uint8_t*>(texts[i].data()), length);
+      TDescent& d = descents_[i];
+      const int p = FirstNotBefore(page, d.text, d.length);
+      d.steps.emplace_back(pages[i], p);
       pages[i] = page.Count() > 0 ? page.Child(p) : 0;
       if (const uint8_t* child = pages[i] ? cache_.MappedPage(pages[i]) : nullptr) {
         TNTXPage(const_cast<uint8_t*>(child), geometry_).Prefetch();
@@ -315,7 +354,10 @@ void TNTXFile::RefreshHeaderPrefix() {
       stream_.Read(prefix, sizeof prefix) != int64_t(sizeof prefix))
     throw Exception(fmt::format("TNTXFile.SeekEntry: Read error in \"{}\"", fileName_),
                     TErrorContext::OfFile(fileName_));
-  if (ReadLE16(prefix + 2) != header_.Version()) cache_.Clear();
+  if (ReadLE16(prefix + 2) != header_.Version()) {
+    cache_.Clear();
+    ForgetDescents();
+  }
   std::memcpy(header_.Data(), prefix, sizeof prefix);
 }
 

@@ -84,7 +84,10 @@ class TNTXFile {
   // Brings the pages the searches for texts will descend through into the
   // processor's cache, a level at a time for all of them, so their memory
   // waits overlap; only when the cache serves pages from a mapping. A hint:
-  // reads nothing through the cache and changes nothing.
+  // reads nothing through the cache and changes nothing in the tree. The
+  // position each level's page gave is kept, so that the searches for these
+  // texts that follow (in this order) start there without searching the
+  // page again; any change to the tree forgets them.
   void PrefetchSearches(const std::vector<std::string_view>& texts);
   // The first entry of the tree; false when the tree is empty.
   bool FirstKey(std::string& key, uint32_t& recNo);
@@ -120,8 +123,26 @@ class TNTXFile {
   TPromotion Split(TNTXPageRef& ref, uint32_t pageOffset, int p, const TItem& item,
                    uint32_t right);
   int FirstNotBefore(const TNTXPage& page, const uint8_t* text, int length) const;
+
+  // A search's first descent as PrefetchSearches found it: from the root,
+  // each level's page and the FirstNotBefore position of the text in it.
+  struct TDescent {
+    uint8_t text[kNTXMaxKeySize];
+    int length = 0;
+    std::vector<std::pair<uint32_t, int>> steps;
+  };
+  // The descent kept for a search of text over length bytes: the first
+  // match from the next unused one on, nullptr when none matches.
+  const TDescent* TakeDescent(const uint8_t* text, int length);
+  // FirstNotBefore of the page at pageOffset, the level-th of a descent,
+  // from the kept descent when it went through that page.
+  int StartOf(const TNTXPage& page, uint32_t pageOffset, const uint8_t* text, int length,
+              const TDescent* descent, size_t level) const;
+  void ForgetDescents() { descentCount_ = nextDescent_ = 0; }
+
   uint32_t Search(uint32_t pageOffset, std::string_view text, int length, bool softSeek,
-                  uint32_t recNo, const TAcceptance& accept);
+                  uint32_t recNo, const TAcceptance& accept, const TDescent* descent,
+                  size_t level);
   void RefreshHeaderPrefix();
   void WriteAt(int64_t offset, const void* data, int64_t size);
 
@@ -132,6 +153,10 @@ class TNTXFile {
   TNTXBuffers cache_;
   uint32_t nextPage_ = 0;
   bool updateMode_ = false;
+  // The descents of the latest PrefetchSearches (the first descentCount_;
+  // the rest are kept for their memory) and the next one to use.
+  std::vector<TDescent> descents_;
+  size_t descentCount_ = 0, nextDescent_ = 0;
 };
 
 }  // namespace kvr
