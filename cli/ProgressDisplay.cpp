@@ -11,8 +11,6 @@ namespace kvr::cli {
 
 namespace {
 
-constexpr const char* kEraseLine = "\r\x1b[K";  // to the line's start, then erase it
-
 bool SameTerminal(int a, int b) {
   struct stat first, second;
   return ::isatty(a) && ::isatty(b) && ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
@@ -46,14 +44,22 @@ void TProgressDisplay::Records(THost::TPhase phase, uint64_t done, uint64_t tota
   const uint64_t percent = total == 0 ? 100 : done * 100 / total;
   const std::string line = std::string(PhaseName(phase)) + ": " + std::to_string(percent) + "%";
   if (line == shown_) return;
-  shown_ = line;
-  std::cerr << "\r" << Cp1252ToUtf8(line) << "\x1b[K" << std::flush;
+  Draw(line);
 }
 
 void TProgressDisplay::Clear() {
-  if (shown_.empty()) return;
-  shown_.clear();
-  std::cerr << kEraseLine << std::flush;
+  if (!shown_.empty()) Draw("");
+}
+
+// Back to the line's start, the new text, blanks over what is left of the
+// old one and back again: no terminal control sequences needed. (Texts are
+// Windows-1252, a character a byte, so lengths are columns.)
+void TProgressDisplay::Draw(const std::string& line) {
+  const size_t left = shown_.size() > line.size() ? shown_.size() - line.size() : 0;
+  std::cerr << "\r" << Cp1252ToUtf8(line) << std::string(left, ' ');
+  if (left > 0) std::cerr << "\r" << Cp1252ToUtf8(line);
+  std::cerr << std::flush;
+  shown_ = line;
 }
 
 }  // namespace kvr::cli

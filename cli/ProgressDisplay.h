@@ -28,8 +28,10 @@ class TProgressDisplay {
   void Clear();
 
  private:
+  void Draw(const std::string& line);
+
   TMode mode_;
-  std::string shown_;  // the line on the terminal, empty when none
+  std::string shown_;  // the line on the terminal (Windows-1252), empty when none
 };
 
 }  // namespace kvr::cli

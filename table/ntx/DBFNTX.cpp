@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -31,6 +33,7 @@ void CheckExpressionLength(const std::string& text, const char* which) {
 }  // namespace
 
 TNTXOrder& TNTXBag::AddOrder() {
+  // Kept on purpose: the engine's text as it has always stood, misspellings included.
   if (order_) throw Exception("TNTXOrder.Create: NTX bag can not content more then one order!");
   order_ = std::make_unique<TNTXOrder>();
   return *order_;
@@ -251,8 +254,27 @@ void TNTXIndex::Flush(TBatchSorter& sorter) {
     });
     return;
   }
+  // The entries go in groups of sixteen whose pages (those not at hand on
+  // the insertion's path) are asked for together first: a hint, so the
+  // insertions (and any error) are those of one entry after another.
+  constexpr size_t kPrefetchGroup = 16;
+  const size_t keySize = size_t(ntxOrder_->Header.Geometry().keySize);
   TNTXFile::TOrderedInsertion run(*file_);
-  sorter.Drain([&](uint32_t recNo, const uint8_t* key) { run.Insert(recNo, key); });
+  std::vector<std::pair<uint32_t, const uint8_t*>> group;  // keys in the sorter, valid while it drains
+  std::vector<std::string_view> keys;
+  auto insertGroup = [&] {
+    keys.clear();
+    for (const auto& [recNo, key] : group)
+      if (!run.StaysOnPath(recNo, key)) keys.emplace_back(reinterpret_cast<const char*>(key), keySize);
+    file_->PrefetchSearches(keys);
+    for (const auto& [recNo, key] : group) run.Insert(recNo, key);
+    group.clear();
+  };
+  sorter.Drain([&](uint32_t recNo, const uint8_t* key) {
+    group.emplace_back(recNo, key);
+    if (group.size() == kPrefetchGroup) insertGroup();
+  });
+  insertGroup();
 }
 
 // Changed pages are written and the header rewritten with the version the

@@ -69,10 +69,11 @@ TEST(ProgressTest, OwnTerminalShowsOneLineWithThePhaseAndTheShareDone) {
   ASSERT_EQ(run.status, 0) << run.terminal;
   size_t at = 0;
   for (const std::string phase : {"riscos", "sinistros", "ap\xc3\xb3lices"}) {
-    at = run.terminal.find("\r" + phase + ": 100%\x1b[K", at);
+    at = run.terminal.find("\r" + phase + ": 100%", at);
     EXPECT_NE(at, std::string::npos) << phase << " in " << run.terminal;
   }
-  EXPECT_TRUE(run.terminal.ends_with("\r\x1b[K")) << "the line is cleared at the end";
+  // Blanks over the last line ("apólices: 100%", 14 columns), back to its start.
+  EXPECT_TRUE(run.terminal.ends_with("\r" + std::string(14, ' ') + "\r")) << run.terminal;
   EXPECT_EQ(run.terminal.find("progress "), std::string::npos);
 }
 
