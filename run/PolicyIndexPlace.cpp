@@ -45,11 +45,15 @@ std::string MakePrivateFolder() {
 
 TPolicyIndexPlace::TPolicyIndexPlace(const std::string& programFolder)
     : path_(programFolder + kPolicyIndexFile) {
-  if (!MayNotCreate(programFolder, path_)) return;
-  privateFolder_ = MakePrivateFolder();
+  if (MayNotCreate(programFolder, path_)) privateFolder_ = MakePrivateFolder();
   // Without a private folder the build fails in the program folder as it
   // would have.
-  if (!privateFolder_.empty()) path_ = privateFolder_ + kPolicyIndexFile;
+  if (!privateFolder_.empty()) {
+    path_ = privateFolder_ + kPolicyIndexFile;
+    folderRemoval_.emplace(privateFolder_);
+  }
+  struct stat st;
+  if (::lstat(path_.c_str(), &st) != 0 && errno == ENOENT) indexRemoval_.emplace(path_);
 }
 
 TPolicyIndexPlace::~TPolicyIndexPlace() {
