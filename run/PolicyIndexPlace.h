@@ -9,7 +9,9 @@
 // (RemovedOnSignal.h), as is an index the run makes in the program folder
 // where no file of that name was. An apolice.ntx in the program folder
 // that is a symbolic link, a folder or another kind of file keeps the
-// program folder as the place, so the build refuses it as before. Paths are
+// program folder as the place, so the build refuses it as before; one that
+// is a file of the catalogue (a hard link to tabelas.dbf or anexos.dbf) is
+// refused with the build's create error. Paths are
 // the file system's names, like every path of the run.
 #include <optional>
 #include <string>
