@@ -4,10 +4,10 @@
 // failed build leaves no file behind and an existing output as it was. An
 // output that is the DBF file itself (however named) or an existing file that
 // is not a regular file is refused before anything is written.
-#include <iostream>
 #include <string>
 
 #include "cli/Command.h"
+#include "cli/ErrorReport.h"
 #include "cli/TemporaryFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -75,7 +75,7 @@ int Run(const TIndexOptions& o) {
     } catch (const Exception&) {
       // The build's own error is the one to report.
     }
-    std::cerr << Cp1252ToUtf8(e.Message()) << "\n";
+    WriteError(e, e.Message());
     return 1;
   }
 }

@@ -26,6 +26,7 @@ bool TReplacementFile::Create() {
     temporary_.clear();
     return false;
   }
+  removal_.emplace(temporary_);
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd_, 0666 & ~mask);  // mkstemp makes the file 0600
@@ -43,6 +44,7 @@ bool TReplacementFile::Close(bool sync) {
 
 bool TReplacementFile::ReplaceTarget() {
   replaced_ = ::rename(temporary_.c_str(), target_.c_str()) == 0;
+  if (replaced_) removal_.reset();
   return replaced_;
 }
 

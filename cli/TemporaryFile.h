@@ -4,13 +4,17 @@
 // beside the target and rename that over the target at the end, so that a
 // failed write leaves no partial file and an earlier file of that name as
 // it was.
+#include <optional>
 #include <string>
+
+#include "platform/RemovedOnSignal.h"
 
 namespace kvr::cli {
 
 // Invariant: until ReplaceTarget succeeds the temporary file, if made, is
-// removed when the object goes (its descriptor closed first); after it, the
-// file is the target's. The calls report failures with false and errno set;
+// removed when the object goes (its descriptor closed first) or when a
+// signal ends the process (RemovedOnSignal.h); after it, the file is the
+// target's. The calls report failures with false and errno set;
 // the commands raise their own texts.
 class TReplacementFile {
  public:
@@ -33,6 +37,7 @@ class TReplacementFile {
  private:
   std::string target_;
   std::string temporary_;
+  std::optional<TRemovedOnSignal> removal_;
   int fd_ = -1;
   bool replaced_ = false;
 };

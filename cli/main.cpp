@@ -9,6 +9,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/QtLocale.h"
+#include "platform/RemovedOnSignal.h"
 
 namespace kvr::cli {
 
@@ -29,6 +30,7 @@ const std::vector<TRegisteredCommand>& RegisteredCommands() { return Registry();
 
 int main(int argc, char** argv) {
   using namespace kvr::cli;
+  kvr::RemoveOnEndingSignals();
   kvr::SetFormatSettings(kvr::SystemFormatSettings());
 
   CLI::App app{"kvr-cli: batch front end of kvr, the Seguro Verurivizoru data criticism"};

@@ -35,6 +35,8 @@ std::string OsReasonText(const TErrorContext& context) {
       return "\xe9 o arquivo de refer\xeancia DadosQdl.DBF, que a cr\xedtica mant\xe9m aberto";
     case TOsReason::DataFileOfRun:
       return "\xe9 um dos arquivos de dados, que a cr\xedtica mant\xe9m aberto";
+    case TOsReason::CatalogueFileOfRun:
+      return "\xe9 um dos arquivos do cat\xe1logo (tabelas.dbf, anexos.dbf)";
     case TOsReason::Folder: return "o nome \xe9 de uma pasta, n\xe3o de um arquivo";
     case TOsReason::NotARegularFile: return "o nome n\xe3o \xe9 de um arquivo comum";
     case TOsReason::SymbolicLink: return "o nome \xe9 de um link simb\xf3lico, que n\xe3o \xe9 seguido";

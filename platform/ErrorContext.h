@@ -22,6 +22,7 @@ enum class TOsReason {
   SameFileInBothBoxes,   // the risks and the claims box name this one file
   ReferenceFileOfRun,    // the file is DadosQdl.DBF, which the run holds open
   DataFileOfRun,         // the file to create is a data file the run holds open
+  CatalogueFileOfRun,    // the file to create is tabelas.dbf or anexos.dbf (a hard link)
   Folder,                // the name is a folder
   NotARegularFile,       // a FIFO, a device, a socket
   SymbolicLink,          // a link where none may be followed (or a loop of links)

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
+#include "platform/Exception.h"
+#include "platform/SameFile.h"
 #include "run/ProgramFiles.h"
 
 namespace kvr {
@@ -41,15 +44,33 @@ std::string MakePrivateFolder() {
   return "";
 }
 
+// The catalogue is read and closed before the claims stage, so no exclusive
+// open refuses an apolice.ntx that is one of its files (a hard link), as it
+// refuses the data files and DadosQdl.DBF: the index would be written over
+// the catalogue. It is refused as an index that cannot be created.
+void RefuseCatalogueFile(const std::string& programFolder, const std::string& path) {
+  for (const char* name : {kTabelasFile, kAnexosFile}) {
+    if (!IsSameFile(path, programFolder + name)) continue;
+    TErrorContext context = TErrorContext::OfFile(path);
+    context.os = TOsFailure{TOsReason::CatalogueFileOfRun, 0, true};
+    throw Exception("TNTXIndex.CreateIndex: Create error \"apolice\"", std::move(context));
+  }
+}
+
 }  // namespace
 
 TPolicyIndexPlace::TPolicyIndexPlace(const std::string& programFolder)
     : path_(programFolder + kPolicyIndexFile) {
-  if (!MayNotCreate(programFolder, path_)) return;
-  privateFolder_ = MakePrivateFolder();
+  RefuseCatalogueFile(programFolder, path_);
+  if (MayNotCreate(programFolder, path_)) privateFolder_ = MakePrivateFolder();
   // Without a private folder the build fails in the program folder as it
   // would have.
-  if (!privateFolder_.empty()) path_ = privateFolder_ + kPolicyIndexFile;
+  if (!privateFolder_.empty()) {
+    path_ = privateFolder_ + kPolicyIndexFile;
+    folderRemoval_.emplace(privateFolder_);
+  }
+  struct stat st;
+  if (::lstat(path_.c_str(), &st) != 0 && errno == ENOENT) indexRemoval_.emplace(path_);
 }
 
 TPolicyIndexPlace::~TPolicyIndexPlace() {

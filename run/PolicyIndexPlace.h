@@ -5,11 +5,18 @@
 // file system): then a private folder of the user's own, made for this run
 // under $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp (mode 0700, so no other
 // user can see or replace the index), holds it and is removed with whatever
-// it holds when the place is destroyed. An apolice.ntx in the program folder
+// it holds when the place is destroyed or a signal ends the process
+// (RemovedOnSignal.h), as is an index the run makes in the program folder
+// where no file of that name was. An apolice.ntx in the program folder
 // that is a symbolic link, a folder or another kind of file keeps the
-// program folder as the place, so the build refuses it as before. Paths are
+// program folder as the place, so the build refuses it as before; one that
+// is a file of the catalogue (a hard link to tabelas.dbf or anexos.dbf) is
+// refused with the build's create error. Paths are
 // the file system's names, like every path of the run.
+#include <optional>
 #include <string>
+
+#include "platform/RemovedOnSignal.h"
 
 namespace kvr {
 
@@ -27,6 +34,7 @@ class TPolicyIndexPlace {
  private:
   std::string path_;
   std::string privateFolder_;  // with a trailing separator; empty when unused
+  std::optional<TRemovedOnSignal> folderRemoval_, indexRemoval_;
 };
 
 }  // namespace kvr

@@ -447,6 +447,21 @@ TCase RisksFileNamedLikeTheIndex(const TTempDir& dir, TExpectedLog& log) {
   return c;
 }
 
+// An apolice.ntx that is a hard link to a catalogue file (closed since the
+// catalogue was read, so no exclusive open refuses it) is refused before
+// the build: the catalogue is not overwritten, the link not removed.
+TCase IndexNameIsACatalogueFile(const TTempDir& dir, TExpectedLog& log) {
+  TCase c = PolicyFilesFail(dir, log, kCreateError);
+  const std::string catalogue = dir.Path("tabelas.dbf"), link = dir.Path("apolice.ntx");
+  EXPECT_EQ(::link(catalogue.c_str(), link.c_str()), 0);
+  c.Where(WhereCreateFailed(link, "\xe9 um dos arquivos do cat\xe1logo (tabelas.dbf, anexos.dbf)"));
+  c.afterRun = [catalogue, link, bytes = ReadFileBytes(catalogue)] {
+    EXPECT_EQ(ReadFileBytes(catalogue), bytes);
+    EXPECT_EQ(ReadFileBytes(link), bytes);
+  };
+  return c;
+}
+
 // The disk takes no more of the index than 40000 bytes: the run ends with
 // the write error naming the file instead of listing claims from a broken
 // index, and the half-written file is removed.
@@ -475,6 +490,7 @@ const std::vector<TNamedScenario> kFailedRuns = {
     {"SameFileInBothBoxes", SameFileInBothBoxes},
     {"IndexNameIsSymbolicLink", IndexNameIsSymbolicLink},
     {"IndexNameIsFolder", IndexNameIsFolder},
+    {"IndexNameIsACatalogueFile", IndexNameIsACatalogueFile},
     {"RisksWithoutItem", RisksWithoutItem},
 };
 

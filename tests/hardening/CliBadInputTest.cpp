@@ -64,18 +64,23 @@ class CliBadInputTest : public ::testing::Test {
 
 // Standard error: the line that says where the error arose (naming the
 // file), then the error.
+void ExpectWhereThenError(const std::string& err, const std::string& path,
+                          const std::string& errorStart, const std::string& what) {
+  const size_t lineEnd = err.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos) << what;
+  const std::string where = err.substr(0, lineEnd), error = err.substr(lineEnd + 1);
+  EXPECT_EQ(where.rfind("Erro ", 0), 0u) << what << ": " << err;
+  EXPECT_NE(where.find("arquivo \"" + path + "\""), std::string::npos) << what << ": " << err;
+  EXPECT_EQ(error.rfind(errorStart, 0), 0u) << what << ": " << err;
+  EXPECT_EQ(error.find('\n'), error.size() - 1) << what << ": " << err;
+}
+
 TEST_F(CliBadInputTest, DumpGivesTheErrorAndNoOutput) {
   for (const TInput& input : HostileInputs()) {
     const TCliResult r = RunCli({"dump", input.path});
     EXPECT_EQ(r.status, 1) << input.what;
     EXPECT_EQ(r.out, "") << input.what;
-    const size_t lineEnd = r.err.find('\n');
-    ASSERT_NE(lineEnd, std::string::npos) << input.what;
-    const std::string where = r.err.substr(0, lineEnd), error = r.err.substr(lineEnd + 1);
-    EXPECT_EQ(where.rfind("Erro ", 0), 0u) << input.what << ": " << r.err;
-    EXPECT_NE(where.find("arquivo \"" + input.path + "\""), std::string::npos) << input.what << ": " << r.err;
-    EXPECT_EQ(error.rfind(input.error, 0), 0u) << input.what << ": " << r.err;
-    EXPECT_EQ(error.find('\n'), error.size() - 1) << input.what << ": " << r.err;
+    ExpectWhereThenError(r.err, input.path, input.error, input.what);
   }
 }
 
@@ -87,7 +92,7 @@ TEST_F(CliBadInputTest, IndexLeavesNoOutputFileAndKeepsAnOldOne) {
     fs::remove(output);
     TCliResult r = RunCli(command);
     EXPECT_EQ(r.status, 1) << input.what;
-    EXPECT_NE(r.err.find(input.error), std::string::npos) << input.what << ": " << r.err;
+    ExpectWhereThenError(r.err, input.path, input.error, input.what);
     EXPECT_FALSE(fs::exists(output)) << input.what;
     Write(fs::path(output).filename(), "antigo");
     r = RunCli(command);

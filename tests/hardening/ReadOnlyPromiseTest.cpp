@@ -1,21 +1,26 @@
 // The promises of a read-only tool: a run, completed or ended by an error,
 // leaves every input file byte for byte and time for time as it was, leaves
 // nothing in the program folder (no apolice.ntx) and no descriptor open; and
-// while one process holds a file, a second kvr process is refused at once.
+// while one process holds a file, a second kvr process is refused at once;
+// a run ended by a signal takes its temporary files with it.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 
+#include "examples/ExampleData.h"
 #include "platform/Exception.h"
 #include "run/CriticismRun.h"
 #include "table/dbf/DBFDataSet.h"
@@ -143,6 +148,68 @@ TEST_F(ReadOnlyPromiseTest, SecondProcessIsRefusedAtOnceWhileAFileIsHeld) {
   int status = 0;
   ::waitpid(holder, &status, 0);
   EXPECT_EQ(OpenError(risks), "");  // released with the holder
+}
+
+// kvr-cli criticar on the example pair of the folder, with the findings
+// file and the JSON report, its log on the descriptor `out` and its
+// messages discarded, as a pipeline would start it.
+pid_t StartCriticar(const std::string& folder, int out) {
+  const std::string findings = folder + "ocorrencias.csv", report = folder + "relatorio.json";
+  const std::string risks = folder + "riscos.dbf", claims = folder + "sinistros.dbf";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out, 1);
+    ::dup2(::open("/dev/null", O_WRONLY), 2);
+    std::signal(SIGPIPE, SIG_DFL);
+    ::alarm(60);  // survives exec: a hung kvr-cli is killed
+    ::execl(KVR_CLI_PATH, KVR_CLI_PATH, "criticar", "--program-dir", folder.c_str(), "--findings",
+            findings.c_str(), "--report-json", report.c_str(), risks.c_str(), claims.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return child;
+}
+
+bool AppearsWithin(const std::string& path, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!fs::exists(path) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return fs::exists(path);
+}
+
+// The temporary files of the outputs are made before the first line of the
+// log; the policy index while the claims without policy are listed, a
+// listing longer than a pipe holds, so the run waits there with the index
+// made until the log's reader reads or the signal comes.
+TEST(EndingSignalTest, ARunEndedByASignalLeavesNothingBehind) {
+  TTempDir dir;
+  const std::string folder = dir.Dir() + "/";
+  examples::TExampleShape shape;
+  shape.missingPolicyPercent = 100;
+  examples::WriteExampleData(folder, 3000, 3000, shape);
+  const auto before = FolderState(dir.Dir());
+  struct Case { const char* what; int signal; };
+  const Case cases[] = {
+      {"the log's reader gone before the first line", SIGPIPE},
+      {"terminated while the claims are listed", SIGTERM},
+      {"hung up while the claims are listed", SIGHUP},
+  };
+  for (const Case& c : cases) {
+    int log[2];
+    ASSERT_EQ(::pipe2(log, O_CLOEXEC), 0);
+    if (c.signal == SIGPIPE) ::close(log[0]);
+    const pid_t child = StartCriticar(folder, log[1]);
+    ::close(log[1]);
+    if (c.signal != SIGPIPE) {
+      EXPECT_TRUE(AppearsWithin(folder + "apolice.ntx", std::chrono::seconds(30))) << c.what;
+      ::kill(child, c.signal);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (c.signal != SIGPIPE) ::close(log[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.what << ": " << status;
+    EXPECT_TRUE(FolderState(dir.Dir()) == before) << c.what;
+  }
 }
 
 }  // namespace
