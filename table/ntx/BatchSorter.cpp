@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <numeric>
 
 #include "table/ntx/NTXKeyOrder.h"
 
@@ -26,16 +25,18 @@ void TBatchSorter::Add(uint32_t recNo, const uint8_t* key) {
 
 void TBatchSorter::Drain(const TVisit& visit) {
   const auto first = order_.begin(), last = order_.begin() + std::ptrdiff_t(count_);
-  std::iota(first, last, 0u);
-  std::sort(first, last, [this](uint32_t a, uint32_t b) {
-    const int d = CompareNTXKeys(Key(a), Key(b), keySize_, descending_);
-    return d != 0 ? d < 0 : recNos_[a] < recNos_[b];
+  for (uint32_t entry = 0; entry < count_; ++entry)
+    order_[entry] = TSortItem{NTXKeyPrefix(Key(entry), keySize_), entry};
+  std::sort(first, last, [this](const TSortItem& a, const TSortItem& b) {
+    if (a.prefix != b.prefix) return descending_ ? a.prefix > b.prefix : a.prefix < b.prefix;
+    const int d = CompareNTXKeys(Key(a.entry), Key(b.entry), keySize_, descending_);
+    return d != 0 ? d < 0 : recNos_[a.entry] < recNos_[b.entry];
   });
   const uint8_t* previous = nullptr;
   for (auto it = first; it != last; ++it) {
-    const uint8_t* key = Key(*it);
+    const uint8_t* key = Key(it->entry);
     if (unique_ && previous && CompareNTXKeys(key, previous, keySize_, descending_) == 0) continue;
-    visit(recNos_[*it], key);
+    visit(recNos_[it->entry], key);
     previous = key;
   }
   count_ = 0;

@@ -3,7 +3,7 @@
 // of (record number, key) entries and hands them out in ascending key order
 // (CompareNTXKeys over the key size; equal keys in ascending record number),
 // so that consecutive insertions into the tree touch the same pages.
-// Memory: capacity * (key size + 8) bytes, fixed when it is made.
+// Memory: capacity * (key size + 20) bytes, fixed when it is made.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -33,7 +33,13 @@ class TBatchSorter {
   size_t count_ = 0;
   std::vector<uint8_t> keys_;
   std::vector<uint32_t> recNos_;
-  std::vector<uint32_t> order_;
+  // An entry and its key's NTXKeyPrefix: most comparisons of the sort are
+  // settled by the numbers, without reaching the keys.
+  struct TSortItem {
+    uint64_t prefix;
+    uint32_t entry;
+  };
+  std::vector<TSortItem> order_;
 };
 
 }  // namespace kvr

@@ -34,4 +34,20 @@ inline int CompareNTXKeys(const uint8_t* a, const uint8_t* b, int length, bool d
   return 0;
 }
 
+// The first eight bytes of a key of length bytes as a number in the order
+// CompareNTXKeys gives keys (ascending): big-endian, the bytes after the
+// first NUL taken as zeros, as are the bytes past length. Keys whose
+// numbers differ are in the numbers' order; equal numbers tell nothing, and
+// the keys are then compared in full.
+inline uint64_t NTXKeyPrefix(const uint8_t* key, int length) {
+  uint64_t prefix = 0;
+  bool ended = false;
+  for (int i = 0; i < 8; ++i) {
+    const uint8_t byte = ended || i >= length ? 0 : key[i];
+    ended = ended || byte == 0;
+    prefix = prefix << 8 | byte;
+  }
+  return prefix;
+}
+
 }  // namespace kvr
