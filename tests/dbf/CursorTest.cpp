@@ -110,7 +110,9 @@ TEST_F(CursorTest, ManyRecordsArriveInFileOrderAcrossRefills) {
   }
 }
 
-TEST_F(CursorTest, SmallBufferHoldsOneRecordPerLoad) {
+// A table may ask for a buffer of one record; reads still bring whole
+// records, and the walk skips the deleted one as usual.
+TEST_F(CursorTest, ABufferOneRecordLongOpensAndWalks) {
   auto table = TableOn(Write(Letters("  * ").Bytes()), true);
   table->BufferSize = 2;
   table->Open();
