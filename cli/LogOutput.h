@@ -10,7 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "cli/TemporaryFile.h"
+#include "cli/ReplacedFile.h"
+#include "platform/Exception.h"
 
 namespace kvr::cli {
 
@@ -28,12 +29,14 @@ class TLogOutput {
 
  private:
   void Flush();
-  void Latch();
+  // Runs a step on the file, remembering its failure instead of raising it.
+  template <typename Step>
+  void Remembering(Step&& step);
 
-  std::string path_;
-  std::optional<TReplacementFile> file_;  // none for standard output
-  int error_ = 0;       // the first failure's errno, 0 when none
-  std::string buffer_;  // bytes not yet written to the file
+  bool toFile_ = false;
+  std::optional<TReplacedFile> file_;  // none for standard output or after a failure
+  std::optional<Exception> error_;     // the first failure
+  std::string buffer_;                 // bytes not yet written to the file
 };
 
 }  // namespace kvr::cli
