@@ -207,10 +207,7 @@ class TClaimsBlock {
   }
 
   // An error at a claim names the claims file and the claim's record.
-  void NoteClaim(Exception& e, uint32_t recNo) {
-    e.Context().SetFile(claims_.DBFFileName);
-    e.Context().SetRecord(recNo);
-  }
+  void NoteClaim(Exception& e, uint32_t recNo) { NoteRecord(e, claims_.DBFFileName, recNo); }
 
   // The look-ups of a group ask for their index pages together first, so
   // that the group waits for memory about once per level, not once per

@@ -5,6 +5,7 @@
 // (parts already known stay) and raises it again; the message is never
 // touched. Nothing is done while nothing is raised, so the helpers may wrap
 // the reads of every record.
+#include <cstdint>
 #include <string>
 
 #include "platform/Exception.h"
@@ -23,6 +24,13 @@ decltype(auto) ReadingFile(const std::string& path, Body&& body) {
   }
 }
 
+// The error arose in the file at path, on the record numbered record (none
+// when 0).
+inline void NoteRecord(Exception& e, const std::string& path, uint32_t record) {
+  e.Context().SetFile(path);
+  e.Context().SetRecord(record);
+}
+
 // Errors of body() arose in the table's file, on the record current in it
 // (none when there is no current record).
 template <typename Body>
@@ -30,8 +38,7 @@ decltype(auto) ReadingRecords(const TSmartDBF& table, Body&& body) {
   try {
     return body();
   } catch (Exception& e) {
-    e.Context().SetFile(table.DBFFileName);
-    e.Context().SetRecord(table.RecNo());
+    NoteRecord(e, table.DBFFileName, table.RecNo());
     throw;
   }
 }
