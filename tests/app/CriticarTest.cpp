@@ -85,9 +85,9 @@ QStringList Blocks(QPlainTextEdit* memo) {
 
 // A catalogue whose risks rules check INICIO_VIG as a date, a reference row,
 // and data files with an invalid date and a claim without policy.
-class TRunFiles {
+class TTestRunFiles {
  public:
-  TRunFiles() {
+  TTestRunFiles() {
     std::vector<test::TRuleSpec> rules = test::StandardRules();
     for (auto& rule : rules)
       if (rule.campo == "INICIO_VIG") rule.data = "1", rule.zeros = "1";
@@ -113,7 +113,7 @@ struct TRunCase {
   std::string risks, claims;
 };
 
-std::vector<TRunCase> RunCases(const TRunFiles& files) {
+std::vector<TRunCase> RunCases(const TTestRunFiles& files) {
   // Copies of the example files: a run opens its files exclusively, and
   // other tests read the examples meanwhile.
   const std::string examples = KVR_EXAMPLES_DIR;
@@ -141,7 +141,7 @@ class CriticarTest : public QObject {
   // program folder, invalid dates, claims without policy): the window's log,
   // its export and its message boxes are those of kvr-cli.
   void WindowLogExportAndMessagesAreThoseOfTheBatchRun() {
-    TRunFiles files;
+    TTestRunFiles files;
     for (const TRunCase& c : RunCases(files)) {
       TTestWindow w;
       RunInWindow(w, c);
@@ -172,7 +172,7 @@ class CriticarTest : public QObject {
   // The export dialog's second file type saves the last run's findings: the
   // file kvr-cli --findings writes for the same files.
   void FindingsExportIsTheBatchFindingsFile() {
-    TRunFiles files;
+    TTestRunFiles files;
     for (const TRunCase& c : RunCases(files)) {
       TTestWindow w;
       RunInWindow(w, c);
@@ -216,7 +216,7 @@ class CriticarTest : public QObject {
     const auto findingsFiles = [&] {
       return QDir(temp.path()).entryList({"kvr-ocorrencias-*"}, QDir::Files | QDir::Hidden);
     };
-    TRunFiles files;
+    TTestRunFiles files;
     {
       TTestWindow w;
       w.programFolder = files.folder.Folder();
@@ -236,7 +236,7 @@ class CriticarTest : public QObject {
   // Checked, the box's check box silences the rest of the run's invalid
   // dates; the dates are still findings, and the next run shows them again.
   void InvalidDateBoxesCanBeSilencedForTheRestOfTheRun() {
-    TRunFiles files;
+    TTestRunFiles files;
     const std::string risks = files.folder.WriteData(
         "datas.dbf", test::RiskFields(),
         {RiskRecord("00001", "A1", "1", "1", "3", "180", "20210230", "1"),
@@ -304,7 +304,7 @@ class CriticarTest : public QObject {
   // of standard error) and, as the detailed text, where the error arose
   // (the line before).
   void RunEndingErrorIsShownInTheErrorBoxWithWhereItArose() {
-    TRunFiles files;
+    TTestRunFiles files;
     const std::string missing = files.folder.Path("nao-existe.dbf");
     const std::string nullPremium = files.folder.WriteData(
         "premio.dbf", test::RiskFields(),

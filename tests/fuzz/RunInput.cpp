@@ -84,9 +84,9 @@ void CopyRecords(const std::string& source, const std::string& target, Keep keep
 // The program folder with a small catalogue (the example's rules of this
 // line of business and the first allowed values of each field) and the
 // reference file, and the claims file beside it; made once per process.
-struct TRunFiles {
+struct TFuzzRunFiles {
   std::string folder, claims;
-  TRunFiles() : folder(FuzzFolder() + "program/") {
+  TFuzzRunFiles() : folder(FuzzFolder() + "program/") {
     SetFormatSettings(TFormatSettings::C());
     fs::create_directory(folder);
     const std::string examples = std::string(KVR_EXAMPLE_DATA_DIR) + "/";
@@ -120,7 +120,7 @@ int OpenDescriptors() {
 }  // namespace
 
 void RunInput(const uint8_t* data, size_t size) {
-  static const TRunFiles files;
+  static const TFuzzRunFiles files;
   const std::string risks = WriteFuzzFile("riscos.dbf", data, size);
   const int descriptors = OpenDescriptors();
   {
