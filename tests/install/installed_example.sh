@@ -60,9 +60,9 @@ mkdir -p "$catalogue"
 cp "$build/bin/tabelas.dbf" "$build/bin/anexos.dbf" "$build/bin/DadosQdl.DBF" "$catalogue/"
 (cd "$data" && LC_ALL=C "$build/bin/kvr-cli" criticar --program-dir "$catalogue" riscos.dbf sinistros.dbf) >"$built" 2>/dev/null
 
-untimed() { grep -v -e '^In.cio do processamento: ' -e '^Fim do processamento: ' "$1"; }
+untimed() { grep -v -e '^Início do processamento: ' -e '^Fim do processamento: ' "$1"; }
 diff <(untimed "$built") <(untimed "$installed") >&2 || fail "the installed run's report differs"
-grep -q ' sinistros sem ap.lice no per.odo' "$installed" || fail "the claims without policy were not listed"
+grep -q ' sinistros sem apólice no período' "$installed" || fail "the claims without policy were not listed"
 [ -z "$(find "$prefix" -name apolice.ntx)" ] || fail "apolice.ntx left in the installation"
 [ -z "$(ls -A "$temporary")" ] || fail "the private index folder was left in $temporary"
 [ -z "$(ls -A "$home")" ] || fail "the run wrote into the home folder"
