@@ -21,6 +21,12 @@ KVR_PACKAGES=(
   clang-14 libclang-rt-14-dev
   # the Debian package (cpack -G DEB works out its dependencies with dpkg-shlibdeps)
   dpkg-dev
+  # the findings workbook, and a reader that checks it
+  libxlsxwriter-dev python3-openpyxl
+  # the HTML report: its template engine, and a browser and PDF reader that check it
+  libkainjow-mustache-dev chromium poppler-utils
+  # SHA-256 of the inputs; the JSON Lines findings loaded into a database in the tests
+  libssl-dev sqlite3
 )
 
 kvr_install_deps() {
