@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/Finding.h"
+#include "run/findings/Finding.h"
 
 namespace kvr {
 
