@@ -16,6 +16,8 @@ class TReplacedFile {
   explicit TReplacedFile(std::string path);
 
   int Descriptor() const { return file_->Descriptor(); }
+  // The temporary file's name, for a writer that opens the file by name.
+  const std::string& TemporaryPath() const { return file_->TemporaryPath(); }
   // The target as error texts name it (Windows-1252).
   std::string DisplayName() const;
   void Write(const std::string& bytes);
