@@ -4,9 +4,11 @@
 // the export form (the line's bytes, CR LF). The memo shows the log but is
 // no faithful source (a line break inside a line is shown as a blank), and
 // the log keeps no line once it is final, so the export copies the spool,
-// then the lines the log still holds. The file goes with the spool.
+// then the lines the log still holds. The file has no name
+// (app/SpoolFile.h) and goes with the spool.
+#include <QFile>
 #include <QString>
-#include <QTemporaryFile>
+#include <memory>
 #include <string>
 
 #include "platform/ResultLog.h"
@@ -34,7 +36,7 @@ class TLogSpool {
   void Restart();
 
   TResultLog& log_;
-  QTemporaryFile file_;
+  std::unique_ptr<QFile> file_;  // none when it could not be made
   QString failure_;  // why the spool lost a line; empty when it holds all
 };
 
