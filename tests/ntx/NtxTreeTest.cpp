@@ -13,6 +13,7 @@
 #include "platform/Exception.h"
 #include "table/ntx/NTXFile.h"
 #include "table/ntx/NTXKeyOrder.h"
+#include "table/ntx/NTXTreeWriter.h"
 #include "tests/ntx/NtxFixture.h"
 
 namespace kvr::test {
@@ -417,6 +418,42 @@ TEST_F(NtxTree, SplitsInAnOrderedRunLockNoMorePagesThanADescent) {
     EXPECT_EQ(ReadNtxEntries(path_), expected) << ordered;
     file_.reset();
     stream_.Close();
+  }
+}
+
+// The bottom-up writer for every count of entries around the capacities of
+// one, two and three levels, with two, eight and twenty-six items a page:
+// the entries come back in order from a balanced tree (ReadNtxEntries
+// checks the depths and that pages are at least half full) of the least
+// height, whose first page is at 1024 and whose root is the last.
+TEST_F(NtxTree, SortedEntriesMakeABalancedTreeOfTheLeastHeight) {
+  for (const int keySize : {330, 100, 26}) {
+    const uint64_t m = uint64_t(TNTXGeometry::ForKeySize(keySize).maxItems);
+    std::vector<uint64_t> counts;
+    for (uint64_t n = 0; n <= 2 * m + 3; ++n) counts.push_back(n);
+    for (const uint64_t capacity : {(m + 1) * (m + 1) - 1, (m + 1) * (m + 1) * (m + 1) - 1})
+      for (uint64_t n = capacity - 2; n <= capacity + 2; ++n) counts.push_back(n);
+    for (const uint64_t n : counts) {
+      Start(keySize);
+      std::vector<TNtxEntry> entries;
+      for (uint32_t r = 1; r <= n; ++r) entries.push_back({fmt::format("{:0{}}", r * 3, keySize), r});
+      size_t next = 0;
+      TNTXTreeWriter(*file_).Write(n, [&](uint32_t& recNo, const uint8_t*& key) {
+        recNo = entries[next].recNo;
+        key = reinterpret_cast<const uint8_t*>(entries[next++].key.data());
+      });
+      Finish();
+      const std::string b = ReadFileBytes(path_);
+      EXPECT_EQ(ReadNtxEntries(path_), entries) << keySize << " " << n;
+      EXPECT_EQ(DWord(b, 4), b.size() - 1024) << keySize << " " << n;
+      int height = 0;
+      for (uint64_t capacity = 0; capacity < n; capacity = (capacity + 1) * (m + 1) - 1) ++height;
+      int depth = 0;
+      for (uint32_t page = DWord(b, 4); page != 0; page = DWord(b, page + Word(b, page + 2))) ++depth;
+      EXPECT_EQ(depth, std::max(height, 1)) << keySize << " " << n;
+      file_.reset();
+      stream_.Close();
+    }
   }
 }
 
