@@ -28,18 +28,19 @@ void TBatchSorter::Sort() {
   order_.resize(count_);
   for (uint32_t entry = 0; entry < count_; ++entry)
     order_[entry] = TSortItem{NTXKeyPrefix(KeyOfEntry(entry), keySize_), entry};
-  std::sort(order_.begin(), order_.end(), [this](const TSortItem& a, const TSortItem& b) {
-    if (a.prefix != b.prefix) return descending_ ? a.prefix > b.prefix : a.prefix < b.prefix;
-    const int d = CompareNTXKeys(KeyOfEntry(a.entry), KeyOfEntry(b.entry), keySize_, descending_);
+  // Keys of at most sixteen bytes are told apart by their prefixes alone.
+  const bool longKeys = keySize_ > 16;
+  auto keyOrder = [&](const TSortItem& a, const TSortItem& b) {
+    if (a.prefix != b.prefix) return (a.prefix < b.prefix) != descending_ ? -1 : 1;
+    return longKeys ? CompareNTXKeys(KeyOfEntry(a.entry), KeyOfEntry(b.entry), keySize_, descending_) : 0;
+  };
+  std::sort(order_.begin(), order_.end(), [&](const TSortItem& a, const TSortItem& b) {
+    const int d = keyOrder(a, b);
     return d != 0 ? d < 0 : recNos_[a.entry] < recNos_[b.entry];
   });
   if (unique_)
     order_.erase(std::unique(order_.begin(), order_.end(),
-                             [this](const TSortItem& a, const TSortItem& b) {
-                               return a.prefix == b.prefix &&
-                                      CompareNTXKeys(KeyOfEntry(b.entry), KeyOfEntry(a.entry),
-                                                     keySize_, descending_) == 0;
-                             }),
+                             [&](const TSortItem& a, const TSortItem& b) { return keyOrder(a, b) == 0; }),
                  order_.end());
   sorted_ = true;
 }

@@ -3,10 +3,12 @@
 // to a fixed number of (record number, key) entries and puts them in
 // ascending key order (CompareNTXKeys over the key size; equal keys in
 // ascending record number).
-// Memory: capacity * (key size + 20) bytes, fixed when it is made.
+// Memory: capacity * (key size + 28) bytes, fixed when it is made.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "table/ntx/NTXKeyOrder.h"
 
 namespace kvr {
 
@@ -44,7 +46,7 @@ class TBatchSorter {
   // An entry and its key's NTXKeyPrefix: most comparisons of the sort are
   // settled by the numbers, without reaching the keys.
   struct TSortItem {
-    uint64_t prefix;
+    TNTXKeyPrefix prefix;
     uint32_t entry;
   };
   std::vector<TSortItem> order_;

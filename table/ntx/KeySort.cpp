@@ -23,7 +23,7 @@ constexpr size_t kRecNoBytes = 4;
 
 TKeySort::TKeySort(int keySize, size_t memoryBytes, bool descending, bool unique,
                    std::string scratchFolder, std::string fileName)
-    : batch_(keySize, memoryBytes / (size_t(keySize) + 20), descending, unique),
+    : batch_(keySize, memoryBytes / (size_t(keySize) + 28), descending, unique),
       descending_(descending),
       unique_(unique),
       scratchFolder_(std::move(scratchFolder)),
@@ -96,8 +96,10 @@ void TKeySort::StartMerge() {
 // Runs hold records in ascending number, so equal keys come out in record
 // order when the record numbers decide.
 bool TKeySort::Before(const TCursor& a, const TCursor& b) const {
-  if (a.prefix != b.prefix) return descending_ ? a.prefix > b.prefix : a.prefix < b.prefix;
-  const int d = CompareNTXKeys(a.at + kRecNoBytes, b.at + kRecNoBytes, batch_.KeySize(), descending_);
+  if (a.prefix != b.prefix) return (a.prefix < b.prefix) != descending_;
+  const int d = batch_.KeySize() > 16 ? CompareNTXKeys(a.at + kRecNoBytes, b.at + kRecNoBytes,
+                                                       batch_.KeySize(), descending_)
+                                      : 0;
   return d != 0 ? d < 0 : ReadLE32(a.at) < ReadLE32(b.at);
 }
 

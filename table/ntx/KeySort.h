@@ -16,6 +16,7 @@
 
 #include "platform/ScratchFile.h"
 #include "table/ntx/BatchSorter.h"
+#include "table/ntx/NTXKeyOrder.h"
 
 namespace kvr {
 
@@ -38,7 +39,7 @@ class TKeySort {
   // A run's next entry in the mapped scratch file, with its key's
   // NTXKeyPrefix.
   struct TCursor {
-    uint64_t prefix;
+    TNTXKeyPrefix prefix;
     const uint8_t* at;
     const uint8_t* end;
   };

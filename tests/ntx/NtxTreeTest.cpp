@@ -30,7 +30,7 @@ TEST(NtxGeometry, FollowsFromTheKeySize) {
   }
 }
 
-// The key order byte by byte: the first unequal bytes unsigned, nothing
+// The key order byte by byte, and the prefixes of the sorts: the first unequal bytes unsigned, nothing
 // after a NUL of the stored key, only the given length; the difference may
 // lie inside or after a group of eight equal bytes.
 TEST(NtxKeyOrder, FirstUnequalByteDecidesUpToANulOfTheStoredKey) {
@@ -51,12 +51,21 @@ TEST(NtxKeyOrder, FirstUnequalByteDecidesUpToANulOfTheStoredKey) {
       {"0001000\xe9", "00010001", 8, 0xE9 - '1'},  // unsigned inside a group of eight
       {"ABC", "ABD", 0, 0},
       {"ABCDEFG", "ABCDEFH", 7, -1},
+      {"0001000000123400X", "0001000000123400Y", 17, 'X' - 'Y'},  // past sixteen bytes
+      {"00010000000\xe9", "00010000000A", 12, 0xE9 - 'A'},  // unsigned in the second word
   };
   for (const auto& c : cases) {
     const auto* a = reinterpret_cast<const uint8_t*>(c.a.data());
     const auto* b = reinterpret_cast<const uint8_t*>(c.b.data());
     EXPECT_EQ(CompareNTXKeys(a, b, c.length, false), c.result) << c.a << " / " << c.b;
     EXPECT_EQ(CompareNTXKeys(a, b, c.length, true), -c.result) << c.a << " / " << c.b;
+    // The prefixes the sorts compare first agree wherever they differ, and
+    // decide alone for keys of up to sixteen bytes.
+    const TNTXKeyPrefix pa = NTXKeyPrefix(a, c.length), pb = NTXKeyPrefix(b, c.length);
+    if (pa != pb || c.length <= 16) {
+      EXPECT_EQ(pa < pb, c.result < 0) << c.a << " / " << c.b;
+      EXPECT_EQ(pa == pb, c.result == 0) << c.a << " / " << c.b;
+    }
   }
 }
 
