@@ -1,10 +1,7 @@
 // The policy index on a table: the build, the header it writes, SeekKey with
 // the acceptance test, activation, closing, and the build's errors.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "platform/Exception.h"
+#include "tests/audit_ntx/FileSizeLimit.h"
 #include "tests/ntx/NtxFixture.h"
 #include "tests/support/DbfBuilder.h"
 
@@ -255,15 +253,11 @@ TEST_F(NtxIndex, AFullDiskUnderTheSortedRunsNamesTheIndex) {
   auto& index = static_cast<TNTXIndex&>(t->Indexes().AddNamedIndex("x"));
   index.SetKeyExpresion("apolice+item");
   index.SetNTXFileName(dir_.Path("x.ntx"));
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 20000;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const std::string message = Error([&] { index.CreateIndex(false, 4000); });
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  std::string message;
+  {
+    TFileSizeLimit limit(20000);
+    message = Error([&] { index.CreateIndex(false, 4000); });
+  }
   EXPECT_EQ(message, "TNTXBuffers.Flash: Write error in \"" + dir_.Path("x.ntx") + "\"");
 }
 
