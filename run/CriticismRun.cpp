@@ -147,7 +147,7 @@ void TCriticismRun::Impl::ProcessTable(const TTableRow& table, TRunState& state)
   try {
     TOpenTable data(tbDados, path, true);
     TPassReport& pass = BeginPass(table, path);
-    if (recorder) recorder->BeginPass(state.currentTableName, TextOfOsPath(path));
+    if (recorder) recorder->BeginPass(state.currentTableName, TextOfOsPath(path), state.IsRisksTable());
     CheckDataFile(path, state, pass);
   } catch (Exception& e) {
     e.Context().SetFile(path);
