@@ -141,9 +141,10 @@ bool NameTemporaryFile(int fd, const std::string& target, std::string& name) {
 }
 
 int CreateAnonymousFile(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  const std::string place = folder.empty() ? "./" : folder.back() == '/' ? folder : folder + "/";
+  const int fd = ::open(place.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0 || !UnnamedUnsupported(errno)) return fd;
-  std::string name = folder + kTemporarySuffix + std::string(kUniqueLetters, 'X');
+  std::string name = place + kTemporarySuffix + std::string(kUniqueLetters, 'X');
   const int named = ::mkostemp(name.data(), O_CLOEXEC);
   if (named >= 0) ::unlink(name.c_str());
   return named;

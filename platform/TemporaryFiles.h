@@ -40,9 +40,9 @@ int CreateNamedTemporaryFile(const std::string& target, mode_t mode, std::string
 // Gives the unnamed file fd a name of the program's pattern beside target.
 bool NameTemporaryFile(int fd, const std::string& target, std::string& name);
 
-// A file in folder that has no name at all, for data a process keeps only
-// while it runs (a spool): unnamed where possible, otherwise made named and
-// unlinked at once.
+// A file in folder ("" is the current folder) that has no name at all, for
+// data a process keeps only while it runs (a spool, a scratch file):
+// unnamed where possible, otherwise made named and unlinked at once.
 int CreateAnonymousFile(const std::string& folder);
 
 // Removes the files that processes which have ended left in folder.
