@@ -289,9 +289,9 @@ TEST(Findings, ExitCodeTellsFaultsFromCleanRuns) {
     const TCliResult result = run.Run(c.dir.Dir(), c.files.risks, c.files.claims, "f.csv", c.options);
     EXPECT_EQ(result.exitStatus, c.status) << result.err;
   }
-  // A blank box is a file that was not read.
+  // A blank box is a file that was not read: the delivery is rejected.
   FindingsRun run;
-  EXPECT_EQ(run.Run(clean.Dir(), withoutFaults.risks, "", "f.csv", {"--exit-code"}).exitStatus, 3);
+  EXPECT_EQ(run.Run(clean.Dir(), withoutFaults.risks, "", "f.csv", {"--exit-code"}).exitStatus, 4);
 }
 
 // Outputs that cannot be used are refused before anything is written: a
@@ -329,7 +329,8 @@ TEST(Findings, OutputsThatCannotBeUsedAreRefused) {
 }
 
 // A risks file that fails the structure check: the report says so, with the
-// log's error line, and --exit-code counts the file as not read.
+// log's error line, and --exit-code counts the file as not read (the
+// delivery rejected).
 TEST(Findings, StructureErrorIsInTheReportAndAFault) {
   TTempDir dir;
   const TGenerated files = Generate(dir, {});
@@ -338,7 +339,7 @@ TEST(Findings, StructureErrorIsInTheReportAndAFault) {
   FindingsRun run;
   const TCliResult result =
       run.Run(dir.Dir(), wrong, files.claims, "f.csv", {"--report-json", run.Out("r.json"), "--exit-code"});
-  EXPECT_EQ(result.exitStatus, 3) << result.err;
+  EXPECT_EQ(result.exitStatus, 4) << result.err;
   const TShellResult pass = RunShellCommand(
       "/usr/bin/python3 -c \"import json,sys; p=json.load(open(sys.argv[1]))['arquivos'][0];"
       " print(p['tabela'], p['estrutura_ok'], p['aceito'], p['erros'], p['relatorio'])\" '" +
