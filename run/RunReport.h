@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/DateTime.h"
-#include "run/FailureSink.h"
+#include "run/findings/FieldFailureSink.h"
 
 namespace kvr {
 
