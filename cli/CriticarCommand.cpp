@@ -6,14 +6,13 @@
 #include <ctime>
 #include <iostream>
 #include <optional>
+#include <random>
 
 #include <fmt/format.h>
 
-#include <random>
-
 #include "cli/Command.h"
-#include "cli/InputHashes.h"
 #include "cli/ErrorReport.h"
+#include "cli/InputHashes.h"
 #include "cli/JsonReport.h"
 #include "cli/LogOutput.h"
 #include "cli/OutputChecks.h"
@@ -24,12 +23,12 @@
 #include "platform/Host.h"
 #include "platform/OutputGuard.h"
 #include "platform/ProgramFolders.h"
+#include "platform/Trim.h"
 #include "run/CriticismRun.h"
-#include "run/findings/FindingsWriter.h"
 #include "run/ProgramFiles.h"
 #include "run/RunReport.h"
 #include "run/Verdict.h"
-#include "platform/Trim.h"
+#include "run/findings/FindingsWriter.h"
 
 namespace kvr::cli {
 

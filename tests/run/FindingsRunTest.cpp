@@ -5,9 +5,9 @@
 
 #include "platform/Locale.h"
 #include "run/CriticismRun.h"
-#include "run/findings/Finding.h"
 #include "run/RunReport.h"
 #include "run/Verdict.h"
+#include "run/findings/Finding.h"
 #include "tests/run/RunFixture.h"
 
 namespace kvr {
