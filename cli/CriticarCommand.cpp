@@ -20,9 +20,9 @@
 #include "platform/OutputGuard.h"
 #include "platform/ProgramFolders.h"
 #include "run/CriticismRun.h"
-#include "run/findings/FindingsWriter.h"
 #include "run/ProgramFiles.h"
 #include "run/RunReport.h"
+#include "run/findings/FindingsWriter.h"
 
 namespace kvr::cli {
 

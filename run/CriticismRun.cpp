@@ -7,22 +7,22 @@
 #include "platform/SameFile.h"
 #include "run/ClaimsWithoutPolicy.h"
 #include "run/CompanyCheck.h"
-#include "run/findings/FieldFailureSink.h"
 #include "run/FieldChecks.h"
 #include "run/FileReport.h"
-#include "run/findings/FindingRecorder.h"
 #include "run/OpenTable.h"
 #include "run/ProgramFiles.h"
+#include "run/ReadContext.h"
 #include "run/RecordStatistics.h"
 #include "run/ReferenceTotals.h"
 #include "run/ReportFormat.h"
 #include "run/RuleCatalogue.h"
-#include "run/ReadContext.h"
 #include "run/RunReport.h"
 #include "run/RunState.h"
 #include "run/StructureCheck.h"
 #include "run/Text.h"
 #include "run/ValueRules.h"
+#include "run/findings/FieldFailureSink.h"
+#include "run/findings/FindingRecorder.h"
 #include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
@@ -242,7 +242,7 @@ void TCriticismRun::Impl::ReadEachRecord(TRunState& state, TPassReport& pass, TF
     ++state.recordCount;
     if (state.recordCount % kRecordProgressStep == 0) host.ShowRecordProgress(phase, tbDados.RecNo(), total);
     if (!companyField) companyField = &tbDados.FieldByName("cod_seg");
-    if (!company.Matches(*companyField, tbDados.CurrentRecordImage())) {
+    if (!company.Matches(*companyField)) {
       const std::string line = "Erro: mais de uma empresa encontrada no arquivo da tabela " +
                                state.currentTableName;
       host.Log().Add(line);

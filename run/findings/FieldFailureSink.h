@@ -41,9 +41,9 @@ class TFailedRecord {
   struct TNamedField {
     TField* field;
     mutable std::string text;  // a non-character field's text
-    std::string_view Text(const uint8_t* image) const;
+    // In the kept image, or the current record when that is null.
+    std::string_view Text(const uint8_t* kept) const;
   };
-  const uint8_t* Image() const;
 
   TSmartDBF& data_;
   TNamedField policy_, endorsement_, item_;

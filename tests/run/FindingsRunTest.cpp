@@ -5,8 +5,8 @@
 
 #include "platform/Locale.h"
 #include "run/CriticismRun.h"
-#include "run/findings/Finding.h"
 #include "run/RunReport.h"
+#include "run/findings/Finding.h"
 #include "tests/run/RunFixture.h"
 
 namespace kvr {
