@@ -7,22 +7,22 @@
 #include "platform/SameFile.h"
 #include "run/ClaimsWithoutPolicy.h"
 #include "run/CompanyCheck.h"
-#include "run/FailureSink.h"
 #include "run/FieldChecks.h"
 #include "run/FileReport.h"
-#include "run/FindingRecorder.h"
 #include "run/OpenTable.h"
 #include "run/ProgramFiles.h"
+#include "run/ReadContext.h"
 #include "run/RecordStatistics.h"
 #include "run/ReferenceTotals.h"
 #include "run/ReportFormat.h"
 #include "run/RuleCatalogue.h"
-#include "run/ReadContext.h"
 #include "run/RunReport.h"
 #include "run/RunState.h"
 #include "run/StructureCheck.h"
 #include "run/Text.h"
 #include "run/ValueRules.h"
+#include "run/findings/FieldFailureSink.h"
+#include "run/findings/FindingRecorder.h"
 #include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
@@ -48,7 +48,7 @@ struct TCriticismRun::Impl {
   TRunReport* report = nullptr;              // the caller's, or ownReport
   TRunReport ownReport;
 
-  TFailureSink& FieldSink() { return recorder ? static_cast<TFailureSink&>(*recorder) : counters; }
+  TFieldFailureSink& FieldSink() { return recorder ? static_cast<TFieldFailureSink&>(*recorder) : counters; }
   void Run(TRunState& state);
   void ProcessTable(const TTableRow& table, TRunState& state);
   TPassReport& BeginPass(const TTableRow& table, const std::string& path);
@@ -119,9 +119,10 @@ void TCriticismRun::Impl::Run(TRunState& state) {
         const auto lookedUp = [this](uint64_t done, uint64_t total) {
           host.ShowRecordProgress(THost::TPhase::Policies, done, total);
         };
+        const auto privateFolder = [this] { return host.PrivateFolder(); };
         report->claimsWithoutPolicy = ListClaimsWithoutPolicy(
             {arqRisco, arqSinistro, programFolder, state.claimRecordCount,
-             recorder ? &*recorder : nullptr, lookedUp},
+             recorder ? &*recorder : nullptr, lookedUp, privateFolder},
             host.Log());
       } catch (Exception& e) {
         ExplainFileHeldByRun(e.Context(), true);
@@ -146,7 +147,7 @@ void TCriticismRun::Impl::ProcessTable(const TTableRow& table, TRunState& state)
   try {
     TOpenTable data(tbDados, path, true);
     TPassReport& pass = BeginPass(table, path);
-    if (recorder) recorder->BeginPass(state.currentTableName, TextOfOsPath(path));
+    if (recorder) recorder->BeginPass(state.currentTableName, TextOfOsPath(path), state.IsRisksTable());
     CheckDataFile(path, state, pass);
   } catch (Exception& e) {
     e.Context().SetFile(path);
@@ -241,7 +242,7 @@ void TCriticismRun::Impl::ReadEachRecord(TRunState& state, TPassReport& pass, TF
     ++state.recordCount;
     if (state.recordCount % kRecordProgressStep == 0) host.ShowRecordProgress(phase, tbDados.RecNo(), total);
     if (!companyField) companyField = &tbDados.FieldByName("cod_seg");
-    if (!company.Matches(*companyField, tbDados.CurrentRecordImage())) {
+    if (!company.Matches(*companyField)) {
       const std::string line = "Erro: mais de uma empresa encontrada no arquivo da tabela " +
                                state.currentTableName;
       host.Log().Add(line);

@@ -88,6 +88,10 @@ int TSmartDBF::RecordLength() const { return s_->header.recordLength; }
 TProxyStream& TSmartDBF::Stream() { return s_->stream; }
 uint32_t TSmartDBF::RecNo() const { return image_ ? currentRecNo_ : 0; }
 
+void TSmartDBF::CopyCurrentRecord(uint8_t* image) const {
+  std::memcpy(image, fieldImage_, static_cast<size_t>(RecordLength()));
+}
+
 void TSmartDBF::Open() {
   if (s_->active) return;
   try {

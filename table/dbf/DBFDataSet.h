@@ -115,6 +115,10 @@ class TSmartDBF {
   // The record image field reads use: the override when one is set (the
   // build buffer of an index build), else the current record, else null.
   const uint8_t* CurrentRecordImage() const { return fieldImage_; }
+  // Copies the record CurrentRecordImage shows (RecordLength bytes) to
+  // `image`, to be read later through the fields' readers of an image;
+  // only with a current record.
+  void CopyCurrentRecord(uint8_t* image) const;
   void SetRecordImageOverride(const uint8_t* image) {  // nullptr clears
     imageOverride_ = image;
     fieldImage_ = image ? image : image_;
@@ -154,6 +158,7 @@ class TSmartDBF {
   bool Accepted(const uint8_t* record) const { return !SetDeleted || record[0] != '*'; }
   void RequireActive() const;
   uint64_t RecordCountOf(int64_t fileSize) const;
+  friend class TField;  // its byte views follow fieldImage_
   std::string name_;
   std::unique_ptr<State> s_;
   // The current record's bytes: a slot of the read-ahead buffer, or the
@@ -200,5 +205,10 @@ inline void TSmartDBF::Next() {
 }
 
 inline TValue TField::AsVariant() const { return AsVariantOf(table_->CurrentRecordImage()); }
+
+inline TFieldBytes TField::Bytes() const {
+  return TFieldBytes(table_->fieldImage_, static_cast<size_t>(Def().Offset), static_cast<size_t>(Def().len),
+                     Def().field_type);
+}
 
 }  // namespace kvr

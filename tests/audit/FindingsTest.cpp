@@ -126,7 +126,9 @@ TGenerated Generate(const TTempDir& dir, const TGeneration& g) {
   TGenerated out{dir.Path("riscos.dbf"), dir.Path("sinistros.dbf")};
   for (int i = 1; i <= g.risks; ++i) {
     std::string apolice = Digits(1000000 + i, 10), item = Digits(1 + dice.Next(3), 4);
-    if (g.faults && dice.Percent(4)) apolice = dice.Percent(50) ? "" : "12 3";
+    // Short, missing, or texts a spreadsheet would run as formulas.
+    if (g.faults && dice.Percent(4))
+      apolice = dice.Pick<std::string>({"", "12 3", "", "=1+1", "@x", "-5.00", "\t=1"});
     std::string tipo = std::to_string(1 + dice.Next(3));
     if (g.faults && dice.Percent(4)) tipo = "4";
     std::string classe = g.faults && dice.Percent(5) ? "7" : dice.Pick<std::string>({"1", "3", "99"});

@@ -2,6 +2,7 @@
 // lookups with the acceptance test, update mode and the page cache.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -103,7 +104,7 @@ TEST(NtxCacheReuse, TakesTheLeastUsedUnlockedBlockLowestOffsetFirst) {
 // A tree over a fresh file in a temporary folder, with keys of keySize bytes.
 class NtxTree : public ::testing::Test {
  protected:
-  void Start(int keySize, TLimitIndexPages limits = Unlimited()) {
+  void Start(int keySize, TLimitIndexPages limits = Unlimited(), bool mapped = false) {
     path_ = dir_.Path("t.ntx");
     stream_.FileName = path_;
     ASSERT_TRUE(stream_.Create());
@@ -112,6 +113,9 @@ class NtxTree : public ::testing::Test {
     header_.SetGeometry(TNTXGeometry::ForKeySize(keySize));
     file_ = std::make_unique<TNTXFile>(stream_, header_, path_);
     file_->BeingCreated = true;
+    if (mapped) {
+      ASSERT_TRUE(file_->Cache().MapFile());
+    }
     file_->Cache().SetLimits(limits, 0, header_.Geometry().halfPage);
     file_->StartEmptyTree();
   }
@@ -451,6 +455,51 @@ TEST_F(NtxTree, APageMissingFromTheFileNamesTheFile) {
     FAIL() << "no error";
   } catch (const Exception& e) {
     EXPECT_NE(e.Message().find(path_), std::string::npos) << e.Message();
+  }
+}
+
+// Another process cutting a mapped index short, at each step of its life:
+// the pages lost must give the cache's error naming the file, never SIGBUS,
+// and a lookup never answers from the zeros that replace them.
+TEST_F(NtxTree, AMappedFileCutShortGivesTheCachesErrorNeverAFault) {
+  enum class TCut { WhileInserting, BeforeWritingBack, BeforeLookups };
+  struct TCase {
+    TCut when;
+    int64_t size;  // the file's size after the cut
+    TLimitIndexPages limits;
+  };
+  const TLimitIndexPages limited{TLimitBuffersType::lbtLimited, 8, 4};
+  const TCase cases[] = {
+      {TCut::WhileInserting, 0, Unlimited()},
+      {TCut::WhileInserting, 4096, Unlimited()},
+      {TCut::WhileInserting, 0, limited},
+      {TCut::BeforeWritingBack, 2048, Unlimited()},
+      {TCut::BeforeWritingBack, 0, limited},
+      {TCut::BeforeLookups, 0, Unlimited()},
+      {TCut::BeforeLookups, 3072, Unlimited()},
+  };
+  for (const TCase& c : cases) {
+    const std::string row = fmt::format("cut {} to {}", int(c.when), c.size);
+    Start(26, c.limits, true);
+    // Through a descriptor of its own, as another process would.
+    const auto cut = [&] { ASSERT_EQ(::truncate(path_.c_str(), c.size), 0) << row; };
+    std::string message;
+    try {
+      for (uint32_t r = 1; r <= 400; ++r) {
+        if (r == 200 && c.when == TCut::WhileInserting) cut();
+        Insert(r, Key(int(r * 7919 % 400)));
+      }
+      if (c.when == TCut::BeforeWritingBack) cut();
+      Finish();
+      if (c.when == TCut::BeforeLookups) cut();
+      for (int i = 0; i < 400; ++i) EXPECT_NE(Seek(Key(i), true), 0u) << row << " key " << i;
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message.rfind("TNTX", 0), 0u) << row << ": " << message;
+    EXPECT_NE(message.find(" \"" + path_ + "\""), std::string::npos) << row << ": " << message;
+    file_.reset();
+    stream_.Close();
   }
 }
 
