@@ -3,13 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QLineEdit>
-#include <QTextBlock>
+#include "app/LogArea.h"
 #include <QtTest>
 #include <algorithm>
 #include <filesystem>
@@ -77,10 +76,9 @@ QStringList Shown(const TResultLog& log) {
   return lines;
 }
 
-QStringList Blocks(QPlainTextEdit* memo) {
-  QStringList lines;
-  for (QTextBlock b = memo->document()->firstBlock(); b.isValid(); b = b.next()) lines << b.text();
-  return lines;
+QStringList Blocks(TLogArea* memo) {
+  memo->SelectAll();
+  return memo->SelectedText().split('\n');
 }
 
 // A catalogue whose risks rules check INICIO_VIG as a date, a reference row,
@@ -164,7 +162,7 @@ class CriticarTest : public QObject {
       }
       QCOMPARE(boxes, cli.stderrLines);
       QVERIFY(!boxes.isEmpty());
-      QTRY_COMPARE(Blocks(w.Control<QPlainTextEdit>("edLog")), Shown(windowLog));
+      QTRY_COMPARE(Blocks(w.Control<TLogArea>("edLog")), Shown(windowLog));
       QCOMPARE(w.Control<QProgressBar>("ProgressBar")->value(), 0);
     }
   }
