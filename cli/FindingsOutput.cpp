@@ -7,7 +7,7 @@ bool IsFindingsFileName(std::string_view fileName) {
 }
 
 // The library writes the workbook by name, into the temporary file.
-TFindingsOutput::TFindingsOutput(const std::string& path) : file_(path) {
+TFindingsOutput::TFindingsOutput(const std::string& path) : file_(path, IsWorkbookName(path)) {
   if (IsWorkbookName(path))
     workbook_.emplace(file_.TemporaryPath(), file_.DisplayName());
   else
