@@ -11,21 +11,6 @@
 
 namespace kvr::cli {
 
-struct TFindingsFacts {
-  std::string file;  // as given on the command line; empty: none written
-  int64_t count = 0;
-  bool complete = true;  // false when the run ended by an error
-};
-
-// The error that ended a run: its text as the error box shows it and, where
-// known, where it arose.
-struct TRunError {
-  std::string message;
-  std::optional<std::string> file, field;
-  std::optional<std::string> reason;  // the operating system's, in Portuguese
-  std::optional<int64_t> record;
-};
-
 std::string JsonReportText(const TRunReport& report, const TFindingsFacts& findings,
                            const std::optional<TRunError>& error);
 

@@ -1,5 +1,7 @@
 #include "run/RunReport.h"
 
+#include <cstdio>
+
 namespace kvr {
 
 bool TRunReport::FoundFault() const {
@@ -11,6 +13,14 @@ bool TRunReport::FoundFault() const {
     (pass.risks ? risksRead : claimsRead) = true;
   }
   return !risksRead || !claimsRead;
+}
+
+std::string TPassReport::UpdateDateIso() const {
+  TDateTime date;
+  if (!TryEncodeDate(updateYear, updateMonth, updateDay, date)) return {};
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", updateYear, updateMonth, updateDay);
+  return text;
 }
 
 }  // namespace kvr
