@@ -19,10 +19,11 @@
 #include <vector>
 
 #include "platform/Host.h"
-#include "run/FailureSink.h"
 #include "run/FieldBytesKey.h"
 #include "run/RuleCatalogue.h"
 #include "run/VerdictCache.h"
+#include "run/findings/FieldFailureSink.h"
+#include "table/dbf/DBFFieldBytes.h"
 
 namespace kvr {
 
@@ -66,7 +67,7 @@ class TFieldChecks {
   // year of the date check is read from the host's clock once per file. A
   // position without a rule of its own is left unchecked.
   TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t tableNumber, THost& host,
-               TFailureSink& sink);
+               TFieldFailureSink& sink);
 
   // Checks every field of the current record. Conversion errors of the value
   // rules and a missing depende field raise and end the run.
@@ -92,7 +93,7 @@ class TFieldChecks {
     TField* dependsField;   // found at its first use
     TDomainValues domainValues;  // valor1 + valor2 of the position
     std::unique_ptr<TPositionVerdicts> verdicts;  // null: none kept
-    TFieldSpan span, dependsSpan;  // of the field and of dependsField (once found)
+    TFieldBytes bytes, dependsBytes;  // of the field and of dependsField (once found)
   };
 
   void CheckPosition(TPosition& p);
@@ -109,7 +110,7 @@ class TFieldChecks {
 
   TSmartDBF& data_;
   THost& host_;
-  TFailureSink& sink_;
+  TFieldFailureSink& sink_;
   TFailedRecord record_;
   std::vector<TPosition> positions_;
   int currentYear_;
@@ -117,7 +118,6 @@ class TFieldChecks {
   // of a non-character value is made (for the position and its depende).
   std::optional<std::string_view> text_;
   std::string scratch_, dependsScratch_;
-  const uint8_t* image_ = nullptr;  // the current record's bytes, null without one
   const TPosition* judging_ = nullptr;  // the position whose checks run, while they run
   int64_t invalidDates_ = 0;
 };

@@ -12,7 +12,7 @@
 #include "platform/Cp1252.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
-#include "run/CatalogueFolder.h"
+#include "platform/ProgramFolders.h"
 #include "run/ReportFormat.h"
 #include "run/findings/PeriodDate.h"
 
@@ -185,7 +185,8 @@ data PassOf(const TPassReport& pass, size_t index) {
   out.set("tipo", pass.risks ? "riscos" : "sinistros");
   out.set("arquivo", Text(pass.arquivo));
   out.set("tamanho", FormatInteger(pass.fileSize));
-  out.set("atualizacao", pass.UpdateDateIso().empty() ? "-" : pass.UpdateDateIso());
+  const std::string updated = IsoDateText(pass.updateYear, pass.updateMonth, pass.updateDay);
+  out.set("atualizacao", updated.empty() ? "-" : updated);
   out.set("registros", FormatInteger(pass.recordCount));
   out.set("nRegistros", std::to_string(pass.recordCount));
   out.set("situacao", Text(PassStatus(pass)));

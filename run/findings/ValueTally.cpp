@@ -32,17 +32,20 @@ constexpr std::string_view kClaimCheck = "sem_apolice";
 void TValueTally::Plan(size_t lineCount) { share_ = kBudgetBytes / std::max<size_t>(lineCount, 1); }
 
 void TValueTally::Found(const TFinding& finding) {
-  const bool fieldCheck = !finding.campo.empty();
-  MakeKey(key_, finding.tabela, fieldCheck ? 'C' : 'V', fieldCheck ? finding.campo : finding.verificacao);
+  // The claims without policy are one line, whatever table they are read under.
+  const bool fieldCheck = !finding.campo.empty(), claim = finding.verificacao == kClaimCheck;
+  MakeKey(key_, claim ? std::string_view() : finding.tabela, fieldCheck ? 'C' : 'V',
+          fieldCheck ? finding.campo : finding.verificacao);
   auto found = lines_.find(key_);
   if (found == lines_.end()) {
     found = lines_.emplace(key_, TLine{}).first;
-    found->second.counted = finding.verificacao != kClaimCheck;
+    found->second.counted = !claim;
   }
   TLine& line = found->second;
   if (line.samples.size() < TDrillDownReport::kSampleCount)
     line.samples.push_back({finding.registro, std::string(finding.apolice), std::string(finding.endosso),
-                            std::string(finding.item), std::string(finding.valor), {}});
+                            std::string(finding.item), std::string(finding.valor),
+                            std::string(finding.mensagem)});
   if (line.counted) Count(line, finding.valor);
   if (next_) next_->Found(finding);
 }

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "run/Finding.h"
+#include "run/findings/Finding.h"
 #include "run/RunReport.h"
 
 namespace kvr {

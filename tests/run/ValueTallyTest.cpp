@@ -83,6 +83,7 @@ TEST(ValueTally, CriticismsAndClaimsWithoutPolicy) {
   tally.Found(criticism);
   tally.Found(criticism);
   TFinding claim;
+  claim.tabela = "SINISTROS";
   claim.verificacao = "sem_apolice";
   claim.apolice = "P9";
   tally.Found(claim);

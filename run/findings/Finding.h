@@ -2,14 +2,19 @@
 // One finding of a run, record by record: a failed field check, a record
 // counted in a coverage criticism, or a claim without policy. Texts are
 // Windows-1252, as the run reads them; consumers convert at their edge. The
-// texts are views, valid during the call that hands the finding over.
+// texts are views, valid during the call that hands the finding over. A
+// TFindingSink takes these finished rows, of every kind of finding, with no
+// reach back into the run; a failed field check reaches it only through the
+// recorder (FindingRecorder.h), as TFieldFailureSink's events do not.
 #include <cstdint>
 #include <string_view>
 
 namespace kvr {
 
 struct TFinding {
-  std::string_view tabela;   // the catalogue table, trailing blanks removed; empty for a claim
+  // The catalogue table, trailing blanks removed; for a claim without policy
+  // the table the claims file was read under last.
+  std::string_view tabela;
   std::string_view arquivo;  // the data file as the report's "Arquivo:" line shows it
   uint32_t registro = 0;     // 1-based, deleted records counted
   std::string_view apolice, endosso, item;  // trailing blanks removed; empty without the field
@@ -17,6 +22,7 @@ struct TFinding {
   std::string_view verificacao;  // nulo, tamanho, data, dominio, critica N, sem_apolice
   std::string_view valor;        // the checked value, blanks kept; tipo=T;classe=C;cobertura=K
   std::string_view depende;      // NAME=text of a dependent domain field, else empty
+  std::string_view mensagem;     // the finding in one sentence (FindingMessage.h)
 };
 
 // Where findings go, in the order the run finds them. A consumer that cannot
