@@ -221,8 +221,10 @@ void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& stat
     const TField* amount = tbDados.FindField(state.IsRisksTable() ? "PREMIO" : "INDENIZ");
     state.amountDecimals = amount ? AmountDecimals(*amount) : std::nullopt;
     host.SetProgress(state.IsRisksTable() ? 25 : 50);
+    const TCriticismCounters atStart = state.criticisms.CountersOf(state.IsRisksTable());
     ReadingRecords(tbDados, [&] { ReadRecords(state, pass); });
     (state.IsRisksTable() ? state.riskRecordCount : state.claimRecordCount) = state.recordCount;
+    if (!state.fileAccepted) pass.partialCounts = PartialCounts(catalogue, state, atStart);
   }
   pass.recordCount = state.recordCount;
   pass.accepted = state.fileAccepted;
