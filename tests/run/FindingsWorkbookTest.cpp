@@ -25,6 +25,18 @@ struct TRow {
   std::string tabela, campo, verificacao, valor;
 };
 
+TRuleLineReport Rule(std::string campo, int32_t erroNulo, int32_t erroDom) {
+  TRuleLineReport rule;
+  rule.campo = std::move(campo), rule.erroNulo = erroNulo, rule.erroDom = erroDom;
+  return rule;
+}
+
+TCriticismReport Criticism(std::string label, int32_t count) {
+  TCriticismReport criticism;
+  criticism.label = std::move(label), criticism.count = count;
+  return criticism;
+}
+
 TRunReport ReportOfTwoFiles() {
   TRunReport report;
   report.companyCode = "00123";
@@ -33,11 +45,11 @@ TRunReport ReportOfTwoFiles() {
   TPassReport& risks = report.passes.emplace_back();
   risks.tabela = "RISCOS", risks.risks = true, risks.arquivo = "/d/riscos.dbf";
   risks.block.emplace();
-  risks.block->rules = {{"APOLICE", 1, 3, 0, 0}, {"UF", 0, 0, 0, 0}};
-  risks.block->criticisms = {{"(Tipo=1)", 2, 0}, {"(Tipo=2)", 0, 0}};
+  risks.block->rules = {Rule("APOLICE", 1, 3), Rule("UF", 0, 0)};
+  risks.block->criticisms = {Criticism("(Tipo=1)", 2), Criticism("(Tipo=2)", 0)};
   TPassReport& claims = report.passes.emplace_back();
   claims.tabela = "SINISTROS", claims.arquivo = "/d/sinistros.dbf";
-  report.claimsWithoutPolicy = TClaimsSummaryReport{1, 10, 10.0};
+  report.claimsWithoutPolicy.emplace().missing = 1;
   return report;
 }
 
