@@ -28,22 +28,6 @@ bool NeedsQuotes(std::string_view text) {
   return false;
 }
 
-void AppendCsvField(std::string& out, std::string_view text) {
-  if (!NeedsQuotes(text)) {
-    AppendCp1252AsUtf8(out, text);
-    return;
-  }
-  out += '"';
-  for (size_t from = 0;;) {
-    const size_t quote = text.find('"', from);
-    AppendCp1252AsUtf8(out, text.substr(from, quote - from));
-    if (quote == std::string_view::npos) break;
-    out += "\"\"";
-    from = quote + 1;
-  }
-  out += '"';
-}
-
 void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
   for (const char c : text) {
@@ -93,6 +77,22 @@ void AppendColumns(std::string& out, TFindingsFormat format,
 }
 
 }  // namespace
+
+void AppendCsvField(std::string& out, std::string_view text) {
+  if (!NeedsQuotes(text)) {
+    AppendCp1252AsUtf8(out, text);
+    return;
+  }
+  out += '"';
+  for (size_t from = 0;;) {
+    const size_t quote = text.find('"', from);
+    AppendCp1252AsUtf8(out, text.substr(from, quote - from));
+    if (quote == std::string_view::npos) break;
+    out += "\"\"";
+    from = quote + 1;
+  }
+  out += '"';
+}
 
 std::optional<TFindingsFormat> FindingsFormatOf(std::string_view fileName) {
   if (EndsWithNoCase(fileName, ".csv")) return TFindingsFormat::Csv;

@@ -1,0 +1,119 @@
+#include "cli/BatchSummary.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Cp1252.h"
+#include "run/FindingsFormat.h"
+
+namespace kvr::cli {
+
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+int64_t SumOver(const json& passes, const char* key) {
+  int64_t sum = 0;
+  for (const json& pass : passes) {
+    const json& block = pass.at("relatorio");
+    if (block.is_null()) continue;
+    for (const json& rule : block.at("regras")) sum += rule.at(key).get<int64_t>();
+  }
+  return sum;
+}
+
+void ReadCounts(const json& report, TPairResult& result) {
+  const json& passes = report.at("arquivos");
+  result.nullErrors = SumOver(passes, "erro_nulo");
+  result.domainErrors = SumOver(passes, "erro_dom");
+  int64_t invalidDates = 0;
+  bool risksRead = false, claimsRead = false;
+  for (const json& pass : passes) {
+    invalidDates += pass.at("datas_invalidas").get<int64_t>();
+    if (pass.at("estrutura_ok").get<bool>() && pass.at("aceito").get<bool>())
+      (pass.at("tipo") == "riscos" ? risksRead : claimsRead) = true;
+  }
+  result.invalidDates = invalidDates;
+  result.filesNotRead = int64_t{!risksRead} + int64_t{!claimsRead};
+  if (const json& claims = report.at("sinistros_sem_apolice"); !claims.is_null())
+    result.withoutPolicy = claims.at("quantidade").get<int64_t>();
+  if (const json& findings = report.at("ocorrencias"); !findings.is_null())
+    result.findings = findings.at("quantidade").get<int64_t>();
+  if (const json& error = report.at("erro"); !error.is_null())
+    result.error = error.at("mensagem").get<std::string>();
+}
+
+// The counts as columns, in the summary's order.
+std::vector<std::optional<int64_t>> CountsOf(const TPairResult& r) {
+  return {r.nullErrors, r.domainErrors, r.invalidDates, r.withoutPolicy, r.filesNotRead, r.findings};
+}
+
+constexpr const char* kCountKeys[] = {"erros_nulo",  "erros_dom",          "datas_invalidas",
+                                      "sem_apolice", "arquivos_nao_lidos", "ocorrencias"};
+
+// A path as a text of the summary (UTF-8; what the code page cannot show
+// is "?", as wherever the system shows a path).
+std::string PathUtf8(const std::string& path) { return Cp1252ToUtf8(TextOfOsPath(path)); }
+
+}  // namespace
+
+TPairResult ReadPairResult(int status, const std::string& reportPath) {
+  TPairResult result;
+  result.status = status;
+  std::ifstream file(reportPath, std::ios::binary);
+  if (!file) return result;
+  try {
+    ReadCounts(json::parse(std::istreambuf_iterator<char>(file), {}), result);
+  } catch (const json::exception&) {
+    return TPairResult{status, {}, {}, {}, {}, {}, {}, {}};
+  }
+  return result;
+}
+
+std::string SummaryCsv(const std::vector<TBatchPair>& pairs, const std::vector<TPairResult>& results) {
+  std::string out = "\xef\xbb\xbfnome;riscos;sinistros;status";
+  for (const char* key : kCountKeys) out += std::string(";") + key;
+  out += ";erro\r\n";
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    AppendCsvField(out, TextOfOsPath(pairs[i].name));
+    for (const std::string* path : {&pairs[i].risks, &pairs[i].claims}) {
+      out += ';';
+      AppendCsvField(out, TextOfOsPath(*path));
+    }
+    out += ';' + std::to_string(results[i].status);
+    for (const auto& count : CountsOf(results[i])) out += ';' + (count ? std::to_string(*count) : "");
+    out += ';';
+    AppendCsvField(out, Utf8ToCp1252(results[i].error.value_or("")));
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string SummaryJson(const std::vector<TBatchPair>& pairs, const std::vector<TPairResult>& results,
+                        const std::string& outputFolder, int batchStatus) {
+  ordered_json runs = ordered_json::array();
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const TPairResult& r = results[i];
+    const TPairOutputs out = OutputsOf(outputFolder, pairs[i].name);
+    ordered_json run = {{"nome", PathUtf8(pairs[i].name)},
+                        {"riscos", PathUtf8(pairs[i].risks)},
+                        {"sinistros", PathUtf8(pairs[i].claims)},
+                        {"status", r.status}};
+    const auto counts = CountsOf(r);
+    for (size_t k = 0; k < counts.size(); ++k)
+      run[kCountKeys[k]] = counts[k] ? ordered_json(*counts[k]) : ordered_json(nullptr);
+    run["erro"] = r.error ? ordered_json(*r.error) : ordered_json(nullptr);
+    run["log"] = PathUtf8(out.log);
+    run["ocorrencias_arquivo"] = PathUtf8(out.findings);
+    run["relatorio"] = PathUtf8(out.report);
+    run["mensagens"] = PathUtf8(out.messages);
+    runs.push_back(std::move(run));
+  }
+  const ordered_json document = {{"status", batchStatus}, {"execucoes", runs}};
+  return document.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace kvr::cli
