@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "run/CatalogueFolder.h"
+#include "platform/ProgramFolders.h"
 
 namespace kvr {
 

@@ -26,13 +26,13 @@
 #include "app/LogView.h"
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
-#include "run/CatalogueFolder.h"
+#include "platform/ProgramFolders.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/OutputGuard.h"
 #include "run/CriticismRun.h"
-#include "run/FindingsFormat.h"
-#include "run/FindingsWriter.h"
+#include "run/findings/FindingsFormat.h"
+#include "run/findings/FindingsWriter.h"
 #include "run/ProgramFiles.h"
 
 namespace kvr {

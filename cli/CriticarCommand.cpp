@@ -18,9 +18,9 @@
 #include "platform/Exception.h"
 #include "platform/Host.h"
 #include "platform/OutputGuard.h"
-#include "run/CatalogueFolder.h"
+#include "platform/ProgramFolders.h"
 #include "run/CriticismRun.h"
-#include "run/FindingsWriter.h"
+#include "run/findings/FindingsWriter.h"
 #include "run/ProgramFiles.h"
 #include "run/RunReport.h"
 

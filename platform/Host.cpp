@@ -1,6 +1,10 @@
 #include "platform/Host.h"
 
+#include "platform/ProgramFolders.h"
+
 namespace kvr {
+
+std::string THost::PrivateFolder() { return MakePrivateFolder(); }
 
 std::string ErrorBoxText(const std::string& message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";

@@ -1,8 +1,13 @@
 #pragma once
 // What the criticism run asks of the program around it (the window, the
 // batch front end, or a test): the result log, the progress position, the
-// modal message, the program folder and the clock. Texts are Windows-1252;
-// paths are the file system's names (Cp1252.h).
+// modal message, the program's folders and the clock. Texts are
+// Windows-1252; paths are the file system's names (Cp1252.h).
+//
+// The seam's vocabulary lives here with it, though it is the run's: the
+// result log (ResultLog.h), the phases of the record progress and the
+// progress step. THost names them, so they cannot move to run/ without an
+// include from the platform upward.
 #include <cstdint>
 #include <string>
 
@@ -32,8 +37,13 @@ class THost {
   virtual void ShowDateMessage(const std::string& text) { ShowMessage(text); }
   // The program folder (the file system's name), with a trailing separator:
   // where the catalogue is read from and the temporary apolice.ntx is
-  // written (run/CatalogueFolder.h).
+  // written. The front ends look it up with CatalogueFolder
+  // (platform/ProgramFolders.h) unless the user names one.
   virtual std::string ProgramFolder() = 0;
+  // A fresh private folder (mode 0700, with a trailing separator) for the
+  // policy index when the program folder will not take it; empty when none
+  // can be made. By default MakePrivateFolder (platform/ProgramFolders.h).
+  virtual std::string PrivateFolder();
   virtual TDateTime Now() = 0;
 };
 

@@ -11,8 +11,8 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
-#include "run/FailureSink.h"
-#include "run/FindingRecorder.h"
+#include "run/findings/FieldFailureSink.h"
+#include "run/findings/FindingRecorder.h"
 #include "run/PolicyIndexPlace.h"
 #include "run/ReadContext.h"
 #include "run/ReportFormat.h"
@@ -278,7 +278,7 @@ TClaimsSummaryReport ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& in
   TDBFNTX risks("tbRiscos"), claims("tbSinistros");
   Configure(risks, input.arqRisco);
   Configure(claims, input.arqSinistro);
-  const TPolicyIndexPlace place(input.programFolder);
+  const TPolicyIndexPlace place(input.programFolder, input.makePrivateFolder);
   const std::string& indexPath = place.Path();
   TClaimsSummaryReport summary;
   try {

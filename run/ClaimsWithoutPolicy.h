@@ -24,6 +24,9 @@ struct TClaimsWithoutPolicyInput {
   // Told how many of the claims file's records were looked up, of how many,
   // now and then and at the end; may be empty.
   std::function<void(uint64_t done, uint64_t total)> claimsLookedUp;
+  // Makes the private folder the index goes to when the user may not create
+  // it in the program folder (THost::PrivateFolder); may be empty.
+  std::function<std::string()> makePrivateFolder;
 };
 
 // Returns what the summary line says. Raises kvr::Exception when the stage

@@ -7,10 +7,10 @@
 #include "platform/SameFile.h"
 #include "run/ClaimsWithoutPolicy.h"
 #include "run/CompanyCheck.h"
-#include "run/FailureSink.h"
+#include "run/findings/FieldFailureSink.h"
 #include "run/FieldChecks.h"
 #include "run/FileReport.h"
-#include "run/FindingRecorder.h"
+#include "run/findings/FindingRecorder.h"
 #include "run/OpenTable.h"
 #include "run/ProgramFiles.h"
 #include "run/RecordStatistics.h"
@@ -48,7 +48,7 @@ struct TCriticismRun::Impl {
   TRunReport* report = nullptr;              // the caller's, or ownReport
   TRunReport ownReport;
 
-  TFailureSink& FieldSink() { return recorder ? static_cast<TFailureSink&>(*recorder) : counters; }
+  TFieldFailureSink& FieldSink() { return recorder ? static_cast<TFieldFailureSink&>(*recorder) : counters; }
   void Run(TRunState& state);
   void ProcessTable(const TTableRow& table, TRunState& state);
   TPassReport& BeginPass(const TTableRow& table, const std::string& path);
@@ -119,9 +119,10 @@ void TCriticismRun::Impl::Run(TRunState& state) {
         const auto lookedUp = [this](uint64_t done, uint64_t total) {
           host.ShowRecordProgress(THost::TPhase::Policies, done, total);
         };
+        const auto privateFolder = [this] { return host.PrivateFolder(); };
         report->claimsWithoutPolicy = ListClaimsWithoutPolicy(
             {arqRisco, arqSinistro, programFolder, state.claimRecordCount,
-             recorder ? &*recorder : nullptr, lookedUp},
+             recorder ? &*recorder : nullptr, lookedUp, privateFolder},
             host.Log());
       } catch (Exception& e) {
         ExplainFileHeldByRun(e.Context(), true);

@@ -138,7 +138,7 @@ bool isValidDate(std::string_view text, int currentYear, THost& host) {
 }
 
 TFieldChecks::TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t tableNumber,
-                           THost& host, TFailureSink& sink)
+                           THost& host, TFieldFailureSink& sink)
     : data_(data), host_(host), sink_(sink),
       record_(data), currentYear_(YearOf(host.Now())) {
   for (int32_t p = 1; p <= data.FieldCount(); ++p) {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/Host.h"
-#include "run/FailureSink.h"
+#include "run/findings/FieldFailureSink.h"
 #include "run/FieldBytesKey.h"
 #include "run/RuleCatalogue.h"
 #include "run/VerdictCache.h"
@@ -66,7 +66,7 @@ class TFieldChecks {
   // year of the date check is read from the host's clock once per file. A
   // position without a rule of its own is left unchecked.
   TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t tableNumber, THost& host,
-               TFailureSink& sink);
+               TFieldFailureSink& sink);
 
   // Checks every field of the current record. Conversion errors of the value
   // rules and a missing depende field raise and end the run.
@@ -109,7 +109,7 @@ class TFieldChecks {
 
   TSmartDBF& data_;
   THost& host_;
-  TFailureSink& sink_;
+  TFieldFailureSink& sink_;
   TFailedRecord record_;
   std::vector<TPosition> positions_;
   int currentYear_;

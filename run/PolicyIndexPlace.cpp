@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/Exception.h"
@@ -32,18 +31,6 @@ bool MayNotCreate(const std::string& folder, const std::string& path) {
   return ::faccessat(AT_FDCWD, searched.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && IsPermissionFailure(errno);
 }
 
-// A fresh folder of mode 0700 under the runtime folder, else the temporary
-// folder; empty when none can be made.
-std::string MakePrivateFolder() {
-  const char* bases[] = {std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp"};
-  for (const char* base : bases) {
-    if (!base || base[0] != '/') continue;
-    std::string folder = std::string(base) + "/kvr-XXXXXX";
-    if (::mkdtemp(folder.data())) return folder + "/";
-  }
-  return "";
-}
-
 // The catalogue is read and closed before the claims stage, so no exclusive
 // open refuses an apolice.ntx that is one of its files (a hard link), as it
 // refuses the data files and DadosQdl.DBF: the index would be written over
@@ -59,10 +46,11 @@ void RefuseCatalogueFile(const std::string& programFolder, const std::string& pa
 
 }  // namespace
 
-TPolicyIndexPlace::TPolicyIndexPlace(const std::string& programFolder)
+TPolicyIndexPlace::TPolicyIndexPlace(const std::string& programFolder,
+                                     const std::function<std::string()>& makePrivateFolder)
     : path_(programFolder + kPolicyIndexFile) {
   RefuseCatalogueFile(programFolder, path_);
-  if (MayNotCreate(programFolder, path_)) privateFolder_ = MakePrivateFolder();
+  if (makePrivateFolder && MayNotCreate(programFolder, path_)) privateFolder_ = makePrivateFolder();
   // Without a private folder the build fails in the program folder as it
   // would have.
   if (!privateFolder_.empty()) {

@@ -3,8 +3,9 @@
 // folder, as always, unless the user may not create the file there (no
 // permission to write the folder or an existing apolice.ntx, or a read-only
 // file system): then a private folder of the user's own, made for this run
-// under $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp (mode 0700, so no other
-// user can see or replace the index), holds it and is removed with whatever
+// by the host (THost::PrivateFolder: under $XDG_RUNTIME_DIR, else $TMPDIR,
+// else /tmp, mode 0700, so no other user can see or replace the index),
+// holds it and is removed with whatever
 // it holds when the place is destroyed or a signal ends the process
 // (RemovedOnSignal.h), as is an index the run makes in the program folder
 // where no file of that name was. An apolice.ntx in the program folder
@@ -13,6 +14,7 @@
 // is a file of the catalogue (a hard link to tabelas.dbf or anexos.dbf) is
 // refused with the build's create error. Paths are
 // the file system's names, like every path of the run.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,8 +24,10 @@ namespace kvr {
 
 class TPolicyIndexPlace {
  public:
-  // `programFolder` ends in a separator.
-  explicit TPolicyIndexPlace(const std::string& programFolder);
+  // `programFolder` ends in a separator; `makePrivateFolder` makes the
+  // private folder (THost::PrivateFolder) and may be empty: then the index
+  // stays in the program folder.
+  TPolicyIndexPlace(const std::string& programFolder, const std::function<std::string()>& makePrivateFolder);
   ~TPolicyIndexPlace();
   TPolicyIndexPlace(const TPolicyIndexPlace&) = delete;
   TPolicyIndexPlace& operator=(const TPolicyIndexPlace&) = delete;

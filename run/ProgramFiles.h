@@ -3,15 +3,13 @@
 // rule catalogue and the reference totals in the program folder, and the
 // temporary policy index it builds there. The front ends guard the outputs
 // they write against all of them (platform/OutputGuard.h).
+// The files' names are the program folder's (platform/ProgramFolders.h).
 #include <string>
 #include <vector>
 
-namespace kvr {
+#include "platform/ProgramFolders.h"
 
-inline constexpr const char* kTabelasFile = "tabelas.dbf";
-inline constexpr const char* kAnexosFile = "anexos.dbf";
-inline constexpr const char* kDadosQdlFile = "DadosQdl.DBF";
-inline constexpr const char* kPolicyIndexFile = "apolice.ntx";
+namespace kvr {
 
 struct TRunFiles {
   std::vector<std::string> read;     // data files (blank boxes left out), catalogue, reference

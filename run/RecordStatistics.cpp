@@ -2,7 +2,7 @@
 
 #include "platform/ByteOrder.h"
 #include "platform/Value.h"
-#include "run/FindingRecorder.h"
+#include "run/findings/FindingRecorder.h"
 #include "run/ReadContext.h"
 #include "table/dbf/DBFDataSet.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/Value.h"
-#include "run/FailureSink.h"
+#include "run/findings/FieldFailureSink.h"
 #include "run/FieldBytesKey.h"
 #include "run/RunState.h"
 #include "run/VerdictCache.h"

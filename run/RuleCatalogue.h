@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/KeyedTable.h"
+#include "platform/KeyedTable.h"
 
 namespace kvr {
 

@@ -49,7 +49,7 @@ class ClaimsWithoutPolicy : public ::testing::Test {
     return dir_.Path("sinistros.dbf");
   }
   TClaimsWithoutPolicyInput Input(int32_t claimRecordCount) {
-    return {dir_.Path("riscos.dbf"), dir_.Path("sinistros.dbf"), dir_.Dir() + "/", claimRecordCount, nullptr, {}};
+    return {dir_.Path("riscos.dbf"), dir_.Path("sinistros.dbf"), dir_.Dir() + "/", claimRecordCount, nullptr, {}, {}};
   }
   static std::string Line(const TClaim& c, int itemWidth = 6) {
     return fmt::format("{:<5}{:<7}{:<22}{:<12}{:<12}{:<10}{}", c.tipo, c.classe,

@@ -2,7 +2,7 @@
 // converted from Windows-1252.
 #include <gtest/gtest.h>
 
-#include "run/FindingsFormat.h"
+#include "run/findings/FindingsFormat.h"
 
 namespace kvr {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/Locale.h"
 #include "run/CriticismRun.h"
-#include "run/Finding.h"
+#include "run/findings/Finding.h"
 #include "run/RunReport.h"
 #include "tests/run/RunFixture.h"
 

@@ -1,4 +1,4 @@
-#include "run/FindingsWriter.h"
+#include "run/findings/FindingsWriter.h"
 
 #include <unistd.h>
 

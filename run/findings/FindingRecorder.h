@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "run/FailureSink.h"
-#include "run/Finding.h"
+#include "run/findings/FieldFailureSink.h"
+#include "run/findings/Finding.h"
 
 namespace kvr {
 
-class TFindingRecorder : public TFailureSink {
+class TFindingRecorder : public TFieldFailureSink {
  public:
   // Every failure is counted by `counters`, then written to `out`.
   TFindingRecorder(TFindingSink& out, TRuleCounterSink& counters) : out_(out), counters_(counters) {}

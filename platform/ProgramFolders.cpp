@@ -1,10 +1,8 @@
-#include "run/CatalogueFolder.h"
+#include "platform/ProgramFolders.h"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
-
-#include "run/ProgramFiles.h"
 
 namespace kvr {
 
@@ -54,6 +52,16 @@ std::string CatalogueFolder(const std::string& executableFolder) {
   for (const std::string& folder : candidates)
     if (HoldsCatalogue(folder)) return folder;
   return candidates.front();
+}
+
+std::string MakePrivateFolder() {
+  const char* bases[] = {std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp"};
+  for (const char* base : bases) {
+    if (!base || base[0] != '/') continue;
+    std::string folder = std::string(base) + "/kvr-XXXXXX";
+    if (::mkdtemp(folder.data())) return folder + "/";
+  }
+  return "";
 }
 
 }  // namespace kvr

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "run/Finding.h"
-#include "run/FindingsFormat.h"
+#include "run/findings/Finding.h"
+#include "run/findings/FindingsFormat.h"
 
 namespace kvr {
 

@@ -1,4 +1,4 @@
-#include "run/FindingsFormat.h"
+#include "run/findings/FindingsFormat.h"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "run/KeyedTable.h"
+#include "platform/KeyedTable.h"
 
 #include <gtest/gtest.h>
 

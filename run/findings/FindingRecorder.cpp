@@ -1,4 +1,4 @@
-#include "run/FindingRecorder.h"
+#include "run/findings/FindingRecorder.h"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "run/CatalogueFolder.h"
+#include "platform/ProgramFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,10 @@
 #pragma once
-// The one place every failed field check goes through. The report's error
-// counters consume it, and the findings recorder (FindingRecorder.h) when
-// the run's findings are written out.
+// The one place every failed field check goes through, while the check
+// still stands on the record: a TFieldFailure names the rule row, the field
+// and the record, so a consumer may count in the rule or read the record.
+// The report's error counters consume it, and the findings recorder
+// (FindingRecorder.h) when the run's findings are written out; it is the
+// recorder that makes rows (TFinding) for a TFindingSink out of it.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,15 +63,15 @@ struct TFieldFailure {
   std::string_view dependsName;
 };
 
-class TFailureSink {
+class TFieldFailureSink {
  public:
-  virtual ~TFailureSink() = default;
+  virtual ~TFieldFailureSink() = default;
   virtual void Failed(const TFieldFailure& failure) = 0;
 };
 
 // Adds 1 to the failing rule's erroNulo (missing value) or erroDom (length,
 // date, domain), and keeps the number of failures since the last Reset.
-class TRuleCounterSink : public TFailureSink {
+class TRuleCounterSink : public TFieldFailureSink {
  public:
   void Failed(const TFieldFailure& failure) override;
   int64_t Total() const { return total_; }

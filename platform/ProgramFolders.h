@@ -1,4 +1,8 @@
 #pragma once
+// The program's folders, looked up once here for the hosts (Host.h) and the
+// window's help: the catalogue folder, the user's and the installed data
+// folders, and a private folder for a file no other user may see.
+//
 // Where a run finds its catalogue (tabelas.dbf, anexos.dbf, DadosQdl.DBF)
 // when no folder is named for it. The candidates, in this order:
 //   1. the executable's own folder (the build tree, a copied program);
@@ -19,14 +23,27 @@
 
 namespace kvr {
 
+// The files of the program folder: the rule catalogue, the reference totals
+// and the temporary policy index a run builds there.
+inline constexpr const char* kTabelasFile = "tabelas.dbf";
+inline constexpr const char* kAnexosFile = "anexos.dbf";
+inline constexpr const char* kDadosQdlFile = "DadosQdl.DBF";
+inline constexpr const char* kPolicyIndexFile = "apolice.ntx";
+
 // The user's data folder; empty when neither XDG_DATA_HOME nor HOME is set.
 std::string UserDataFolder();
-// The installed data folder of an executable in `executableFolder`.
+// The installed data folder of an executable in `executableFolder`: the
+// catalogue's last candidate and the user guide's place.
 std::string InstalledDataFolder(const std::string& executableFolder);
 // The candidates above, in their order (the user's folder left out when
 // there is none).
 std::vector<std::string> CatalogueCandidates(const std::string& executableFolder);
 // The program folder the run reads its catalogue from.
 std::string CatalogueFolder(const std::string& executableFolder);
+
+// A fresh folder of mode 0700 under $XDG_RUNTIME_DIR, else $TMPDIR, else
+// /tmp (only absolute bases count), with a trailing separator; empty when
+// none can be made. The caller removes it.
+std::string MakePrivateFolder();
 
 }  // namespace kvr

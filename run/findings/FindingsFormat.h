@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/Finding.h"
+#include "run/findings/Finding.h"
 
 namespace kvr {
 

@@ -2,7 +2,10 @@
 // One finding of a run, record by record: a failed field check, a record
 // counted in a coverage criticism, or a claim without policy. Texts are
 // Windows-1252, as the run reads them; consumers convert at their edge. The
-// texts are views, valid during the call that hands the finding over.
+// texts are views, valid during the call that hands the finding over. A
+// TFindingSink takes these finished rows, of every kind of finding, with no
+// reach back into the run; a failed field check reaches it only through the
+// recorder (FindingRecorder.h), as TFieldFailureSink's events do not.
 #include <cstdint>
 #include <string_view>
 

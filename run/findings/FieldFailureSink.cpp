@@ -1,4 +1,4 @@
-#include "run/FailureSink.h"
+#include "run/findings/FieldFailureSink.h"
 
 #include "run/RuleCatalogue.h"
 #include "table/dbf/DBFDataSet.h"
