@@ -166,3 +166,7 @@ echo "== the NTX index: build and lookups against std::sort + binary search"
 # appending line by line (the baseline), offscreen.
 echo "== the window's log: batched view against line-by-line appends"
 "$bin/log_view_bench"
+
+# --- Many deliveries at once -----------------------------------------------------
+# kvr-cli lote with 16 pairs of 200,000 + 200,000 records, -j 1 against -j 8.
+bash "$root/bench/lote_bench.sh" "$build"

@@ -16,9 +16,10 @@ namespace kvr::cli {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+constexpr const char* kHeaderForm = "the header row must be riscos,sinistros[,nome] (or with \";\")";
 
-[[noreturn]] void Refuse(int row, const std::string& reason) {
-  throw Exception("Manifest row " + std::to_string(row) + ": " + reason);
+[[noreturn]] void Refuse(int line, const std::string& reason) {
+  throw Exception("Manifest line " + std::to_string(line) + ": " + reason);
 }
 
 // Reads the rows of the CSV text one at a time.
@@ -26,11 +27,12 @@ class TRowReader {
  public:
   TRowReader(std::string_view text, char separator) : text_(text), separator_(separator) {}
 
-  int Row() const { return row_; }
+  // The line the last row read starts on.
+  int Line() const { return rowLine_; }
   // The fields of the next row that is not empty; none at the end.
   std::optional<std::vector<std::string>> Next() {
     while (at_ < text_.size()) {
-      ++row_;
+      rowLine_ = ++line_;
       std::vector<std::string> fields = ReadRow();
       if (fields.size() > 1 || !fields.front().empty() || quotedEmpty_) return fields;
     }
@@ -58,11 +60,10 @@ class TRowReader {
 
   // A quoted field up to its closing quote, which must end the field.
   void ReadQuoted(std::string& field) {
-    const int startRow = row_;
     for (;;) {
-      if (at_ >= text_.size()) Refuse(startRow, "a quoted field has no closing quote");
+      if (at_ >= text_.size()) Refuse(rowLine_, "a quoted field has no closing quote");
       const char c = text_[at_++];
-      if (c == '\n') ++row_;
+      if (c == '\n') ++line_;
       if (c != '"') {
         Append(field, c);
       } else if (at_ < text_.size() && text_[at_] == '"') {
@@ -75,18 +76,18 @@ class TRowReader {
     quotedEmpty_ = true;
     if (at_ < text_.size() && text_[at_] != separator_ && text_[at_] != '\n' &&
         !(text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n'))
-      Refuse(row_, "text follows a quoted field's closing quote");
+      Refuse(line_, "text follows a quoted field's closing quote");
   }
 
   void Append(std::string& field, char c) const {
-    if (c == '\0') Refuse(row_, "a field holds a NUL byte");
+    if (c == '\0') Refuse(line_, "a field holds a NUL byte");
     field += c;
   }
 
   std::string_view text_;
   char separator_;
   size_t at_ = 0;
-  int row_ = 0;
+  int line_ = 0, rowLine_ = 0;
   bool quotedEmpty_ = false;  // the row read has a quoted field (so it is not empty)
 };
 
@@ -94,10 +95,10 @@ class TRowReader {
 char SeparatorOf(std::string_view text) {
   constexpr std::string_view kFirst = "riscos";
   if (text.size() <= kFirst.size() || !EqualsIgnoringAsciiCase(text.substr(0, kFirst.size()), kFirst))
-    Refuse(1, "the header row must be riscos,sinistros[,nome] (or with \";\")");
+    Refuse(1, kHeaderForm);
   const char separator = text[kFirst.size()];
   if (separator != ',' && separator != ';')
-    Refuse(1, "the header row must be riscos,sinistros[,nome] (or with \";\")");
+    Refuse(1, kHeaderForm);
   return separator;
 }
 
@@ -108,7 +109,7 @@ size_t ColumnsOf(const std::vector<std::string>& header) {
   if ((header.size() == 2 || header.size() == 3) && is(0, "riscos") && is(1, "sinistros") &&
       (header.size() == 2 || is(2, "nome")))
     return header.size();
-  Refuse(1, "the header row must be riscos,sinistros[,nome] (or with \";\")");
+  Refuse(1, kHeaderForm);
 }
 
 // The file's name without its folder and its last extension.
@@ -125,17 +126,17 @@ std::string DefaultName(const TBatchPair& pair) {
     const std::string stem = StemOf(*file);
     if (!stem.empty()) return stem;
   }
-  return "par" + std::to_string(pair.row);
+  return "par" + std::to_string(pair.line);
 }
 
 void CheckName(const TBatchPair& pair) {
   const std::string& name = pair.name;
-  if (name == "." || name == "..") Refuse(pair.row, "the name \"" + name + "\" is no file name");
+  if (name == "." || name == "..") Refuse(pair.line, "the name \"" + name + "\" is no file name");
   if (name.size() > kMaxPairName)
-    Refuse(pair.row, "the name is longer than " + std::to_string(kMaxPairName) + " bytes");
+    Refuse(pair.line, "the name is longer than " + std::to_string(kMaxPairName) + " bytes");
   for (const char c : name)
     if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == '\x7f')
-      Refuse(pair.row, "the name \"" + TextOfOsPath(name) +
+      Refuse(pair.line, "the name \"" + TextOfOsPath(name) +
                            "\" may not hold \"/\" or a control character");
 }
 
@@ -146,16 +147,16 @@ std::vector<TBatchPair> ParseBatchManifest(std::string_view text) {
   TRowReader rows(text, SeparatorOf(text));
   const size_t columns = ColumnsOf(*rows.Next());
   std::vector<TBatchPair> pairs;
-  std::map<std::string, int> rowOfName;
+  std::map<std::string, int> lineOfName;
   while (auto fields = rows.Next()) {
     if (fields->size() != columns)
-      Refuse(rows.Row(), "the row has " + std::to_string(fields->size()) + " fields, the header " +
+      Refuse(rows.Line(), "the row has " + std::to_string(fields->size()) + " fields, the header " +
                              std::to_string(columns));
-    TBatchPair pair{std::move((*fields)[0]), std::move((*fields)[1]), {}, rows.Row()};
+    TBatchPair pair{std::move((*fields)[0]), std::move((*fields)[1]), {}, rows.Line()};
     pair.name = columns == 3 && !(*fields)[2].empty() ? std::move((*fields)[2]) : DefaultName(pair);
     CheckName(pair);
-    if (const auto [it, added] = rowOfName.emplace(pair.name, pair.row); !added)
-      Refuse(pair.row, "the name \"" + TextOfOsPath(pair.name) + "\" is also row " +
+    if (const auto [it, added] = lineOfName.emplace(pair.name, pair.line); !added)
+      Refuse(pair.line, "the name \"" + TextOfOsPath(pair.name) + "\" is also line " +
                            std::to_string(it->second) + "'s (give the pairs names of their own)");
     pairs.push_back(std::move(pair));
   }
@@ -184,8 +185,8 @@ void RefuseSharedDataFiles(const std::vector<TBatchPair>& pairs) {
       if (file->empty()) continue;
       const auto [it, added] = owner.emplace(IdentityOf(*file), &pair);
       if (!added && it->second != &pair)
-        Refuse(pair.row, "the data file \"" + TextOfOsPath(*file) + "\" is also in row " +
-                             std::to_string(it->second->row) + " (a run opens its files exclusively)");
+        Refuse(pair.line, "the data file \"" + TextOfOsPath(*file) + "\" is also on line " +
+                             std::to_string(it->second->line) + " (a run opens its files exclusively)");
     }
 }
 

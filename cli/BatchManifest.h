@@ -12,7 +12,7 @@
 // file, as the criticar command takes it (an empty field is a blank box).
 // `nome` names the pair's outputs; when empty or absent it is the risks
 // file's name without its folder and its last extension (the claims file's
-// when the risks field is empty, "par<row>" when both are).
+// when the risks field is empty, "par<line>" when both are).
 //
 // Invariants of a parsed manifest: at least one pair; no field holds a NUL
 // byte; every name is a plain file name (no "/", no control character, not
@@ -29,10 +29,10 @@ inline constexpr size_t kMaxPairName = 200;
 struct TBatchPair {
   std::string risks, claims;  // the file system's names; empty: a blank box
   std::string name;           // what the pair's outputs are named after
-  int row = 0;                // the row of the manifest (1-based, the header is 1)
+  int line = 0;               // the manifest's line the row starts on (the header's is 1)
 };
 
-// Raises kvr::Exception "Manifest row N: <reason>" (or "Manifest: <reason>")
+// Raises kvr::Exception "Manifest line N: <reason>" (or "Manifest: <reason>")
 // for text of any other form.
 std::vector<TBatchPair> ParseBatchManifest(std::string_view text);
 

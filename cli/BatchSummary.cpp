@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Cp1252.h"
-#include "run/FindingsFormat.h"
+#include "run/findings/FindingsFormat.h"
 
 namespace kvr::cli {
 
@@ -66,7 +66,7 @@ TPairResult ReadPairResult(int status, const std::string& reportPath) {
   std::ifstream file(reportPath, std::ios::binary);
   if (!file) return result;
   try {
-    ReadCounts(json::parse(std::istreambuf_iterator<char>(file), {}), result);
+    ReadCounts(json::parse(file), result);
   } catch (const json::exception&) {
     return TPairResult{status, {}, {}, {}, {}, {}, {}, {}};
   }

@@ -57,7 +57,6 @@ void WriteNewFile(const std::string& path, const std::string& bytes) {
     if (n <= 0) Refuse("Cannot write", path, std::strerror(errno));
     done += static_cast<size_t>(n);
   }
-  if (::fsync(file.fd) != 0 && errno != EINVAL) Refuse("Cannot write", path, std::strerror(errno));
 }
 
 }  // namespace kvr::cli

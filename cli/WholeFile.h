@@ -11,7 +11,8 @@ namespace kvr::cli {
 // folder, a FIFO, a device: never waited on) is refused.
 std::string ReadWholeFile(const std::string& path, size_t maxSize);
 
-// Creates the file (it must not exist; mode 0600) holding the bytes.
+// Creates the file (it must not exist; mode 0600) holding the bytes; the
+// file is a working copy, not flushed to disk.
 void WriteNewFile(const std::string& path, const std::string& bytes);
 
 }  // namespace kvr::cli
