@@ -26,14 +26,14 @@
 #include "app/LogView.h"
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
-#include "platform/ProgramFolders.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/OutputGuard.h"
+#include "platform/ProgramFolders.h"
 #include "run/CriticismRun.h"
+#include "run/ProgramFiles.h"
 #include "run/findings/FindingsFormat.h"
 #include "run/findings/FindingsWriter.h"
-#include "run/ProgramFiles.h"
 
 namespace kvr {
 

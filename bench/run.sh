@@ -63,6 +63,43 @@ PY
   done
 )
 
+# --- Many fields -------------------------------------------------------------
+# Peak RSS of dump, criticar and index on a file of 2,046 one-byte fields
+# (character, then number) beside the same command on a one-field file, one
+# record each: memory must not grow with the field count (target: within
+# 16 MiB, 16384 KiB).
+(
+  wide=${KVR_WIDE_BENCH_DIR:-/tmp/kvr-wide-bench}
+  mkdir -p "$wide"
+  cp "$bin/tabelas.dbf" "$bin/anexos.dbf" "$bin/DadosQdl.DBF" "$wide/"
+  /usr/bin/python3 - "$wide" <<'PY'
+import struct, sys
+def write(path, fields, letter):
+    header = bytearray(struct.pack("<BBBBIHH20x", 3, 124, 1, 1, 1, 32 + 32 * fields + 1, 1 + fields))
+    for i in range(fields):
+        header += (b"F%d" % i).ljust(11, b"\0") + letter + bytes(4) + bytes([1, 0]) + bytes(14)
+    open(path, "wb").write(bytes(header) + b"\r" + b" " + b"1" * fields + b"\x1a")
+for name, fields, letter in [("one", 1, b"C"), ("wide_c", 2046, b"C"), ("wide_n", 2046, b"N")]:
+    write(f"{sys.argv[1]}/{name}.dbf", fields, letter)
+    write(f"{sys.argv[1]}/{name}_claims.dbf", fields, letter)
+PY
+  peak() { /usr/bin/time -f "%M" -o "$wide/peak.txt" "$@" > /dev/null 2>&1 || true; cat "$wide/peak.txt"; }
+  echo "== peak RSS (KiB) with 2,046 fields against one field (target: difference <= 16384)"
+  for kind in wide_c wide_n; do
+    for cmd in dump criticar index; do
+      for f in one "$kind"; do
+        case $cmd in
+          dump) set -- dump "$wide/$f.dbf" ;;
+          criticar) set -- criticar --program-dir "$wide" "$wide/$f.dbf" "$wide/${f}_claims.dbf" ;;
+          index) set -- index --key F0 --output "$wide/out.ntx" "$wide/$f.dbf" ;;
+        esac
+        if [ "$f" = one ]; then base=$(peak "$bin/kvr-cli" "$@"); else many=$(peak "$bin/kvr-cli" "$@"); fi
+      done
+      echo "$kind $cmd: one field $base, 2,046 fields $many, difference $((many - base))"
+    done
+  done
+)
+
 # --- The criticism run --------------------------------------------------------
 # The whole kvr-cli criticar on a million risks and a million claims, and each
 # file criticised alone, beside the plain scan of the two files (run_bench)

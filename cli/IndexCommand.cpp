@@ -19,7 +19,7 @@ namespace kvr::cli {
 namespace {
 
 constexpr int kShareExclusive = 16;
-constexpr int kPresortBlockSize = 65536;
+constexpr int kPresortBlockSize = 4 << 20;
 
 struct TIndexOptions {
   std::string key, forCondition, output, dbf;

@@ -11,11 +11,11 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
-#include "run/findings/FieldFailureSink.h"
-#include "run/findings/FindingRecorder.h"
 #include "run/PolicyIndexPlace.h"
 #include "run/ReadContext.h"
 #include "run/ReportFormat.h"
+#include "run/findings/FieldFailureSink.h"
+#include "run/findings/FindingRecorder.h"
 #include "table/ntx/DBFNTX.h"
 
 namespace kvr {
@@ -201,7 +201,7 @@ class TClaimsBlock {
     if (!item_) item_ = &claims_.FieldByName("item");
     value_[0] = apolice_->AsVariant() + item_->AsVariant();
     searches_[count_] = risks_.PrepareKeySearch(value_);
-    std::memcpy(images_.data() + count_ * length_, claims_.CurrentRecordImage(), length_);
+    claims_.CopyCurrentRecord(images_.data() + count_ * length_);
     recNos_[count_] = claims_.RecNo();
     ++count_;
   }

@@ -18,12 +18,11 @@ class TCompanyCheck {
   // code must outlive the check.
   explicit TCompanyCheck(const std::string& code) : code_(code) {}
 
-  // field's value in the current record equals the code; image is that
-  // record's image (CurrentRecordImage), null without one.
-  bool Matches(const TField& field, const uint8_t* image) {
-    const TFieldSpan span = TFieldSpan::Of(field);
-    const bool keyed = image && span.size <= kWordBytes;
-    const uint64_t key = keyed ? WordOf(span.In(image)) : 0;
+  // field's value in the current record equals the code.
+  bool Matches(const TField& field) {
+    const TFieldBytes bytes = field.Bytes();
+    const bool keyed = bytes.HasRecord() && bytes.Width() <= kWordBytes;
+    const uint64_t key = keyed ? WordOf(bytes.Current()) : 0;
     if (keyed && matched_ && key == matchedKey_) return true;
     if (!ValueEqualsText(field, code_)) return false;
     matched_ = keyed, matchedKey_ = key;

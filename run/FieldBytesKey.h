@@ -1,15 +1,15 @@
 #pragma once
 // A record's field bytes as one 64-bit key. The run remembers what it made
 // of a field's bytes (a verdict, a code, a company match) by those bytes
-// themselves; every record of a file lays its fields out alike, so keys
-// built from the same spans in the same order are equal exactly when the
-// bytes are, the zero bytes above a short key included.
+// themselves (the fields' byte views, table/dbf/DBFFieldBytes.h); every
+// record of a file lays its fields out alike, so keys built from the same
+// fields in the same order are equal exactly when the bytes are, the zero
+// bytes above a short key included.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "platform/FieldWords.h"
-#include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 
@@ -40,19 +40,6 @@ class TKeyOfBytes {
  private:
   uint64_t key_ = 0;
   size_t at_ = 0;
-};
-
-// Where a field's bytes lie in a record image (the deletion flag at byte 0).
-struct TFieldSpan {
-  size_t offset = 0, size = 0;
-
-  static TFieldSpan Of(const TField& field) {
-    return {static_cast<size_t>(field.Def().Offset), static_cast<size_t>(field.Def().len)};
-  }
-  // The bytes in an image (not null).
-  std::string_view In(const uint8_t* image) const {
-    return {reinterpret_cast<const char*>(image) + offset, size};
-  }
 };
 
 }  // namespace kvr

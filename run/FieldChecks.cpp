@@ -152,12 +152,11 @@ TFieldChecks::TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t t
                           IsCharacterField(field), std::string(field.Size(), '0'),
                           Trim(rule->depende), nullptr, DomainValuesOf(catalogue, tableNumber, p),
                           VerdictsFor(field, missing || length || date || domain, date),
-                          TFieldSpan::Of(field), {}});
+                          field.Bytes(), {}});
   }
 }
 
 void TFieldChecks::checkRecordFields() {
-  image_ = data_.CurrentRecordImage();
   for (TPosition& p : positions_) CheckPosition(p);
 }
 
@@ -181,11 +180,14 @@ void TFieldChecks::CheckPosition(TPosition& p) {
 // before the depende field is found (at its first use) and when the two
 // hold more than a word.
 bool TFieldChecks::KeyOf(const TPosition& p, uint64_t& key) const {
-  if (!p.verdicts || !image_) return false;
+  if (!p.verdicts || !p.bytes.HasRecord()) return false;
   if (p.domain && !p.depends.empty() &&
-      (!p.dependsField || p.span.size + p.dependsSpan.size > kWordBytes))
+      (!p.dependsField || p.bytes.Width() + p.dependsBytes.Width() > kWordBytes))
     return false;
-  key = TKeyOfBytes().Add(p.span.In(image_)).Add(p.dependsSpan.In(image_)).Key();
+  TKeyOfBytes bytes;
+  bytes.Add(p.bytes.Current());
+  if (p.dependsField) bytes.Add(p.dependsBytes.Current());
+  key = bytes.Key();
   return true;
 }
 
@@ -231,7 +233,7 @@ void TFieldChecks::ShowInvalidDate(std::string_view text) {
 // A character field's text is read from the record's bytes directly.
 std::string_view TFieldChecks::Text(const TPosition& p) {
   if (!text_)
-    text_ = p.character && image_ ? p.field->CharText(image_) : TextOfValue(*p.field, scratch_);
+    text_ = p.character ? p.field->TextView() : TextOfValue(*p.field, scratch_);
   return *text_;
 }
 
@@ -239,7 +241,7 @@ std::string_view TFieldChecks::Text(const TPosition& p) {
 // all blanks. Under a rule of kind 1 a text that is empty once trimmed is
 // missing too.
 bool TFieldChecks::IsMissing(const TPosition& p) {
-  if ((!p.character || !image_) && p.field->IsNull()) return true;
+  if ((!p.character || !p.bytes.HasRecord()) && p.field->IsNull()) return true;
   return p.textRule && TrimView(Text(p)).empty();
 }
 
@@ -257,7 +259,7 @@ bool TFieldChecks::IsZeros(const TPosition& p) {
 bool TFieldChecks::HasDomainValue(TPosition& p) {
   if (!p.depends.empty() && !p.dependsField) {
     p.dependsField = &data_.FieldByName(p.depends);
-    p.dependsSpan = TFieldSpan::Of(*p.dependsField);
+    p.dependsBytes = p.dependsField->Bytes();
   }
   TDomainKey key;
   char* const second = key.data() + kDomainValueWidth;

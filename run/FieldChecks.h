@@ -19,10 +19,11 @@
 #include <vector>
 
 #include "platform/Host.h"
-#include "run/findings/FieldFailureSink.h"
 #include "run/FieldBytesKey.h"
 #include "run/RuleCatalogue.h"
 #include "run/VerdictCache.h"
+#include "run/findings/FieldFailureSink.h"
+#include "table/dbf/DBFFieldBytes.h"
 
 namespace kvr {
 
@@ -92,7 +93,7 @@ class TFieldChecks {
     TField* dependsField;   // found at its first use
     TDomainValues domainValues;  // valor1 + valor2 of the position
     std::unique_ptr<TPositionVerdicts> verdicts;  // null: none kept
-    TFieldSpan span, dependsSpan;  // of the field and of dependsField (once found)
+    TFieldBytes bytes, dependsBytes;  // of the field and of dependsField (once found)
   };
 
   void CheckPosition(TPosition& p);
@@ -117,7 +118,6 @@ class TFieldChecks {
   // of a non-character value is made (for the position and its depende).
   std::optional<std::string_view> text_;
   std::string scratch_, dependsScratch_;
-  const uint8_t* image_ = nullptr;  // the current record's bytes, null without one
   const TPosition* judging_ = nullptr;  // the position whose checks run, while they run
   int64_t invalidDates_ = 0;
 };

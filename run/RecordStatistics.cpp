@@ -2,8 +2,8 @@
 
 #include "platform/ByteOrder.h"
 #include "platform/Value.h"
-#include "run/findings/FindingRecorder.h"
 #include "run/ReadContext.h"
+#include "run/findings/FindingRecorder.h"
 #include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
@@ -199,16 +199,15 @@ void TRecordStatistics::CountOthers(TRecordCodes& codes, bool kept) {
 // None before the three fields are known (the first record looks them up)
 // or when their bytes do not fit.
 bool TRecordStatistics::KeyOfCodes(uint64_t& key) {
-  const uint8_t* image = data_.CurrentRecordImage();
-  if (!image || !tipo_ || !classe_ || !cobertura_) return false;
-  if (!codeSpans_) {
-    codeSpans_ = {TFieldSpan::Of(*tipo_), TFieldSpan::Of(*classe_), TFieldSpan::Of(*cobertura_)};
-    const auto& [tipo, classe, cobertura] = *codeSpans_;
-    codesKeyed_ = tipo.size + classe.size + cobertura.size <= kWordBytes;
+  if (!tipo_ || !classe_ || !cobertura_) return false;
+  if (!codeBytes_) {
+    codeBytes_ = {tipo_->Bytes(), classe_->Bytes(), cobertura_->Bytes()};
+    const auto& [tipo, classe, cobertura] = *codeBytes_;
+    codesKeyed_ = tipo.Width() + classe.Width() + cobertura.Width() <= kWordBytes;
   }
-  if (!codesKeyed_) return false;
-  const auto& [tipo, classe, cobertura] = *codeSpans_;
-  key = TKeyOfBytes().Add(tipo.In(image)).Add(classe.In(image)).Add(cobertura.In(image)).Key();
+  const auto& [tipo, classe, cobertura] = *codeBytes_;
+  if (!codesKeyed_ || !tipo.HasRecord()) return false;
+  key = TKeyOfBytes().Add(tipo.Current()).Add(classe.Current()).Add(cobertura.Current()).Key();
   return true;
 }
 

@@ -10,10 +10,11 @@
 #include <string>
 
 #include "platform/Value.h"
-#include "run/findings/FieldFailureSink.h"
 #include "run/FieldBytesKey.h"
 #include "run/RunState.h"
 #include "run/VerdictCache.h"
+#include "run/findings/FieldFailureSink.h"
+#include "table/dbf/DBFFieldBytes.h"
 
 namespace kvr {
 
@@ -67,7 +68,7 @@ class TRecordStatistics {
   TVerdictCache<TRecordCodes> codes_{11};
   // Where TIPO, Classe and Cobertura lie, once the three are found, and
   // whether their bytes fit a key.
-  std::optional<std::array<TFieldSpan, 3>> codeSpans_;
+  std::optional<std::array<TFieldBytes, 3>> codeBytes_;
   bool codesKeyed_ = false;
   bool tipoRead_ = false;
 };

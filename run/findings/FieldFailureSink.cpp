@@ -5,10 +5,10 @@
 
 namespace kvr {
 
-std::string_view TFailedRecord::TNamedField::Text(const uint8_t* image) const {
+std::string_view TFailedRecord::TNamedField::Text(const uint8_t* kept) const {
   if (!field) return {};
-  if (field->DataType() == ftString) return image ? field->CharText(image) : std::string_view();
-  text = field->AsStringOf(image);
+  if (field->DataType() == ftString) return kept ? field->CharText(kept) : field->TextView();
+  text = kept ? field->AsStringOf(kept) : field->AsString();
   return text;
 }
 
@@ -23,14 +23,19 @@ void TFailedRecord::SetImage(const uint8_t* image, uint32_t recNo) {
   recNo_ = recNo;
 }
 
-const uint8_t* TFailedRecord::Image() const { return image_ ? image_ : data_.CurrentRecordImage(); }
 uint32_t TFailedRecord::RecordNumber() const { return image_ ? recNo_ : data_.RecNo(); }
-std::string_view TFailedRecord::Policy() const { return policy_.Text(Image()); }
-std::string_view TFailedRecord::Endorsement() const { return endorsement_.Text(Image()); }
-std::string_view TFailedRecord::Item() const { return item_.Text(Image()); }
+std::string_view TFailedRecord::Policy() const { return policy_.Text(image_); }
+std::string_view TFailedRecord::Endorsement() const { return endorsement_.Text(image_); }
+std::string_view TFailedRecord::Item() const { return item_.Text(image_); }
+
+int64_t TRuleCounterSink::Total() const {
+  int64_t total = 0;
+  for (const int64_t count : byKind_) total += count;
+  return total;
+}
 
 void TRuleCounterSink::Failed(const TFieldFailure& failure) {
-  ++total_;
+  ++byKind_[static_cast<size_t>(failure.kind)];
   if (failure.kind == TFailureKind::MissingValue)
     ++failure.rule.erroNulo;
   else

@@ -12,7 +12,9 @@
 namespace kvr {
 
 struct TFinding {
-  std::string_view tabela;   // the catalogue table, trailing blanks removed; empty for a claim
+  // The catalogue table, trailing blanks removed; for a claim without policy
+  // the table the claims file was read under last.
+  std::string_view tabela;
   std::string_view arquivo;  // the data file as the report's "Arquivo:" line shows it
   uint32_t registro = 0;     // 1-based, deleted records counted
   std::string_view apolice, endosso, item;  // trailing blanks removed; empty without the field
@@ -20,6 +22,7 @@ struct TFinding {
   std::string_view verificacao;  // nulo, tamanho, data, dominio, critica N, sem_apolice
   std::string_view valor;        // the checked value, blanks kept; tipo=T;classe=C;cobertura=K
   std::string_view depende;      // NAME=text of a dependent domain field, else empty
+  std::string_view mensagem;     // the finding in one sentence (FindingMessage.h)
 };
 
 // Where findings go, in the order the run finds them. A consumer that cannot

@@ -43,9 +43,10 @@ void AppendNumber(std::string& out, int32_t value) {
 
 }  // namespace
 
-void TFindingRecorder::BeginPass(std::string_view tableName, std::string arquivo) {
+void TFindingRecorder::BeginPass(std::string_view tableName, std::string arquivo, bool risks) {
   tabela_ = std::string(TrimRightView(tableName));
   arquivo_ = std::move(arquivo);
+  if (!risks) claimsTabela_ = tabela_;
 }
 
 void TFindingRecorder::Failed(const TFieldFailure& failure) {
@@ -62,6 +63,7 @@ void TFindingRecorder::Failed(const TFieldFailure& failure) {
     depende_ += TrimView(TextOfValue(*failure.dependsField, text));
     finding.depende = depende_;
   }
+  finding.mensagem = MessageOf(failure, finding);
   out_.Found(finding);
 }
 
@@ -76,13 +78,26 @@ void TFindingRecorder::CountedInCriticism(const TFailedRecord& record, int numbe
   valor_ += ";cobertura=";
   AppendNumber(valor_, cobertura);
   finding.valor = valor_;
+  finding.mensagem = message_.Criticism(number, finding.valor);
   out_.Found(finding);
 }
 
 void TFindingRecorder::ClaimWithoutPolicy(const TFailedRecord& claim, const std::string& arquivo) {
-  TFinding finding = RecordFinding(claim, {}, arquivo);
+  TFinding finding = RecordFinding(claim, claimsTabela_, arquivo);
   finding.verificacao = "sem_apolice";
+  finding.mensagem = TFindingMessage::ClaimWithoutPolicy();
   out_.Found(finding);
+}
+
+std::string_view TFindingRecorder::MessageOf(const TFieldFailure& failure, const TFinding& finding) {
+  switch (failure.kind) {
+    case TFailureKind::MissingValue: return message_.MissingValue(finding.campo);
+    case TFailureKind::Length:
+      return message_.Length(finding.campo, finding.valor, failure.rule.tamanho.value_or(0));
+    case TFailureKind::Date: return message_.Date(finding.campo, finding.valor);
+    case TFailureKind::Domain: return message_.Domain(finding.campo, finding.valor, finding.depende);
+  }
+  return {};
 }
 
 TFinding TFindingRecorder::RecordFinding(const TFailedRecord& record, std::string_view tabela,

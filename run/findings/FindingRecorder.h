@@ -14,6 +14,7 @@
 
 #include "run/findings/FieldFailureSink.h"
 #include "run/findings/Finding.h"
+#include "run/findings/FindingMessage.h"
 
 namespace kvr {
 
@@ -23,24 +24,29 @@ class TFindingRecorder : public TFieldFailureSink {
   TFindingRecorder(TFindingSink& out, TRuleCounterSink& counters) : out_(out), counters_(counters) {}
 
   // The pass over a data file that the next findings belong to: the table's
-  // name as the table list holds it, the file as the report shows it.
-  void BeginPass(std::string_view tableName, std::string arquivo);
+  // name as the table list holds it, the file as the report shows it, and
+  // whether it is the risks file.
+  void BeginPass(std::string_view tableName, std::string arquivo, bool risks);
 
   void Failed(const TFieldFailure& failure) override;
   // The current record of the pass counted in criticism `number` (1..18).
   void CountedInCriticism(const TFailedRecord& record, int number, int32_t tipo, int32_t classe,
                           int32_t cobertura);
   // A claims record whose policy and item the risks file lacks; arquivo is
-  // the claims file as the report shows it.
+  // the claims file as the report shows it. Its tabela is the table of the
+  // last pass over the claims file.
   void ClaimWithoutPolicy(const TFailedRecord& claim, const std::string& arquivo);
 
  private:
+  std::string_view MessageOf(const TFieldFailure& failure, const TFinding& finding);
   TFinding RecordFinding(const TFailedRecord& record, std::string_view tabela,
                          std::string_view arquivo) const;
 
   TFindingSink& out_;
   TRuleCounterSink& counters_;
   std::string tabela_, arquivo_;
+  std::string claimsTabela_;  // of the last pass over the claims file
+  TFindingMessage message_;
   std::string campo_, valor_, depende_;  // made for the finding being handed over
 };
 

@@ -11,9 +11,10 @@ namespace kvr {
 
 namespace {
 
-constexpr std::array<const char*, 10> kColumns = {"tabela", "arquivo", "registro", "apolice",
-                                                  "endosso", "item", "campo", "verificacao",
-                                                  "valor", "depende"};
+constexpr size_t kColumnCount = 11;
+constexpr std::array<const char*, kColumnCount> kColumns = {
+    "tabela", "arquivo", "registro", "apolice", "endosso",  "item",
+    "campo",  "verificacao", "valor", "depende", "mensagem"};
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
@@ -46,10 +47,11 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-// The ten columns of a finding as Windows-1252 texts, registro in digits.
-std::array<std::string_view, 10> ColumnsOf(const TFinding& f, std::string_view registro) {
-  return {f.tabela, f.arquivo, registro,      f.apolice, f.endosso,
-          f.item,   f.campo,   f.verificacao, f.valor,   f.depende};
+// The columns of a finding as Windows-1252 texts, registro in digits.
+using TColumns = std::array<std::string_view, kColumnCount>;
+TColumns ColumnsOf(const TFinding& f, std::string_view registro) {
+  return {f.tabela, f.arquivo, registro, f.apolice, f.endosso,   f.item,
+          f.campo,  f.verificacao, f.valor, f.depende, f.mensagem};
 }
 
 constexpr size_t kRegistroColumn = 2;
@@ -58,12 +60,15 @@ constexpr size_t kRestColumn = 2;
 
 // Columns [from, to) of a row, each after its separator (none before the
 // first column of the row).
-void AppendColumns(std::string& out, TFindingsFormat format,
-                   const std::array<std::string_view, 10>& columns, size_t from, size_t to) {
+void AppendColumns(std::string& out, TFindingsFormat format, const TColumns& columns, size_t from,
+                   size_t to) {
   for (size_t i = from; i < to; ++i) {
     if (format == TFindingsFormat::Csv) {
       if (i > 0) out += ';';
-      AppendCsvField(out, columns[i]);
+      if (i == kRegistroColumn)
+        out += columns[i];
+      else
+        AppendCsvField(out, columns[i]);
       continue;
     }
     out += i > 0 ? ",\"" : "{\"";
@@ -79,11 +84,13 @@ void AppendColumns(std::string& out, TFindingsFormat format,
 }  // namespace
 
 void AppendCsvField(std::string& out, std::string_view text) {
-  if (!NeedsQuotes(text)) {
+  const bool quoted = NeedsQuotes(text);
+  if (quoted) out += '"';
+  if (SpreadsheetWouldReadAsFormula(text)) out += '\'';
+  if (!quoted) {
     AppendCp1252AsUtf8(out, text);
     return;
   }
-  out += '"';
   for (size_t from = 0;;) {
     const size_t quote = text.find('"', from);
     AppendCp1252AsUtf8(out, text.substr(from, quote - from));
@@ -92,6 +99,29 @@ void AppendCsvField(std::string& out, std::string_view text) {
     from = quote + 1;
   }
   out += '"';
+}
+
+bool IsPlainNumber(std::string_view text) {
+  size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > from;
+  };
+  if (!digits()) return false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  return i == text.size();
+}
+
+bool SpreadsheetWouldReadAsFormula(std::string_view text) {
+  if (text.empty()) return false;
+  switch (text[0]) {
+    case '=': case '+': case '-': case '@': case '\t': case '\r': return !IsPlainNumber(text);
+    default: return false;
+  }
 }
 
 std::optional<TFindingsFormat> FindingsFormatOf(std::string_view fileName) {
@@ -117,8 +147,7 @@ void AppendFindingStart(std::string& out, TFindingsFormat format, const TFinding
 void AppendFindingRest(std::string& out, TFindingsFormat format, const TFinding& finding) {
   char digits[16];
   const char* end = std::to_chars(digits, digits + sizeof digits, finding.registro).ptr;
-  const std::array<std::string_view, 10> columns =
-      ColumnsOf(finding, std::string_view(digits, static_cast<size_t>(end - digits)));
+  const TColumns columns = ColumnsOf(finding, std::string_view(digits, static_cast<size_t>(end - digits)));
   AppendColumns(out, format, columns, kRestColumn, columns.size());
   out += format == TFindingsFormat::Csv ? "\r\n" : "}\n";
 }

@@ -4,11 +4,14 @@
 //           separated by ";", CR LF after every row, a header row of the
 //           column names, fields quoted as RFC 4180 asks (a field holding
 //           ";", a double quote, CR or LF is put in double quotes, each
-//           double quote doubled);
+//           double quote doubled), and no cell a spreadsheet would take
+//           for a formula (SpreadsheetWouldReadAsFormula): such a cell
+//           starts with an apostrophe, inside the quotes when quoted;
 //   .jsonl  one JSON object per line (LF), UTF-8, the same keys in the
 //           same order, registro a number.
+//           JSON Lines keeps every value exactly.
 // Columns: tabela arquivo registro apolice endosso item campo verificacao
-// valor depende. Texts are converted from Windows-1252.
+// valor depende mensagem. Texts are converted from Windows-1252.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +21,15 @@
 namespace kvr {
 
 enum class TFindingsFormat { Csv, JsonLines };
+
+// An optional sign, digits, and optionally a decimal point and digits.
+bool IsPlainNumber(std::string_view text);
+// A cell that starts with "=", "+", "-", "@", a tab or a carriage return and
+// is not a plain number: a spreadsheet opening the CSV could run it as a
+// formula (the data are the insurer's; the file is opened by others), so
+// the CSV form writes it after an apostrophe, the spreadsheets' mark for
+// "this is text". A blank first keeps a cell as it is.
+bool SpreadsheetWouldReadAsFormula(std::string_view text);
 
 // The form a file name asks for (its extension, in any case); none for any
 // other name.

@@ -22,7 +22,7 @@ std::string FileText(const std::string& path) {
 }
 
 [[noreturn]] void NotDbfFile(const std::string& path) {
-  throw Exception(FileText(path) + " is not DBF file");
+  throw Exception(FileText(path) + " is not DBF file", TErrorContext::OfCause(TErrorCause::NotDbf));
 }
 
 // Field names are looked up ignoring Windows-1252 case (the names
@@ -75,6 +75,7 @@ bool TSmartDBF::Active() const { return s_->active; }
 bool TSmartDBF::Bof() const { return !s_->active || bof_; }
 xBaseVersion TSmartDBF::DbfVersion() const { return s_->version; }
 uint8_t TSmartDBF::VersionByte() const { return s_->header.version; }
+uint32_t TSmartDBF::StatedRecordCount() const { return s_->active ? s_->header.statedRecords : 0; }
 TSmartDBF::TUpdateDate TSmartDBF::LastUpdate() const {
   const TDBFHeader& h = s_->header;
   return {1900 + h.updateYear, h.updateMonth, h.updateDay};
@@ -87,6 +88,10 @@ int TSmartDBF::HeaderLength() const { return s_->header.headerLength; }
 int TSmartDBF::RecordLength() const { return s_->header.recordLength; }
 TProxyStream& TSmartDBF::Stream() { return s_->stream; }
 uint32_t TSmartDBF::RecNo() const { return image_ ? currentRecNo_ : 0; }
+
+void TSmartDBF::CopyCurrentRecord(uint8_t* image) const {
+  std::memcpy(image, fieldImage_, static_cast<size_t>(RecordLength()));
+}
 
 void TSmartDBF::Open() {
   if (s_->active) return;

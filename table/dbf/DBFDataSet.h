@@ -4,7 +4,7 @@
 // record's bytes.
 //
 // On-disk layout (little-endian):
-//   header: byte 0 version, 4..7 record count (ignored), 8..9 header length,
+//   header: byte 0 version, 4..7 record count (only reported), 8..9 header length,
 //   10..11 record length (deletion flag included), 28 table flags;
 //   descriptors of 32 bytes from offset 32 (48 bytes from 68 for dBASE VII)
 //   up to the first one whose first byte is 0x0D;
@@ -85,6 +85,9 @@ class TSmartDBF {
 
   uint32_t RecNo() const;        // current record's number, 0 when none
   uint32_t RecordCount() const;  // from the file size, deleted included; 0 closed
+  // The record count the header states (bytes 4..7), which a cut or padded
+  // file contradicts; the table never reads by it. 0 closed.
+  uint32_t StatedRecordCount() const;
 
   xBaseVersion DbfVersion() const;
   uint8_t VersionByte() const;  // header byte 0 of the open file
@@ -115,6 +118,10 @@ class TSmartDBF {
   // The record image field reads use: the override when one is set (the
   // build buffer of an index build), else the current record, else null.
   const uint8_t* CurrentRecordImage() const { return fieldImage_; }
+  // Copies the record CurrentRecordImage shows (RecordLength bytes) to
+  // `image`, to be read later through the fields' readers of an image;
+  // only with a current record.
+  void CopyCurrentRecord(uint8_t* image) const;
   void SetRecordImageOverride(const uint8_t* image) {  // nullptr clears
     imageOverride_ = image;
     fieldImage_ = image ? image : image_;
@@ -154,6 +161,7 @@ class TSmartDBF {
   bool Accepted(const uint8_t* record) const { return !SetDeleted || record[0] != '*'; }
   void RequireActive() const;
   uint64_t RecordCountOf(int64_t fileSize) const;
+  friend class TField;  // its byte views follow fieldImage_
   std::string name_;
   std::unique_ptr<State> s_;
   // The current record's bytes: a slot of the read-ahead buffer, or the
@@ -200,5 +208,10 @@ inline void TSmartDBF::Next() {
 }
 
 inline TValue TField::AsVariant() const { return AsVariantOf(table_->CurrentRecordImage()); }
+
+inline TFieldBytes TField::Bytes() const {
+  return TFieldBytes(table_->fieldImage_, static_cast<size_t>(Def().Offset), static_cast<size_t>(Def().len),
+                     Def().field_type);
+}
 
 }  // namespace kvr

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/Value.h"
+#include "table/dbf/DBFFieldBytes.h"
 #include "table/dbf/DBFFieldLayout.h"
 
 namespace kvr {
@@ -76,6 +77,9 @@ class TField {
   // of the current record's bytes, valid until the cursor moves or the
   // table closes. "" with no record and for every other kind.
   std::string_view TextView() const;
+  // The field's stored bytes in the current record (DBFFieldBytes.h); inline
+  // below TSmartDBF.
+  TFieldBytes Bytes() const;
 
   // The same readers on a given record image (record length bytes, the
   // deletion flag at byte 0), or on no record when image is null.

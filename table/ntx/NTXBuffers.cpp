@@ -54,6 +54,7 @@ void TNTXBuffers::SetLimits(TLimitIndexPages& limits, uint32_t recordCount, int 
 }
 
 TNTXPageRef TNTXBuffers::GetNTXBuffer(uint32_t pageOffset, bool read) {
+  CheckMappedReads();
   if (Direct()) return DirectRef(pageOffset, read);
   const uint32_t blockOffset = pageOffset - pageOffset % BlockBytes();
   const TSlots::iterator place = SortedPlace(blockOffset);
@@ -190,7 +191,8 @@ void TNTXBuffers::Clear() {
 // holds beyond them was only reserved, or stored into pages not written
 // back yet (dropped pages are lost, as without the mapping).
 void TNTXBuffers::TrimMappedFile() {
-  if (mapping_ && fileEnd_ >= 0 && !mapping_->Trim(fileEnd_)) Fail("Flash", "Write error in");
+  if (MappingFaulted() || (mapping_ && fileEnd_ >= 0 && !mapping_->Trim(fileEnd_)))
+    Fail("Flash", "Write error in");
 }
 
 // A block taken for new pages holds none of them yet.

@@ -108,6 +108,12 @@ class TNTXBuffers {
   // Whether pages are handed out straight from the mapping (see above).
   bool Direct() const { return mapping_ && type_ != TLimitBuffersType::lbtLimited; }
 
+  // Raises the read error when a mapped page was lost to another process
+  // cutting the file short: what was read since may be zeros.
+  void CheckMappedReads() const {
+    if (MappingFaulted()) Fail("GetNTXBuffer", "Read error in");
+  }
+
   void WriteBackAll();
   // Drops every block without writing it, and forgets the file's size
   // (the next miss asks the file again).
@@ -133,6 +139,7 @@ class TNTXBuffers {
   };
   using TSlots = std::vector<TSlot>;
 
+  bool MappingFaulted() const { return mapping_ && mapping_->Faulted(); }
   uint32_t BlockBytes() const { return uint32_t(pagesPerBuffer_) * 1024u; }
   TSlots::iterator SortedPlace(uint32_t blockOffset);
   TNTXBuffer* Reuse(uint32_t blockOffset, TSlots::iterator place);

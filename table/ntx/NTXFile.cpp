@@ -90,12 +90,6 @@ void TNTXFile::GrowRoot(const TPromotion& up) {
   header_.SetRoot(newRoot);
 }
 
-bool TNTXFile::TOrderedInsertion::StaysOnPath(uint32_t recNo, const uint8_t* key) const {
-  if (path_.empty()) return false;
-  const TStep& last = path_.back();
-  return !last.limitKey || file_.Before(key, recNo, last.limitKey, last.limitRecNo);
-}
-
 void TNTXFile::TOrderedInsertion::Insert(uint32_t recNo, const uint8_t* key) {
   file_.ForgetDescents();
   while (!path_.empty() && path_.back().limitKey &&
@@ -220,7 +214,9 @@ uint32_t TNTXFile::SeekEntry(std::string_view text, bool partial, bool softSeek,
   if (!partial && !softSeek && length < geometry_.keySize) return 0;
   const auto* searched = reinterpret_cast<const uint8_t*>(text.data());
   const TDescent* descent = recNo == 0 ? TakeDescent(searched, length) : nullptr;
-  return Search(header_.Root(), text, length, softSeek, recNo, accept, descent, 0);
+  const uint32_t found = Search(header_.Root(), text, length, softSeek, recNo, accept, descent, 0);
+  cache_.CheckMappedReads();  // the last page read may have been lost
+  return found;
 }
 
 // The first item of the page whose key the text does not sort after, over

@@ -9,6 +9,17 @@
 // reserves them first (Reserve, ahead of the pages it appends, so a full
 // disk is an error there and never a fault at a store), and Trim cuts the
 // file back to the bytes the cache has written.
+//
+// Another process may still cut the file short while it is mapped; touching
+// a mapped page past the new end then raises SIGBUS. A handler of the
+// process, installed with the first mapping, puts a page of zeros in the
+// place of any page of a live mapping that faults, in whatever thread
+// touched it, and marks the mapping Faulted, so that the access goes on and
+// the cache raises its read or write error at its next page or check. A
+// fault outside every mapping is left to the disposition that was there
+// before. A faulted mapping never reads or writes the file again through
+// the page that faulted: its bytes are lost, and the file with them.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -29,18 +40,22 @@ class TNTXMapping {
   // Makes the file hold bytes 0 .. end - 1, reserving in steps that grow
   // with the file; false when the disk is full.
   bool Reserve(int64_t end);
-  // Cuts the file to size bytes; false on failure.
+  // Cuts the file to size bytes; false on failure, and when the file holds
+  // fewer than size bytes (another process cut it: bytes written are lost).
   bool Trim(int64_t size);
   // The bytes that may be touched: the file's size as reserved or trimmed.
   int64_t Reserved() const { return reserved_; }
+  // Whether a page of the mapping faulted because the file was cut short.
+  bool Faulted() const { return faulted_->load(std::memory_order_relaxed); }
 
  private:
-  TNTXMapping(TProxyStream& stream, uint8_t* base, int64_t size)
-      : stream_(stream), base_(base), reserved_(size) {}
+  TNTXMapping(TProxyStream& stream, uint8_t* base, int64_t size, std::atomic<bool>* faulted)
+      : stream_(stream), base_(base), reserved_(size), faulted_(faulted) {}
 
   TProxyStream& stream_;
   uint8_t* base_;
   int64_t reserved_;  // the file's size as the mapping has made it
+  std::atomic<bool>* faulted_;  // the flag of the mapping's place among the live ones
 };
 
 }  // namespace kvr

@@ -2,14 +2,17 @@
 
 The findings file is read back with the csv module (";" separated, UTF-8
 with a byte-order mark, CR LF) and with the json module (JSON Lines); both
-must hold the same rows. The JSON report is validated against its schema.
+must hold the same rows, the CSV with an apostrophe before every cell a
+spreadsheet would take for a formula. The JSON report is validated against its schema.
 Then the findings are compared with the counts the log itself prints:
 
   * every rule line: the "nulo" rows of its table and field equal its
     ErroNulo, the "tamanho", "data" and "dominio" rows its ErroDom;
   * every criticism count of a file's report: the "critica N" rows of the
     passes over that kind of file (risks or claims) up to that report;
-  * the claims without policy: one "sem_apolice" row per listed claim;
+  * the claims without policy: one "sem_apolice" row per listed claim, of
+    the table the claims file was read under last;
+  * every row's mensagem, made again from its columns;
 
 and the JSON report's figures with the log's.
 
@@ -26,7 +29,7 @@ import sys
 import jsonschema
 
 COLUMNS = ["tabela", "arquivo", "registro", "apolice", "endosso", "item",
-           "campo", "verificacao", "valor", "depende"]
+           "campo", "verificacao", "valor", "depende", "mensagem"]
 FIELD_CHECKS = {"nulo", "tamanho", "data", "dominio"}
 RULE_LINE = "=" * 80
 
@@ -36,6 +39,47 @@ failures = []
 def expect(condition, message):
     if not condition:
         failures.append(message)
+
+
+def csv_cell(text):
+    """A JSON Lines text as the CSV form writes it: a cell a spreadsheet would
+    run (a first "=", "+", "-", "@", tab or CR, not a plain number) gets an
+    apostrophe."""
+    if text[:1] in ("=", "+", "-", "@", "\t", "\r") and not re.fullmatch(r"[+-]?\d+(\.\d+)?", text):
+        return "'" + text
+    return text
+
+
+def as_csv(rows):
+    return [{k: v if k == "registro" else csv_cell(v) for k, v in row.items()} for row in rows]
+
+
+def expected_message(row):
+    campo, valor, v = row["campo"], row["valor"], row["verificacao"]
+    shown = valor.rstrip("".join(chr(c) for c in range(33)))
+    shown = '"%s"' % (shown if len(shown) <= 60 else shown[:60] + "[\u2026]")
+    if v == "nulo":
+        return campo + " sem valor"
+    if v == "tamanho":
+        return None  # the expected length is the rule's: checked by its form below
+    if v == "data":
+        return "%s %s n\u00e3o \u00e9 uma data v\u00e1lida" % (campo, shown)
+    if v == "dominio":
+        return "%s %s fora do dom\u00ednio" % (campo, shown) + (" para " + row["depende"] if row["depende"] else "")
+    if v == "sem_apolice":
+        return "Sinistro sem ap\u00f3lice correspondente no arquivo de riscos"
+    tipo, classe, cobertura = re.fullmatch(r"tipo=(-?\d+);classe=(-?\d+);cobertura=(-?\d+)", valor).groups()
+    return "Cr\u00edtica %s: tipo %s, classe %s, cobertura %s" % (v.split()[1], tipo, classe, cobertura)
+
+
+def check_message(row):
+    expected = expected_message(row)
+    if expected is None:
+        length = len(row["valor"].strip("".join(chr(c) for c in range(33))))
+        expect(re.fullmatch(re.escape(row["campo"]) + " com tamanho %d, esperado \\d+" % length,
+                            row["mensagem"]), "mensagem of %r" % row)
+    else:
+        expect(row["mensagem"] == expected, "mensagem %r, expected %r" % (row["mensagem"], expected))
 
 
 def read_csv(path):
@@ -104,13 +148,16 @@ def parse_log(path):
 def check_invariant(rows, blocks, claims, summary, passes):
     kind_of = {p["tabela"]: p["tipo"] for p in passes}
     order = [p["tabela"] for p in passes]
+    claims_tables = [p["tabela"] for p in passes if p["tipo"] == "sinistros"]
     for row in rows:
+        check_message(row)
         v = row["verificacao"]
         expect(v in FIELD_CHECKS or v == "sem_apolice" or re.fullmatch(r"critica ([1-9]|1[0-8])", v),
                "verificacao %r" % v)
         expect(int(row["registro"]) >= 1, "registro %r" % row["registro"])
         if v == "sem_apolice":
-            expect(row["tabela"] == "" and row["campo"] == "", "claim row with table or field: %r" % row)
+            expect(row["tabela"] == claims_tables[-1] and row["campo"] == "",
+                   "claim row not of the last claims table, or with a field: %r" % row)
         else:
             expect(row["tabela"] in kind_of, "row of a table without pass: %r" % row)
     for block in blocks:
@@ -168,8 +215,8 @@ def main():
     parser.add_argument("--error", help="the run's error line (standard error's last line)")
     args = parser.parse_args()
 
-    rows = read_csv(args.csv)
-    expect(rows == read_jsonl(args.jsonl), "CSV and JSON Lines rows differ")
+    rows = read_jsonl(args.jsonl)
+    expect(read_csv(args.csv) == as_csv(rows), "CSV and JSON Lines rows differ")
     report = json.load(open(args.report, encoding="utf-8"))
     jsonschema.validate(report, json.load(open(args.schema, encoding="utf-8")))
     blocks, claims, summary = parse_log(args.log)

@@ -473,5 +473,39 @@ TEST_F(FieldTest, EveryKindReadsAsNoValueWithoutAVisibleRecord) {
   }
 }
 
+// A field's byte view shows its stored bytes, blanks and all, in whatever
+// record is current at the call, the override of an index build included,
+// and no record once the table is closed.
+TEST_F(FieldTest, ByteViewsFollowTheCursorAndTheImageOverride) {
+  auto table = Open(TDbfBuilder().Field("A", 'C', 3).Field("B", 'N', 5, 1)
+                        .Record({"x", "1.5"}).Record({"yz", "-2"}).Bytes());
+  const TFieldBytes a = table->Fields(0).Bytes(), b = table->Fields(1).Bytes();
+  EXPECT_EQ(std::make_pair(a.Width(), a.Kind()), std::make_pair(size_t{3}, 'C'));
+  EXPECT_EQ(std::make_pair(b.Width(), b.Kind()), std::make_pair(size_t{5}, 'N'));
+  const std::string other = " qqq  7.0";
+  const struct {
+    const char* step;
+    std::function<void()> move;
+    std::string_view a, b;
+  } steps[] = {
+      {"first record", [] {}, "x  ", "  1.5"},
+      {"next record", [&] { table->Next(); }, "yz ", "   -2"},
+      {"override", [&] { table->SetRecordImageOverride(reinterpret_cast<const uint8_t*>(other.data())); },
+       "qqq", "  7.0"},
+      {"override cleared", [&] { table->SetRecordImageOverride(nullptr); }, "yz ", "   -2"},
+  };
+  for (const auto& s : steps) {
+    s.move();
+    ASSERT_TRUE(a.HasRecord()) << s.step;
+    EXPECT_EQ(a.Current(), s.a) << s.step;
+    EXPECT_EQ(b.Current(), s.b) << s.step;
+  }
+  table->Close();
+  EXPECT_FALSE(a.HasRecord());
+  const TFieldBytes none;
+  EXPECT_EQ(std::make_pair(none.Width(), none.HasRecord()), std::make_pair(size_t{0}, false));
+  EXPECT_TRUE(none.Current().empty());
+}
+
 }  // namespace
 }  // namespace kvr::test

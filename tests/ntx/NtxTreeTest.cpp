@@ -2,6 +2,7 @@
 // lookups with the acceptance test, update mode and the page cache.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include "platform/Exception.h"
 #include "table/ntx/NTXFile.h"
 #include "table/ntx/NTXKeyOrder.h"
+#include "table/ntx/NTXTreeWriter.h"
 #include "tests/ntx/NtxFixture.h"
 
 namespace kvr::test {
@@ -29,7 +31,7 @@ TEST(NtxGeometry, FollowsFromTheKeySize) {
   }
 }
 
-// The key order byte by byte: the first unequal bytes unsigned, nothing
+// The key order byte by byte, and the prefixes of the sorts: the first unequal bytes unsigned, nothing
 // after a NUL of the stored key, only the given length; the difference may
 // lie inside or after a group of eight equal bytes.
 TEST(NtxKeyOrder, FirstUnequalByteDecidesUpToANulOfTheStoredKey) {
@@ -50,12 +52,21 @@ TEST(NtxKeyOrder, FirstUnequalByteDecidesUpToANulOfTheStoredKey) {
       {"0001000\xe9", "00010001", 8, 0xE9 - '1'},  // unsigned inside a group of eight
       {"ABC", "ABD", 0, 0},
       {"ABCDEFG", "ABCDEFH", 7, -1},
+      {"0001000000123400X", "0001000000123400Y", 17, 'X' - 'Y'},  // past sixteen bytes
+      {"00010000000\xe9", "00010000000A", 12, 0xE9 - 'A'},  // unsigned in the second word
   };
   for (const auto& c : cases) {
     const auto* a = reinterpret_cast<const uint8_t*>(c.a.data());
     const auto* b = reinterpret_cast<const uint8_t*>(c.b.data());
     EXPECT_EQ(CompareNTXKeys(a, b, c.length, false), c.result) << c.a << " / " << c.b;
     EXPECT_EQ(CompareNTXKeys(a, b, c.length, true), -c.result) << c.a << " / " << c.b;
+    // The prefixes the sorts compare first agree wherever they differ, and
+    // decide alone for keys of up to sixteen bytes.
+    const TNTXKeyPrefix pa = NTXKeyPrefix(a, c.length), pb = NTXKeyPrefix(b, c.length);
+    if (pa != pb || c.length <= 16) {
+      EXPECT_EQ(pa < pb, c.result < 0) << c.a << " / " << c.b;
+      EXPECT_EQ(pa == pb, c.result == 0) << c.a << " / " << c.b;
+    }
   }
 }
 
@@ -103,7 +114,7 @@ TEST(NtxCacheReuse, TakesTheLeastUsedUnlockedBlockLowestOffsetFirst) {
 // A tree over a fresh file in a temporary folder, with keys of keySize bytes.
 class NtxTree : public ::testing::Test {
  protected:
-  void Start(int keySize, TLimitIndexPages limits = Unlimited()) {
+  void Start(int keySize, TLimitIndexPages limits = Unlimited(), bool mapped = false) {
     path_ = dir_.Path("t.ntx");
     stream_.FileName = path_;
     ASSERT_TRUE(stream_.Create());
@@ -112,6 +123,9 @@ class NtxTree : public ::testing::Test {
     header_.SetGeometry(TNTXGeometry::ForKeySize(keySize));
     file_ = std::make_unique<TNTXFile>(stream_, header_, path_);
     file_->BeingCreated = true;
+    if (mapped) {
+      ASSERT_TRUE(file_->Cache().MapFile());
+    }
     file_->Cache().SetLimits(limits, 0, header_.Geometry().halfPage);
     file_->StartEmptyTree();
   }
@@ -420,6 +434,42 @@ TEST_F(NtxTree, SplitsInAnOrderedRunLockNoMorePagesThanADescent) {
   }
 }
 
+// The bottom-up writer for every count of entries around the capacities of
+// one, two and three levels, with two, eight and twenty-six items a page:
+// the entries come back in order from a balanced tree (ReadNtxEntries
+// checks the depths and that pages are at least half full) of the least
+// height, whose first page is at 1024 and whose root is the last.
+TEST_F(NtxTree, SortedEntriesMakeABalancedTreeOfTheLeastHeight) {
+  for (const int keySize : {330, 100, 26}) {
+    const uint64_t m = uint64_t(TNTXGeometry::ForKeySize(keySize).maxItems);
+    std::vector<uint64_t> counts;
+    for (uint64_t n = 0; n <= 2 * m + 3; ++n) counts.push_back(n);
+    for (const uint64_t capacity : {(m + 1) * (m + 1) - 1, (m + 1) * (m + 1) * (m + 1) - 1})
+      for (uint64_t n = capacity - 2; n <= capacity + 2; ++n) counts.push_back(n);
+    for (const uint64_t n : counts) {
+      Start(keySize);
+      std::vector<TNtxEntry> entries;
+      for (uint32_t r = 1; r <= n; ++r) entries.push_back({fmt::format("{:0{}}", r * 3, keySize), r});
+      size_t next = 0;
+      TNTXTreeWriter(*file_).Write(n, [&](uint32_t& recNo, const uint8_t*& key) {
+        recNo = entries[next].recNo;
+        key = reinterpret_cast<const uint8_t*>(entries[next++].key.data());
+      });
+      Finish();
+      const std::string b = ReadFileBytes(path_);
+      EXPECT_EQ(ReadNtxEntries(path_), entries) << keySize << " " << n;
+      EXPECT_EQ(DWord(b, 4), b.size() - 1024) << keySize << " " << n;
+      int height = 0;
+      for (uint64_t capacity = 0; capacity < n; capacity = (capacity + 1) * (m + 1) - 1) ++height;
+      int depth = 0;
+      for (uint32_t page = DWord(b, 4); page != 0; page = DWord(b, page + Word(b, page + 2))) ++depth;
+      EXPECT_EQ(depth, std::max(height, 1)) << keySize << " " << n;
+      file_.reset();
+      stream_.Close();
+    }
+  }
+}
+
 TEST_F(NtxTree, AShortWriteNamesTheFile) {
   Start(26);
   rlimit saved{};
@@ -451,6 +501,51 @@ TEST_F(NtxTree, APageMissingFromTheFileNamesTheFile) {
     FAIL() << "no error";
   } catch (const Exception& e) {
     EXPECT_NE(e.Message().find(path_), std::string::npos) << e.Message();
+  }
+}
+
+// Another process cutting a mapped index short, at each step of its life:
+// the pages lost must give the cache's error naming the file, never SIGBUS,
+// and a lookup never answers from the zeros that replace them.
+TEST_F(NtxTree, AMappedFileCutShortGivesTheCachesErrorNeverAFault) {
+  enum class TCut { WhileInserting, BeforeWritingBack, BeforeLookups };
+  struct TCase {
+    TCut when;
+    int64_t size;  // the file's size after the cut
+    TLimitIndexPages limits;
+  };
+  const TLimitIndexPages limited{TLimitBuffersType::lbtLimited, 8, 4};
+  const TCase cases[] = {
+      {TCut::WhileInserting, 0, Unlimited()},
+      {TCut::WhileInserting, 4096, Unlimited()},
+      {TCut::WhileInserting, 0, limited},
+      {TCut::BeforeWritingBack, 2048, Unlimited()},
+      {TCut::BeforeWritingBack, 0, limited},
+      {TCut::BeforeLookups, 0, Unlimited()},
+      {TCut::BeforeLookups, 3072, Unlimited()},
+  };
+  for (const TCase& c : cases) {
+    const std::string row = fmt::format("cut {} to {}", int(c.when), c.size);
+    Start(26, c.limits, true);
+    // Through a descriptor of its own, as another process would.
+    const auto cut = [&] { ASSERT_EQ(::truncate(path_.c_str(), c.size), 0) << row; };
+    std::string message;
+    try {
+      for (uint32_t r = 1; r <= 400; ++r) {
+        if (r == 200 && c.when == TCut::WhileInserting) cut();
+        Insert(r, Key(int(r * 7919 % 400)));
+      }
+      if (c.when == TCut::BeforeWritingBack) cut();
+      Finish();
+      if (c.when == TCut::BeforeLookups) cut();
+      for (int i = 0; i < 400; ++i) EXPECT_NE(Seek(Key(i), true), 0u) << row << " key " << i;
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message.rfind("TNTX", 0), 0u) << row << ": " << message;
+    EXPECT_NE(message.find(" \"" + path_ + "\""), std::string::npos) << row << ": " << message;
+    file_.reset();
+    stream_.Close();
   }
 }
 

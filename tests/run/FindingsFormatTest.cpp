@@ -7,14 +7,15 @@
 namespace kvr {
 namespace {
 
-TFinding FindingWith(std::string valor) {
+TFinding FindingWith(std::string_view valor) {
   TFinding f;
   f.tabela = "RISCOS";
   f.arquivo = "C:\\dados\\ris\xe7os.dbf";  // ç in Windows-1252
   f.registro = 42;
   f.campo = "APOLICE";
   f.verificacao = "tamanho";
-  f.valor = std::move(valor);
+  f.valor = valor;
+  f.mensagem = "APOLICE com tamanho 3, esperado 10";
   return f;
 }
 
@@ -28,7 +29,8 @@ TEST(FindingsFormat, FormFollowsTheFileName) {
 
 TEST(FindingsFormat, CsvStartsWithMarkAndHeader) {
   EXPECT_EQ(FindingsPreamble(TFindingsFormat::Csv),
-            "\xEF\xBB\xBFtabela;arquivo;registro;apolice;endosso;item;campo;verificacao;valor;depende\r\n");
+            "\xEF\xBB\xBFtabela;arquivo;registro;apolice;endosso;item;campo;verificacao;valor;depende;"
+            "mensagem\r\n");
   EXPECT_EQ(FindingsPreamble(TFindingsFormat::JsonLines), "");
 }
 
@@ -45,8 +47,50 @@ TEST(FindingsFormat, CsvQuotesOnlyWhatNeedsIt) {
   for (const auto& c : cases) {
     std::string row;
     AppendFinding(row, TFindingsFormat::Csv, FindingWith(c.valor));
-    EXPECT_EQ(row, "RISCOS;C:\\dados\\ris\xc3\xa7os.dbf;42;;;;APOLICE;tamanho;" + c.field + ";\r\n");
+    EXPECT_EQ(row, "RISCOS;C:\\dados\\ris\xc3\xa7os.dbf;42;;;;APOLICE;tamanho;" + c.field +
+                       ";;APOLICE com tamanho 3, esperado 10\r\n");
   }
+}
+
+// A cell a spreadsheet would run as a formula gets an apostrophe in the CSV
+// form (inside the quotes of a quoted cell); JSON Lines keeps it exactly.
+TEST(FindingsFormat, CsvCellsNeverStartAFormula) {
+  const struct {
+    std::string_view valor, field;
+  } cases[] = {
+      {"=1+1", "'=1+1"},
+      {"+55 11", "'+55 11"},
+      {"-A", "'-A"},
+      {"@x", "'@x"},
+      {"\tx", "'\tx"},
+      {"\rx", "\"'\rx\""},
+      {"=1;2", "\"'=1;2\""},
+      {"=HYPERLINK(\"u\")", "\"'=HYPERLINK(\"\"u\"\")\""},
+      {"-", "'-"},
+      {"-5.", "'-5."},
+      {"+.5", "'+.5"},
+      {"-5.00", "-5.00"},
+      {"+7", "+7"},
+      {"12", "12"},
+      {" =1", " =1"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string row;
+    AppendFinding(row, TFindingsFormat::Csv, FindingWith(c.valor));
+    EXPECT_EQ(row.substr(row.find(";tamanho;") + 9), std::string(c.field) +
+                                                         ";;APOLICE com tamanho 3, esperado 10\r\n")
+        << c.valor;
+    row.clear();
+    AppendFinding(row, TFindingsFormat::JsonLines, FindingWith(c.valor));
+    EXPECT_EQ(row.find("\"valor\":\"'"), std::string::npos) << c.valor;
+  }
+  // Every text column follows the rule, registro (a number) needs none.
+  TFinding f = FindingWith("1");
+  f.tabela = f.arquivo = f.apolice = f.endosso = f.item = f.campo = f.depende = f.mensagem = "=x";
+  std::string row;
+  AppendFinding(row, TFindingsFormat::Csv, f);
+  EXPECT_EQ(row, "'=x;'=x;42;'=x;'=x;'=x;'=x;tamanho;1;'=x;'=x\r\n");
 }
 
 TEST(FindingsFormat, JsonLinesEscapeTexts) {
@@ -56,7 +100,7 @@ TEST(FindingsFormat, JsonLinesEscapeTexts) {
             "{\"tabela\":\"RISCOS\",\"arquivo\":\"C:\\\\dados\\\\ris\xc3\xa7os.dbf\",\"registro\":42,"
             "\"apolice\":\"\",\"endosso\":\"\",\"item\":\"\",\"campo\":\"APOLICE\","
             "\"verificacao\":\"tamanho\",\"valor\":\"\\\"q\\\"\\\\\\u0001\\u0009\xc3\xa9\","
-            "\"depende\":\"\"}\n");
+            "\"depende\":\"\",\"mensagem\":\"APOLICE com tamanho 3, esperado 10\"}\n");
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 
 #include "platform/Locale.h"
 #include "run/CriticismRun.h"
-#include "run/findings/Finding.h"
 #include "run/RunReport.h"
+#include "run/Verdict.h"
+#include "run/findings/Finding.h"
 #include "tests/run/RunFixture.h"
 
 namespace kvr {
@@ -21,7 +22,8 @@ struct TCollected : TFindingSink {
     std::string text(f.tabela);
     const std::string registro = std::to_string(f.registro);
     for (std::string_view part :
-         {std::string_view(registro), f.apolice, f.item, f.campo, f.verificacao, f.valor, f.depende})
+         {std::string_view(registro), f.apolice, f.item, f.campo, f.verificacao, f.valor, f.depende,
+          f.mensagem})
       (text += '|') += part;
     findings.push_back(text);
   }
@@ -53,17 +55,19 @@ TEST(FindingsRun, RepeatedValuesKeepTheirTextsAndRecordNumbers) {
   std::vector<std::string> expected;
   for (const char* record : {"1|P1", "2|P2", "3|P1"}) {
     const std::string prefix = std::string("RISCOS|") + record + "|0001|";
-    expected.push_back(prefix + "CLASSE|dominio|7|TIPO=1");
-    expected.push_back(prefix + "INICIO_VIG|data|20210230|");
-    expected.push_back(prefix + "PREMIO|nulo||");
-    expected.push_back(prefix + "|critica 1|tipo=1;classe=7;cobertura=170|");
+    expected.push_back(prefix + "CLASSE|dominio|7|TIPO=1|CLASSE \"7\" fora do dom\xednio para TIPO=1");
+    expected.push_back(prefix + "INICIO_VIG|data|20210230||INICIO_VIG \"20210230\" n\xe3o \xe9 uma data v\xe1lida");
+    expected.push_back(prefix + "PREMIO|nulo|||PREMIO sem valor");
+    expected.push_back(prefix + "|critica 1|tipo=1;classe=7;cobertura=170||Cr\xedtica 1: tipo 1, classe 7, cobertura 170");
   }
   EXPECT_EQ(sink.findings, expected);
   EXPECT_EQ(host.messages.size(), 3u);
   ASSERT_EQ(report.passes.size(), 1u);
   EXPECT_EQ(report.passes[0].invalidDates, 3);
   EXPECT_EQ(report.fieldFailures, 9);
-  EXPECT_TRUE(report.FoundFault());
+  // Only a risks file was named: with faults, and rejected for the claims file it lacks.
+  EXPECT_EQ(report.failuresByKind, (TFailureCounts{3, 0, 3, 3}));
+  EXPECT_EQ(JudgeRun(report, {}, std::nullopt).situation, TSituation::Rejected);
   SetFormatSettings(TFormatSettings::C());
 }
 
