@@ -15,44 +15,33 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-int64_t SumOver(const json& passes, const char* key) {
-  int64_t sum = 0;
-  for (const json& pass : passes) {
-    const json& block = pass.at("relatorio");
-    if (block.is_null()) continue;
-    for (const json& rule : block.at("regras")) sum += rule.at(key).get<int64_t>();
-  }
-  return sum;
-}
-
-void ReadCounts(const json& report, TPairResult& result) {
-  const json& passes = report.at("arquivos");
-  result.nullErrors = SumOver(passes, "erro_nulo");
-  result.domainErrors = SumOver(passes, "erro_dom");
+void ReadReport(const json& report, TPairResult& result) {
+  result.situation = report.at("situacao").get<std::string>();
+  const json& faults = report.at("falhas");
+  for (size_t k = 0; k < std::size(kSummaryFaults); ++k)
+    if (faults.contains(kSummaryFaults[k])) result.faults[k] = faults.at(kSummaryFaults[k]).get<int64_t>();
   int64_t invalidDates = 0;
-  bool risksRead = false, claimsRead = false;
-  for (const json& pass : passes) {
-    invalidDates += pass.at("datas_invalidas").get<int64_t>();
-    if (pass.at("estrutura_ok").get<bool>() && pass.at("aceito").get<bool>())
-      (pass.at("tipo") == "riscos" ? risksRead : claimsRead) = true;
-  }
+  for (const json& pass : report.at("arquivos")) invalidDates += pass.at("datas_invalidas").get<int64_t>();
   result.invalidDates = invalidDates;
-  result.filesNotRead = int64_t{!risksRead} + int64_t{!claimsRead};
-  if (const json& claims = report.at("sinistros_sem_apolice"); !claims.is_null())
-    result.withoutPolicy = claims.at("quantidade").get<int64_t>();
   if (const json& findings = report.at("ocorrencias"); !findings.is_null())
     result.findings = findings.at("quantidade").get<int64_t>();
   if (const json& error = report.at("erro"); !error.is_null())
     result.error = error.at("mensagem").get<std::string>();
+  result.reported = true;
 }
 
 // The counts as columns, in the summary's order.
 std::vector<std::optional<int64_t>> CountsOf(const TPairResult& r) {
-  return {r.nullErrors, r.domainErrors, r.invalidDates, r.withoutPolicy, r.filesNotRead, r.findings};
+  std::vector<std::optional<int64_t>> counts(std::begin(r.faults), std::end(r.faults));
+  counts.insert(counts.end(), {r.invalidDates, r.findings});
+  return counts;
 }
 
-constexpr const char* kCountKeys[] = {"erros_nulo",  "erros_dom",          "datas_invalidas",
-                                      "sem_apolice", "arquivos_nao_lidos", "ocorrencias"};
+std::vector<std::string> CountKeys() {
+  std::vector<std::string> keys(std::begin(kSummaryFaults), std::end(kSummaryFaults));
+  keys.insert(keys.end(), {"datas_invalidas", "ocorrencias"});
+  return keys;
+}
 
 // A path as a text of the summary (UTF-8; what the code page cannot show
 // is "?", as wherever the system shows a path).
@@ -66,16 +55,17 @@ TPairResult ReadPairResult(int status, const std::string& reportPath) {
   std::ifstream file(reportPath, std::ios::binary);
   if (!file) return result;
   try {
-    ReadCounts(json::parse(file), result);
+    ReadReport(json::parse(file), result);
   } catch (const json::exception&) {
-    return TPairResult{status, {}, {}, {}, {}, {}, {}, {}};
+    result = TPairResult();
+    result.status = status;
   }
   return result;
 }
 
 std::string SummaryCsv(const std::vector<TBatchPair>& pairs, const std::vector<TPairResult>& results) {
-  std::string out = "\xef\xbb\xbfnome;riscos;sinistros;status";
-  for (const char* key : kCountKeys) out += std::string(";") + key;
+  std::string out = "\xef\xbb\xbfnome;riscos;sinistros;status;situacao";
+  for (const std::string& key : CountKeys()) out += ";" + key;
   out += ";erro\r\n";
   for (size_t i = 0; i < pairs.size(); ++i) {
     AppendCsvField(out, TextOfOsPath(pairs[i].name));
@@ -83,7 +73,7 @@ std::string SummaryCsv(const std::vector<TBatchPair>& pairs, const std::vector<T
       out += ';';
       AppendCsvField(out, TextOfOsPath(*path));
     }
-    out += ';' + std::to_string(results[i].status);
+    out += ';' + std::to_string(results[i].status) + ';' + results[i].situation.value_or("");
     for (const auto& count : CountsOf(results[i])) out += ';' + (count ? std::to_string(*count) : "");
     out += ';';
     AppendCsvField(out, Utf8ToCp1252(results[i].error.value_or("")));
@@ -101,10 +91,12 @@ std::string SummaryJson(const std::vector<TBatchPair>& pairs, const std::vector<
     ordered_json run = {{"nome", PathUtf8(pairs[i].name)},
                         {"riscos", PathUtf8(pairs[i].risks)},
                         {"sinistros", PathUtf8(pairs[i].claims)},
-                        {"status", r.status}};
+                        {"status", r.status},
+                        {"situacao", r.situation ? ordered_json(*r.situation) : ordered_json(nullptr)}};
     const auto counts = CountsOf(r);
+    const auto keys = CountKeys();
     for (size_t k = 0; k < counts.size(); ++k)
-      run[kCountKeys[k]] = counts[k] ? ordered_json(*counts[k]) : ordered_json(nullptr);
+      run[keys[k]] = counts[k] ? ordered_json(*counts[k]) : ordered_json(nullptr);
     run["erro"] = r.error ? ordered_json(*r.error) : ordered_json(nullptr);
     run["log"] = PathUtf8(out.log);
     run["ocorrencias_arquivo"] = PathUtf8(out.findings);

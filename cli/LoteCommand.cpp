@@ -2,6 +2,7 @@
 // criticar run (BatchRun.h), with a summary of them all (BatchSummary.h).
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 
@@ -21,7 +22,6 @@ namespace kvr::cli {
 
 namespace {
 
-constexpr int kFaultStatus = 3;
 // A manifest of this size names far more pairs than any batch runs.
 constexpr size_t kMaxManifest = size_t{16} << 20;
 
@@ -43,12 +43,12 @@ constexpr const char* kFooter =
     "NAME.log.txt (the log, Windows-1252, CR LF), NAME.ocorrencias.csv (the\n"
     "findings), NAME.relatorio.json (the JSON report) and NAME.mensagens.txt (what\n"
     "the run wrote on standard output and error: invalid dates, its error).\n"
-    "resumo.csv and resumo.json sum the batch up: per pair its exit status (0\n"
-    "clean, 3 faults found, 1 an error) and its fault counts.\n"
+    "resumo.csv and resumo.json sum the batch up: per pair its exit status and\n"
+    "verdict (0 aprovado, 3 com_falhas, 4 rejeitado, 1 erro) and its fault counts.\n"
     "\n"
     "The batch exits 1 when a run ended with an error (or was killed), else 0;\n"
-    "with --exit-code 3 when a run found a fault. An interrupt ends the runs\n"
-    "going on and removes their private folders; no summary is written then.\n"
+    "with --exit-code the worst verdict's status of its runs. An interrupt ends\n"
+    "the runs going on and removes their private folders; no summary is written.\n"
     "\n"
     "Example:\n"
     "  kvr-cli lote -j 8 --output-dir resultados --exit-code entregas.csv";
@@ -86,13 +86,28 @@ void RequireFolder(const std::string& folder) {
     throw Exception("--output-dir: \"" + TextOfOsPath(folder) + "\" is not a folder");
 }
 
+// criticar --exit-code's statuses of its verdicts, the worst last.
+constexpr int kVerdictStatuses[] = {0, 3, 4, 1};
+
+// The rank of a run's status among them; a status of none of them (bad
+// usage, a killed run) counts as an error.
+size_t RankOf(int status) {
+  const auto found = std::find(std::begin(kVerdictStatuses), std::end(kVerdictStatuses), status);
+  return found == std::end(kVerdictStatuses) ? std::size(kVerdictStatuses) - 1
+                                              : static_cast<size_t>(found - std::begin(kVerdictStatuses));
+}
+
+// With --exit-code the worst verdict of the runs, as criticar --exit-code
+// gives it; without, 1 when a run ended with an error, as criticar does.
 int BatchStatus(const std::vector<TPairResult>& results, bool exitCode) {
-  bool fault = false;
+  size_t worst = 0;
+  bool error = false;
   for (const TPairResult& r : results) {
-    if (r.status != 0 && r.status != kFaultStatus) return 1;
-    fault = fault || r.status == kFaultStatus;
+    worst = std::max(worst, RankOf(r.status));
+    error = error || r.error || !r.reported;
   }
-  return exitCode && fault ? kFaultStatus : 0;
+  if (exitCode) return kVerdictStatuses[worst];
+  return error || worst == std::size(kVerdictStatuses) - 1 ? 1 : 0;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -102,10 +117,9 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // One line on standard output as each run ends.
-void ShowEnded(const TBatchPair& pair, int status) {
-  const char* what = status == 0 ? "sem falhas" : status == kFaultStatus ? "com falhas" : "erro";
-  std::cout << Cp1252ToUtf8(TextOfOsPath(pair.name)) << ": " << what << " (status " << status << ")"
-            << std::endl;
+void ShowEnded(const TBatchPair& pair, const TPairResult& result) {
+  std::cout << Cp1252ToUtf8(TextOfOsPath(pair.name)) << ": " << result.situation.value_or("erro")
+            << " (status " << result.status << ")" << std::endl;
 }
 
 int Run(const TOptions& options) {
@@ -120,7 +134,7 @@ int Run(const TOptions& options) {
   const TBatchSettings settings{catalogue, folder, options.jobs ? options.jobs : AvailableProcessors(), {}};
   const int stopSignal = RunBatch(pairs, settings, [&](size_t pair, int status) {
     results[pair] = ReadPairResult(status, OutputsOf(folder, pairs[pair].name).report);
-    ShowEnded(pairs[pair], status);
+    ShowEnded(pairs[pair], results[pair]);
   });
   if (stopSignal) {
     std::signal(stopSignal, SIG_DFL);
@@ -141,7 +155,8 @@ const TCommand kLote("lote", kDescription, [](CLI::App& app) {
   app.add_option("--program-dir", options->programDir,
                  "Folder of tabelas.dbf, anexos.dbf and DadosQdl.DBF, the only one read");
   app.add_option("--output-dir", options->outputDir, "Folder of every run's outputs and the summary");
-  app.add_flag("--exit-code", options->exitCode, "Exit with status 3 when a run found a fault");
+  app.add_flag("--exit-code", options->exitCode,
+               "Exit with the worst verdict's status: 0 aprovado, 3 com_falhas, 4 rejeitado, 1 erro");
   app.add_option("MANIFEST", options->manifest, "The CSV file of the pairs")->required();
   return [options] { return Run(*options); };
 });

@@ -30,11 +30,20 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
-// The times of a run blanked (the log's dd/mm/yyyy hh:mm:ss, the report's
-// ISO times).
+// The log with its start and end times blanked.
 std::string WithoutTimes(const std::string& text) {
-  static const std::regex times(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d|\d{4}-\d\d-\d\dT[0-9:+-]+)");
+  static const std::regex times(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)");
   return std::regex_replace(text, times, "T");
+}
+
+// The JSON report but what differs between any two runs: the times, the
+// run's id and the place of its catalogue (a private folder in the batch).
+nlohmann::json ReportWithoutExecution(const std::string& path) {
+  nlohmann::json report = nlohmann::json::parse(ReadFile(path));
+  report.erase("execucao");
+  report.erase("inicio");
+  report.erase("fim");
+  return report;
 }
 
 std::vector<std::string> Entries(const std::string& folder) {
@@ -92,16 +101,17 @@ TEST_F(LoteCommandTest, EachPairGetsWhatCriticarAloneWritesAndTheSummarySumsThem
             ".ocorrencias.csv' --report-json 'ref/json' r" + n + ".dbf s" + n + ".dbf 2>ref/err"));
     ASSERT_EQ(alone.status, 3);  // the example's data hold faults
     EXPECT_EQ(WithoutTimes(ReadFile(dir_.Path(out + ".log.txt"))), WithoutTimes(ReadFile(dir_.Path("ref/log"))));
-    EXPECT_EQ(WithoutTimes(ReadFile(dir_.Path(out + ".relatorio.json"))), WithoutTimes(ReadFile(dir_.Path("ref/json"))));
+    EXPECT_EQ(ReportWithoutExecution(dir_.Path(out + ".relatorio.json")),
+              ReportWithoutExecution(dir_.Path("ref/json")));
     EXPECT_EQ(ReadFile(dir_.Path(out + ".mensagens.txt")), ReadFile(dir_.Path("ref/err")));
     EXPECT_EQ(ReadFile(dir_.Path(out + ".ocorrencias.csv")), findings);  // criticar's, at the batch's path
     fs::remove_all(dir_.Path("ref"));
   }
 
   const std::string csv = ReadFile(dir_.Path("out/resumo.csv"));
-  const std::string row = ";3;73;160;4;42;0;3160;\r\n";
-  EXPECT_EQ(csv, "\xef\xbb\xbfnome;riscos;sinistros;status;erros_nulo;erros_dom;datas_invalidas;"
-                 "sem_apolice;arquivos_nao_lidos;ocorrencias;erro\r\n"
+  const std::string row = ";3;com_falhas;73;41;46;73;42;4;3160;\r\n";
+  EXPECT_EQ(csv, "\xef\xbb\xbfnome;riscos;sinistros;status;situacao;nulo;tamanho;data;dominio;"
+                 "sem_apolice;datas_invalidas;ocorrencias;erro\r\n"
                  "um;r1.dbf;s1.dbf" + row + "r2;r2.dbf;s2.dbf" + row + "\"tr;es\";r3.dbf;s3.dbf" + row);
   const auto json = nlohmann::json::parse(ReadFile(dir_.Path("out/resumo.json")));
   EXPECT_EQ(json["status"], 0);
@@ -121,7 +131,7 @@ TEST_F(LoteCommandTest, TheBatchStatusFollowsItsRuns) {
   };
   const std::vector<TCase> cases = {
       {"r1.dbf;s1.dbf;a\nr2.dbf;s2.dbf;b\n", 0, 3},
-      {"r1.dbf;s1.dbf;a\nr2.dbf;falta.dbf;b\n", 1, 1},
+      {"r1.dbf;s1.dbf;a\nr2.dbf;falta.dbf;b\n", 1, 4},  // a missing file: rejeitado
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.rows);
@@ -130,7 +140,7 @@ TEST_F(LoteCommandTest, TheBatchStatusFollowsItsRuns) {
     EXPECT_EQ(nlohmann::json::parse(ReadFile(dir_.Path("out/resumo.json")))["status"], c.withExitCode);
   }
   const std::string csv = ReadFile(dir_.Path("out/resumo.csv"));
-  EXPECT_NE(csv.find("\r\nb;r2.dbf;falta.dbf;1;"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\nb;r2.dbf;falta.dbf;4;rejeitado;"), std::string::npos) << csv;
   EXPECT_NE(csv.find(";\"TSmartDBF.InternalOpen: Open error \"\"falta.dbf\"\"\"\r\n"), std::string::npos) << csv;
   EXPECT_NE(ReadFile(dir_.Path("out/b.mensagens.txt")).find("falta.dbf"), std::string::npos);
   EXPECT_EQ(Entries(dir_.Path("tmp")), std::vector<std::string>{});
@@ -162,7 +172,7 @@ TEST_F(LoteCommandTest, ASignalEndsTheRunsAndLeavesNothingHalfMade) {
   int status = 0;
   ::waitpid(child, &status, 0);
   ::close(out[0]);
-  EXPECT_EQ(first, "r1: com falhas (status 3)");
+  EXPECT_EQ(first, "r1: com_falhas (status 3)");
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(Entries(dir_.Path("tmp")), std::vector<std::string>{});
