@@ -105,6 +105,16 @@ ordered_json BlockOf(const std::optional<TFileBlockReport>& block) {
           {"criticas", CriticismsOf(*block)}};
 }
 
+ordered_json PartialCountsOf(const std::optional<TPartialCountsReport>& counts) {
+  if (!counts) return nullptr;
+  ordered_json rules = ordered_json::array(), criticisms = ordered_json::array();
+  for (const TPartialCountsReport::TRule& r : counts->rules)
+    rules.push_back({{"campo", Utf8(r.campo)}, {"erro_nulo", r.erroNulo}, {"erro_dom", r.erroDom}});
+  int number = 0;
+  for (const int32_t count : counts->criticisms) criticisms.push_back({{"numero", ++number}, {"quantidade", count}});
+  return {{"regras", rules}, {"criticas", criticisms}};
+}
+
 ordered_json PassOf(const TPassReport& pass) {
   ordered_json errors = ordered_json::array();
   for (const std::string& line : pass.errorLines) errors.push_back(Utf8(line));
@@ -121,7 +131,8 @@ ordered_json PassOf(const TPassReport& pass) {
           {"aceito", pass.accepted},
           {"erros", errors},
           {"datas_invalidas", pass.invalidDates},
-          {"relatorio", BlockOf(pass.block)}};
+          {"relatorio", BlockOf(pass.block)},
+          {"contagens_parciais", PartialCountsOf(pass.partialCounts)}};
 }
 
 ordered_json ClaimsOf(const std::optional<TClaimsSummaryReport>& claims) {

@@ -208,8 +208,10 @@ void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& stat
   if (state.structureOk) {
     state.fileAccepted = true;
     host.SetProgress(state.IsRisksTable() ? 25 : 50);
+    const TCriticismCounters atStart = state.criticisms.CountersOf(state.IsRisksTable());
     ReadingRecords(tbDados, [&] { ReadRecords(state, pass); });
     (state.IsRisksTable() ? state.riskRecordCount : state.claimRecordCount) = state.recordCount;
+    if (!state.fileAccepted) pass.partialCounts = PartialCounts(catalogue, state, atStart);
   }
   pass.recordCount = state.recordCount;
   pass.accepted = state.fileAccepted;

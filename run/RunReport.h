@@ -48,6 +48,19 @@ struct TInputFileReport {
   int updateYear = 0, updateMonth = 0, updateDay = 0;  // from the header
 };
 
+// What a pass refused part-way (a record of another insurer) counted before
+// the refusal: its log has no block, and its findings rows are these.
+struct TPartialCountsReport {
+  struct TRule {
+    std::string campo;  // trimmed
+    int32_t erroNulo = 0, erroDom = 0;
+  };
+  std::vector<TRule> rules;
+  // How much each criticism's counter grew during the pass (1..18; the
+  // counters run over the whole run).
+  std::vector<int32_t> criticisms;
+};
+
 // One pass over a data file: a table of the catalogue whose box is not blank.
 struct TPassReport {
   std::string tabela;  // as the table list holds it, trailing blanks removed
@@ -66,6 +79,7 @@ struct TPassReport {
   std::vector<std::string> errorLines;  // the structure or company error line
   int64_t invalidDates = 0;  // invalid-date messages of the pass
   std::optional<TFileBlockReport> block;  // accepted with at least one record
+  std::optional<TPartialCountsReport> partialCounts;  // refused after reading records
 };
 
 struct TClaimsSummaryReport {

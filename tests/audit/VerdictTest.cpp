@@ -10,6 +10,8 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -199,6 +201,48 @@ TEST(Verdict, CodesCarryTheirFacts) {
   EXPECT_EQ(codes[2]["arquivo"], x.claims);
   EXPECT_EQ(report["falhas"]["OUTRA_SEGURADORA"], 2);
   EXPECT_EQ(report["situacao"], "rejeitado");
+}
+
+// A pass refused part-way keeps no block, but its partial counts equal its
+// findings rows: per field, the nulo rows and the other field-check rows;
+// per criticism, its rows.
+TEST(Verdict, PartialCountsOfARefusedPassEqualItsFindings) {
+  TTempDir dir, out;
+  const TDelivery x = Faulty(dir);
+  SetFirstField(x.claims, 100, "00999");
+  const TCliResult result =
+      RunCli({"criticar", "--program-dir", dir.Dir(), "--output", out.Path("log"), "--report-json",
+              out.Path("r.json"), "--findings", out.Path("f.jsonl"), x.risks, x.claims},
+             "C", out.Dir());
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  const json report = json::parse(ReadFileBytes(out.Path("r.json")));
+  std::map<std::string, std::map<std::string, int>> rows;  // tabela -> "campo|nulo" / "campo|dom" / "critica N"
+  std::istringstream lines(ReadFileBytes(out.Path("f.jsonl")));
+  for (std::string line; std::getline(lines, line);) {
+    const json row = json::parse(line);
+    const std::string check = row["verificacao"];
+    const std::string key = check.rfind("critica", 0) == 0 ? check
+                            : std::string(row["campo"]) + (check == "nulo" ? "|nulo" : "|dom");
+    ++rows[row["tabela"]][key];
+  }
+  int refused = 0;
+  for (const json& pass : report["arquivos"]) {
+    if (pass["contagens_parciais"].is_null()) continue;
+    ++refused;
+    EXPECT_TRUE(pass["relatorio"].is_null());
+    const std::map<std::string, int>& of = rows[pass["tabela"]];
+    const auto count = [&of](const std::string& key) { return of.count(key) ? of.at(key) : 0; };
+    int counted = 0;
+    for (const json& rule : pass["contagens_parciais"]["regras"]) {
+      EXPECT_EQ(rule["erro_nulo"], count(std::string(rule["campo"]) + "|nulo")) << rule;
+      EXPECT_EQ(rule["erro_dom"], count(std::string(rule["campo"]) + "|dom")) << rule;
+      counted += rule["erro_nulo"].get<int>() + rule["erro_dom"].get<int>();
+    }
+    for (const json& criticism : pass["contagens_parciais"]["criticas"])
+      EXPECT_EQ(criticism["quantidade"], count("critica " + std::to_string(criticism["numero"].get<int>())));
+    EXPECT_GT(counted, 0) << "the records before the refusal have failures";
+  }
+  EXPECT_EQ(refused, 2);  // the claims file, under both claims tables
 }
 
 // --hashes gives each input's SHA-256 as sha256sum computes it.
