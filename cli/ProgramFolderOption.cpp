@@ -6,8 +6,6 @@
 
 namespace kvr::cli {
 
-namespace {
-
 std::string ExecutableFolder() {
   char buffer[4096];
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -15,8 +13,6 @@ std::string ExecutableFolder() {
   const std::string path(buffer, static_cast<size_t>(n));
   return path.substr(0, path.rfind('/') + 1);
 }
-
-}  // namespace
 
 std::string WithTrailingSeparator(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';

@@ -9,6 +9,9 @@ namespace kvr::cli {
 
 std::string ProgramFolderOf(const std::string& programDirOption);
 
+// The folder of the running executable ("./" when it cannot be known).
+std::string ExecutableFolder();
+
 // The folder with a trailing separator.
 std::string WithTrailingSeparator(std::string folder);
 
