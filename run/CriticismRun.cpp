@@ -24,6 +24,7 @@
 #include "run/ValueRules.h"
 #include "run/findings/FieldFailureSink.h"
 #include "run/findings/FindingRecorder.h"
+#include "run/findings/ValueTally.h"
 #include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
@@ -66,7 +67,8 @@ struct TCriticismRun::Impl {
 
   // Per run.
   std::string arqRisco, arqSinistro, programFolder;
-  std::optional<TFindingRecorder> recorder;  // when findings are written out
+  std::optional<TValueTally> tally;          // when values are counted
+  std::optional<TFindingRecorder> recorder;  // when findings are written out or counted
   TRunReport* report = nullptr;              // the caller's, or ownReport
   TRunReport ownReport;
   TInputStamps inputs;                       // the data files as first opened
@@ -82,6 +84,8 @@ struct TCriticismRun::Impl {
   void ReadEachRecord(TRunState& state, TPassReport& pass, TFieldChecks& checks,
                       TRecordStatistics& statistics);
   void KeepInsurer(const TRunState& state);
+  void PlanTally();
+  void AddDrillDown(TPassReport& pass) const;
   void WriteEmptyFileNotices(const TRunState& state);
   void WriteClosingLines();
   void ExplainFileHeldByRun(TErrorContext& context, bool claimsStage);
@@ -100,7 +104,12 @@ void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqS
   run.programFolder = run.host.ProgramFolder();
   run.counters.Reset();
   run.recorder.reset();
-  if (outputs.findings) run.recorder.emplace(*outputs.findings, run.counters);
+  run.tally.reset();
+  if (outputs.countValues) run.tally.emplace(outputs.findings);
+  if (run.tally)
+    run.recorder.emplace(*run.tally, run.counters);
+  else if (outputs.findings)
+    run.recorder.emplace(*outputs.findings, run.counters);
   run.ownReport = {};
   run.report = outputs.report ? outputs.report : &run.ownReport;
   TRunReport& report = *run.report;
@@ -135,6 +144,7 @@ void TCriticismRun::Impl::Run(TRunState& state) {
     loadRuleCatalogue(programFolder, tbTabelas, tbAnexos, catalogue);
     DescribeCatalogue();
   });
+  PlanTally();
   {
     std::optional<TOpenTable> reference;
     InFileOfRole(TFileRole::Catalogue, [&] {
@@ -161,6 +171,7 @@ void TCriticismRun::Impl::Run(TRunState& state) {
             {arqRisco, arqSinistro, programFolder, state.claimRecordCount,
              recorder ? &*recorder : nullptr, lookedUp, privateFolder},
             host.Log());
+        if (tally) report->claimsWithoutPolicy->values = tally->ClaimsWithoutPolicy();
       } catch (Exception& e) {
         inputs.CheckAll();  // a file changed under the stage is what went wrong
         ExplainFileHeldByRun(e.Context(), true);
@@ -218,6 +229,8 @@ void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& stat
   if (!state.structureOk && log.Count() > log.First()) pass.errorLines.push_back(log[log.Count() - 1]);
   if (state.structureOk) {
     state.fileAccepted = true;
+    const TField* amount = tbDados.FindField(state.IsRisksTable() ? "PREMIO" : "INDENIZ");
+    state.amountDecimals = amount ? AmountDecimals(*amount) : std::nullopt;
     host.SetProgress(state.IsRisksTable() ? 25 : 50);
     const TCriticismCounters atStart = state.criticisms.CountersOf(state.IsRisksTable());
     ReadingRecords(tbDados, [&] { ReadRecords(state, pass); });
@@ -227,6 +240,21 @@ void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& stat
   pass.recordCount = state.recordCount;
   pass.accepted = state.fileAccepted;
   if (state.fileAccepted) WriteFileReport(catalogue, state, path, host.Log(), pass.block);
+  AddDrillDown(pass);
+}
+
+// Every rule line and every criticism of every table gets an equal share.
+void TCriticismRun::Impl::PlanTally() {
+  if (tally)
+    tally->Plan(catalogue.mtEstrutTab.Count() + catalogue.mtTabelas.Count() * kCoverageCriticismCount);
+}
+
+void TCriticismRun::Impl::AddDrillDown(TPassReport& pass) const {
+  if (!tally || !pass.block) return;
+  for (TRuleLineReport& rule : pass.block->rules) rule.values = tally->RuleLine(pass.tabela, rule.campo);
+  int number = 0;
+  for (TCriticismReport& criticism : pass.block->criticisms)
+    criticism.values = tally->Criticism(pass.tabela, ++number);
 }
 
 // The pass's entry of the report, with what the data file's header says.
@@ -247,7 +275,7 @@ TPassReport& TCriticismRun::Impl::BeginPass(const TTableRow& table, const std::s
 
 void TCriticismRun::Impl::KeepInsurer(const TRunState& state) {
   report->companyCode = state.companyCode;
-  report->companyName = state.companyName;
+  report->companyName = std::string(TrimRightView(state.companyName));
   report->periodStart = state.periodStart;
   report->periodEnd = state.periodEnd;
 }
