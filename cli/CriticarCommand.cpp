@@ -17,6 +17,7 @@
 #include "cli/JsonReport.h"
 #include "cli/LogOutput.h"
 #include "cli/OutputChecks.h"
+#include "cli/ProgramFolderOption.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/ReplacedFile.h"
 #include "platform/Cp1252.h"
@@ -116,19 +117,6 @@ constexpr const char* kFooter =
     "  kvr-cli criticar --output log.txt --findings ocorrencias.csv \\\n"
     "      --report-json relatorio.json --exit-code riscos.dbf sinistros.dbf";
 
-std::string ExecutableFolder() {
-  char buffer[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "./";
-  const std::string path(buffer, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
-}
-
-std::string WithTrailingSeparator(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
-
 // The host of a batch run: the log (streamed by its sink), messages and
 // progress on standard error, the local clock.
 class TConsoleHost : public THost {
@@ -225,8 +213,7 @@ TRunError RunErrorOf(const Exception& error) {
 }
 
 int Run(const TOptions& options) {
-  const std::string folder =
-      options.programDir.empty() ? CatalogueFolder(ExecutableFolder()) : WithTrailingSeparator(options.programDir);
+  const std::string folder = ProgramFolderOf(options.programDir);
   if (const auto usage = UsageError(options)) {
     std::cerr << *usage << "\n";
     return 2;

@@ -24,24 +24,6 @@ bool NeedsQuotes(std::string_view text) {
   return false;
 }
 
-void AppendCsvField(std::string& out, std::string_view text) {
-  const bool quoted = NeedsQuotes(text);
-  if (quoted) out += '"';
-  if (SpreadsheetWouldReadAsFormula(text)) out += '\'';
-  if (!quoted) {
-    AppendCp1252AsUtf8(out, text);
-    return;
-  }
-  for (size_t from = 0;;) {
-    const size_t quote = text.find('"', from);
-    AppendCp1252AsUtf8(out, text.substr(from, quote - from));
-    if (quote == std::string_view::npos) break;
-    out += "\"\"";
-    from = quote + 1;
-  }
-  out += '"';
-}
-
 void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
   for (const char c : text) {
@@ -95,6 +77,24 @@ const std::array<const char*, kFindingColumnCount> kFindingColumns = {
 TFindingColumns FindingColumns(const TFinding& f, std::string_view registro) {
   return {f.tabela, f.arquivo, registro, f.apolice, f.endosso,   f.item,
           f.campo,  f.verificacao, f.valor, f.depende, f.mensagem};
+}
+
+void AppendCsvField(std::string& out, std::string_view text) {
+  const bool quoted = NeedsQuotes(text);
+  if (quoted) out += '"';
+  if (SpreadsheetWouldReadAsFormula(text)) out += '\'';
+  if (!quoted) {
+    AppendCp1252AsUtf8(out, text);
+    return;
+  }
+  for (size_t from = 0;;) {
+    const size_t quote = text.find('"', from);
+    AppendCp1252AsUtf8(out, text.substr(from, quote - from));
+    if (quote == std::string_view::npos) break;
+    out += "\"\"";
+    from = quote + 1;
+  }
+  out += '"';
 }
 
 bool IsPlainNumber(std::string_view text) {
