@@ -5,14 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+
 namespace kvr::test {
 
-struct TCliResult {
-  int status = -1;  // the exit status, or 128 + the signal that ended it
-  std::string out, err;
-};
+// status: the exit status, or 128 + the signal that ended it.
+using TCliResult = TChildResult;
 
 // kvr-cli with the arguments, in the current directory.
-TCliResult RunCli(const std::vector<std::string>& args, unsigned seconds = 60);
+inline TCliResult RunCli(const std::vector<std::string>& args, unsigned seconds = 60) {
+  TChildRun run;
+  run.argv = {KVR_CLI_PATH};
+  run.argv.insert(run.argv.end(), args.begin(), args.end());
+  run.seconds = seconds;
+  return RunChild(run);
+}
 
 }  // namespace kvr::test
