@@ -44,14 +44,22 @@ ordered_json IsoTime(TDateTime value) {
   return text;
 }
 
-// The header's date of last update, or null when it is no calendar date.
-ordered_json UpdateDate(const TPassReport& pass) {
+// A header's date of last update, or null when it is no calendar date.
+ordered_json IsoDate(int year, int month, int day) {
   TDateTime date;
-  if (!TryEncodeDate(pass.updateYear, pass.updateMonth, pass.updateDay, date)) return nullptr;
+  if (!TryEncodeDate(year, month, day, date)) return nullptr;
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", pass.updateYear, pass.updateMonth,
-                pass.updateDay);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
   return text;
+}
+
+ordered_json UpdateDate(const TPassReport& pass) {
+  return IsoDate(pass.updateYear, pass.updateMonth, pass.updateDay);
+}
+
+ordered_json HashOf(const std::string& path, const TExecutionFacts& execution) {
+  const auto found = execution.hashes->find(path);
+  return found == execution.hashes->end() ? ordered_json(nullptr) : TextOrNull(found->second);
 }
 
 ordered_json RulesOf(const TFileBlockReport& block) {
@@ -97,6 +105,16 @@ ordered_json BlockOf(const std::optional<TFileBlockReport>& block) {
           {"criticas", CriticismsOf(*block)}};
 }
 
+ordered_json PartialCountsOf(const std::optional<TPartialCountsReport>& counts) {
+  if (!counts) return nullptr;
+  ordered_json rules = ordered_json::array(), criticisms = ordered_json::array();
+  for (const TPartialCountsReport::TRule& r : counts->rules)
+    rules.push_back({{"campo", Utf8(r.campo)}, {"erro_nulo", r.erroNulo}, {"erro_dom", r.erroDom}});
+  int number = 0;
+  for (const int32_t count : counts->criticisms) criticisms.push_back({{"numero", ++number}, {"quantidade", count}});
+  return {{"regras", rules}, {"criticas", criticisms}};
+}
+
 ordered_json PassOf(const TPassReport& pass) {
   ordered_json errors = ordered_json::array();
   for (const std::string& line : pass.errorLines) errors.push_back(Utf8(line));
@@ -113,7 +131,8 @@ ordered_json PassOf(const TPassReport& pass) {
           {"aceito", pass.accepted},
           {"erros", errors},
           {"datas_invalidas", pass.invalidDates},
-          {"relatorio", BlockOf(pass.block)}};
+          {"relatorio", BlockOf(pass.block)},
+          {"contagens_parciais", PartialCountsOf(pass.partialCounts)}};
 }
 
 ordered_json ClaimsOf(const std::optional<TClaimsSummaryReport>& claims) {
@@ -137,10 +156,59 @@ ordered_json ErrorOf(const std::optional<TRunError>& error) {
           {"motivo", TextOrNull(error->reason)}};
 }
 
+ordered_json CodeOf(const TVerdictCode& code) {
+  ordered_json out = {{"codigo", code.code},
+                      {"situacao", SituationName(code.situation)},
+                      {"arquivo", code.file.empty() ? ordered_json(nullptr) : ordered_json(Utf8(code.file))},
+                      {"texto", TextOrNull(code.text)}};
+  if (code.statedRecords) out["registros_cabecalho"] = *code.statedRecords;
+  if (code.heldRecords) out["registros_arquivo"] = *code.heldRecords;
+  if (!code.modalities.empty()) {
+    ordered_json modalities = ordered_json::array();
+    for (const std::string& m : code.modalities) modalities.push_back(Utf8(m));
+    out["modalidades"] = modalities;
+  }
+  return out;
+}
+
+ordered_json CodesOf(const TVerdict& verdict) {
+  ordered_json codes = ordered_json::array();
+  for (const TVerdictCode& code : verdict.codes) codes.push_back(CodeOf(code));
+  return codes;
+}
+
+ordered_json FaultsOf(const TVerdict& verdict) {
+  ordered_json faults = ordered_json::object();
+  for (const auto& [kind, count] : verdict.faults) faults[kind] = count;
+  return faults;
+}
+
+ordered_json InputFileOf(const TInputFileReport& file, const TExecutionFacts& execution) {
+  ordered_json out = {{"arquivo", Utf8(TextOfOsPath(file.path))},
+                      {"tamanho_bytes", file.size},
+                      {"ultima_atualizacao", IsoDate(file.updateYear, file.updateMonth, file.updateDay)}};
+  if (execution.hashes) out["sha256"] = HashOf(file.path, execution);
+  return out;
+}
+
+ordered_json ExecutionOf(const TRunReport& report, const TExecutionFacts& execution) {
+  ordered_json catalogue = ordered_json::array();
+  for (const TInputFileReport& file : report.catalogue) catalogue.push_back(InputFileOf(file, execution));
+  ordered_json out = {{"id", execution.runId}, {"versao_programa", execution.version}, {"catalogo", catalogue}};
+  if (execution.hashes) {
+    ordered_json data = ordered_json::array();
+    for (const TPassReport& pass : report.passes)
+      data.push_back({{"arquivo", Utf8(pass.arquivo)}, {"sha256", HashOf(pass.path, execution)}});
+    out["dados"] = data;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string JsonReportText(const TRunReport& report, const TFindingsFacts& findings,
-                           const std::optional<TRunError>& error) {
+                           const std::optional<TRunError>& error, const TVerdict& verdict,
+                           const TExecutionFacts& execution) {
   ordered_json passes = ordered_json::array();
   for (const TPassReport& pass : report.passes) passes.push_back(PassOf(pass));
   const ordered_json document = {
@@ -152,7 +220,11 @@ std::string JsonReportText(const TRunReport& report, const TFindingsFacts& findi
       {"arquivos", passes},
       {"sinistros_sem_apolice", ClaimsOf(report.claimsWithoutPolicy)},
       {"ocorrencias", FindingsOf(findings)},
-      {"erro", ErrorOf(error)}};
+      {"erro", ErrorOf(error)},
+      {"situacao", SituationName(verdict.situation)},
+      {"falhas", FaultsOf(verdict)},
+      {"codigos", CodesOf(verdict)},
+      {"execucao", ExecutionOf(report, execution)}};
   return document.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 

@@ -7,7 +7,10 @@
 #include <optional>
 #include <string>
 
+#include <map>
+
 #include "run/RunReport.h"
+#include "run/Verdict.h"
 
 namespace kvr::cli {
 
@@ -26,7 +29,16 @@ struct TRunError {
   std::optional<int64_t> record;
 };
 
+// Who ran what: the run's id, the program's version, and with --hashes the
+// SHA-256 of every input file (path -> hash, null when it could not be read).
+struct TExecutionFacts {
+  std::string runId;
+  std::string version;
+  std::optional<std::map<std::string, std::optional<std::string>>> hashes;
+};
+
 std::string JsonReportText(const TRunReport& report, const TFindingsFacts& findings,
-                           const std::optional<TRunError>& error);
+                           const std::optional<TRunError>& error, const TVerdict& verdict,
+                           const TExecutionFacts& execution);
 
 }  // namespace kvr::cli

@@ -74,7 +74,7 @@ void WriteCriticisms(const TRunState& state, bool risks, TResultLog& log, TFileB
   const TCoverageCriticisms& c = state.criticisms;
   const int32_t records = risks ? state.riskRecordCount : state.claimRecordCount;
   for (int i = 1; i <= kCoverageCriticismCount; ++i) {
-    const int32_t n = risks ? c.riskCriticismCount[i] : c.claimCriticismCount[i];
+    const int32_t n = c.CountersOf(risks)[i];
     log.Add("Cr\xedtica " + FormatInteger(i) + " - " + c.criticismLabel[i]);
     const long double share = static_cast<long double>(n) / records * 100;
     log.Add(FormatInteger(n) + "        " + FormatPercentFixed(share) + " %");
@@ -108,6 +108,19 @@ void WriteObservations(bool risks, TResultLog& log) {
 }
 
 }  // namespace
+
+TPartialCountsReport PartialCounts(TRuleCatalogue& catalogue, const TRunState& state,
+                                   const TCriticismCounters& atStart) {
+  TPartialCountsReport counts;
+  for (catalogue.MoveToFirstRuleOf(state.currentTableNumber); catalogue.OnRuleOf(state.currentTableNumber);
+       catalogue.mtEstrutTab.Next()) {
+    const TRuleRow& rule = catalogue.mtEstrutTab.Current();
+    counts.rules.push_back({Trim(rule.campo), rule.erroNulo, rule.erroDom});
+  }
+  const TCriticismCounters& now = state.criticisms.CountersOf(state.IsRisksTable());
+  for (int i = 1; i <= kCoverageCriticismCount; ++i) counts.criticisms.push_back(now[i] - atStart[i]);
+  return counts;
+}
 
 void WriteFileReport(TRuleCatalogue& catalogue, const TRunState& state, const std::string& arquivo,
                      TResultLog& log, std::optional<TFileBlockReport>& block) {

@@ -27,13 +27,14 @@ void ReadRow(TSmartDBF& table, TRunState& state) {
 
 }  // namespace
 
-void LookUpReferenceTotals(TSmartDBF& tbDadosQdl, TRunState& state) {
+bool LookUpReferenceTotals(TSmartDBF& tbDadosQdl, TRunState& state) {
   for (tbDadosQdl.First(); !tbDadosQdl.Eof(); tbDadosQdl.Next()) {
     if (SameCode(tbDadosQdl.FieldByName("cod_seg").AsString(), state.companyCode)) {
       ReadRow(tbDadosQdl, state);
-      return;
+      return true;
     }
   }
+  return false;
 }
 
 }  // namespace kvr

@@ -116,6 +116,11 @@ std::string pad(const std::string& text, int width) {
   return text + std::string(width - text.size(), ' ');
 }
 
+const char* EmptyFileNotice(bool risks) {
+  return risks ? "Arquivo de riscos vazio ou n\xe3o selecionado."
+               : "Arquivo de sinistros vazio ou n\xe3o selecionado.";
+}
+
 std::string ruleLine() { return std::string(80, '='); }
 
 std::string FormatInteger(int64_t value) { return std::to_string(value); }

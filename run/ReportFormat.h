@@ -10,6 +10,9 @@ namespace kvr {
 std::string pad(const std::string& text, int width);
 // 80 "=" characters.
 std::string ruleLine();
+// The notice that ends the log when the risks (or the claims) file gave no
+// record: "Arquivo de riscos vazio ou não selecionado.".
+const char* EmptyFileNotice(bool risks);
 
 // Counts: decimal digits, "-" when negative, no separators.
 std::string FormatInteger(int64_t value);

@@ -1,7 +1,7 @@
 #pragma once
 // Everything a run reports, as data rather than formatted text: what the
-// batch front end writes as the JSON report and what decides its exit
-// status for pipelines. The run fills it as it goes when given one; texts
+// batch front end writes as the JSON report and judges for pipelines
+// (Verdict.h). The run fills it as it goes when given one; texts
 // are Windows-1252, numbers as the log prints them (shares and differences
 // rounded to two decimals as the report rounds them).
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "run/findings/FieldFailureSink.h"
 
 namespace kvr {
 
@@ -40,22 +41,45 @@ struct TFileBlockReport {
   std::vector<TCriticismReport> criticisms;     // 1..18
 };
 
+// A file the run read, as its header describes it.
+struct TInputFileReport {
+  std::string path;  // the file system's name
+  int64_t size = 0;
+  int updateYear = 0, updateMonth = 0, updateDay = 0;  // from the header
+};
+
+// What a pass refused part-way (a record of another insurer) counted before
+// the refusal: its log has no block, and its findings rows are these.
+struct TPartialCountsReport {
+  struct TRule {
+    std::string campo;  // trimmed
+    int32_t erroNulo = 0, erroDom = 0;
+  };
+  std::vector<TRule> rules;
+  // How much each criticism's counter grew during the pass (1..18; the
+  // counters run over the whole run).
+  std::vector<int32_t> criticisms;
+};
+
 // One pass over a data file: a table of the catalogue whose box is not blank.
 struct TPassReport {
   std::string tabela;  // as the table list holds it, trailing blanks removed
   int32_t ordem = 0;
   bool risks = false;
   std::string arquivo;  // as typed
+  std::string path;     // the file system's name
   int64_t fileSize = 0;
   int versionByte = 0;
   int updateYear = 0, updateMonth = 0, updateDay = 0;  // from the header
   uint32_t fileRecords = 0;  // deleted records included
+  uint32_t statedRecords = 0;  // what the header says it holds (bytes 4..7)
   int32_t recordCount = 0;   // Total de Registros
   bool structureOk = false;
   bool accepted = false;     // the report block was written
   std::vector<std::string> errorLines;  // the structure or company error line
   int64_t invalidDates = 0;  // invalid-date messages of the pass
   std::optional<TFileBlockReport> block;  // accepted with at least one record
+  std::optional<TPartialCountsReport> partialCounts;  // refused after reading records
 };
 
 struct TClaimsSummaryReport {
@@ -68,15 +92,15 @@ struct TRunReport {
   std::string periodLine;
   std::string companyCode, companyName;
   std::string periodStart, periodEnd;  // inivig, fimvig of the reference row
+  // tabelas.dbf, anexos.dbf, DadosQdl.DBF, as far as the run read them.
+  std::vector<TInputFileReport> catalogue;
+  // Whether the reference look-up found the insurer's row; none when no
+  // insurer code was read.
+  std::optional<bool> insurerInReference;
   std::vector<TPassReport> passes;
   std::optional<TClaimsSummaryReport> claimsWithoutPolicy;  // when the stage ran
   int64_t fieldFailures = 0;  // failed field checks of every pass
-
-  // A completed run found a fault: a failed field check, a claim without
-  // policy, or a data file that was not read (a blank box or no table for
-  // it, a structure error, a file naming another insurer). Coverage
-  // criticisms are counts for review, not faults.
-  bool FoundFault() const;
+  TFailureCounts failuresByKind{};  // the same, per kind of check
 };
 
 }  // namespace kvr

@@ -14,8 +14,9 @@ TBatchSorter::TBatchSorter(int keySize, size_t capacity, bool descending, bool u
       descending_(descending),
       unique_(unique),
       keys_(capacity_ * size_t(keySize)),
-      recNos_(capacity_),
-      order_(capacity_) {}
+      recNos_(capacity_) {
+  order_.reserve(capacity_);
+}
 
 void TBatchSorter::Add(uint32_t recNo, const uint8_t* key) {
   std::memcpy(&keys_[count_ * size_t(keySize_)], key, size_t(keySize_));
@@ -23,23 +24,31 @@ void TBatchSorter::Add(uint32_t recNo, const uint8_t* key) {
   ++count_;
 }
 
-void TBatchSorter::Drain(const TVisit& visit) {
-  const auto first = order_.begin(), last = order_.begin() + std::ptrdiff_t(count_);
+void TBatchSorter::Sort() {
+  order_.resize(count_);
   for (uint32_t entry = 0; entry < count_; ++entry)
-    order_[entry] = TSortItem{NTXKeyPrefix(Key(entry), keySize_), entry};
-  std::sort(first, last, [this](const TSortItem& a, const TSortItem& b) {
-    if (a.prefix != b.prefix) return descending_ ? a.prefix > b.prefix : a.prefix < b.prefix;
-    const int d = CompareNTXKeys(Key(a.entry), Key(b.entry), keySize_, descending_);
+    order_[entry] = TSortItem{NTXKeyPrefix(KeyOfEntry(entry), keySize_), entry};
+  // Keys of at most sixteen bytes are told apart by their prefixes alone.
+  const bool longKeys = keySize_ > 16;
+  auto keyOrder = [&](const TSortItem& a, const TSortItem& b) {
+    if (a.prefix != b.prefix) return (a.prefix < b.prefix) != descending_ ? -1 : 1;
+    return longKeys ? CompareNTXKeys(KeyOfEntry(a.entry), KeyOfEntry(b.entry), keySize_, descending_) : 0;
+  };
+  std::sort(order_.begin(), order_.end(), [&](const TSortItem& a, const TSortItem& b) {
+    const int d = keyOrder(a, b);
     return d != 0 ? d < 0 : recNos_[a.entry] < recNos_[b.entry];
   });
-  const uint8_t* previous = nullptr;
-  for (auto it = first; it != last; ++it) {
-    const uint8_t* key = Key(it->entry);
-    if (unique_ && previous && CompareNTXKeys(key, previous, keySize_, descending_) == 0) continue;
-    visit(recNos_[it->entry], key);
-    previous = key;
-  }
+  if (unique_)
+    order_.erase(std::unique(order_.begin(), order_.end(),
+                             [&](const TSortItem& a, const TSortItem& b) { return keyOrder(a, b) == 0; }),
+                 order_.end());
+  sorted_ = true;
+}
+
+void TBatchSorter::Clear() {
   count_ = 0;
+  order_.clear();
+  sorted_ = false;
 }
 
 }  // namespace kvr

@@ -1,42 +1,52 @@
 #pragma once
-// TBatchSorter: the batch of an index build. Collects up to a fixed number
-// of (record number, key) entries and hands them out in ascending key order
-// (CompareNTXKeys over the key size; equal keys in ascending record number),
-// so that consecutive insertions into the tree touch the same pages.
-// Memory: capacity * (key size + 20) bytes, fixed when it is made.
+// TBatchSorter: one batch of an index build's keys in memory. Collects up
+// to a fixed number of (record number, key) entries and puts them in
+// ascending key order (CompareNTXKeys over the key size; equal keys in
+// ascending record number).
+// Memory: capacity * (key size + 28) bytes, fixed when it is made.
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
+
+#include "table/ntx/NTXKeyOrder.h"
 
 namespace kvr {
 
 class TBatchSorter {
  public:
-  using TVisit = std::function<void(uint32_t recNo, const uint8_t* key)>;
-
   // unique: of entries with equal keys only the first (lowest record
-  // number) is handed out.
+  // number) is kept by Sort.
   TBatchSorter(int keySize, size_t capacity, bool descending, bool unique);
 
+  int KeySize() const { return keySize_; }
   bool Full() const { return count_ == capacity_; }
-  size_t Count() const { return count_; }
+  // Entries added, or after Sort the entries kept.
+  size_t Count() const { return sorted_ ? order_.size() : count_; }
+  // Only while the batch is not sorted.
   void Add(uint32_t recNo, const uint8_t* key);
-  // Visits the entries in order, then empties the batch.
-  void Drain(const TVisit& visit);
+  // Orders the entries; Entry then names them in order.
+  void Sort();
+  uint32_t RecNo(size_t i) const { return recNos_[order_[i].entry]; }
+  const uint8_t* Key(size_t i) const { return KeyOfEntry(order_[i].entry); }
+  // Empties the batch for the next entries.
+  void Clear();
 
  private:
-  const uint8_t* Key(uint32_t entry) const { return &keys_[size_t(entry) * size_t(keySize_)]; }
+  const uint8_t* KeyOfEntry(uint32_t entry) const {
+    return &keys_[size_t(entry) * size_t(keySize_)];
+  }
 
   int keySize_;
   size_t capacity_;
   bool descending_, unique_;
   size_t count_ = 0;
+  bool sorted_ = false;
   std::vector<uint8_t> keys_;
   std::vector<uint32_t> recNos_;
   // An entry and its key's NTXKeyPrefix: most comparisons of the sort are
   // settled by the numbers, without reaching the keys.
   struct TSortItem {
-    uint64_t prefix;
+    TNTXKeyPrefix prefix;
     uint32_t entry;
   };
   std::vector<TSortItem> order_;

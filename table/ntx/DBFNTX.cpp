@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <utility>
 
@@ -11,13 +12,14 @@
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "table/dbf/DBFRecordBuffer.h"
-#include "table/ntx/BatchSorter.h"
+#include "table/ntx/KeySort.h"
+#include "table/ntx/NTXTreeWriter.h"
 
 namespace kvr {
 
 namespace {
 
-constexpr int kCreateNowBlockSize = 65536;
+constexpr int kCreateNowBlockSize = 4 << 20;
 
 bool HasControlCharacter(const std::string& s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
@@ -112,8 +114,9 @@ int TNTXIndex::EvaluateKeySize() {
 
 // Builds the file from every record of the open table: the data file is
 // read in blocks of whole records (ReadAheadRecords), each record's key
-// evaluated on the block in place, and the keys inserted in batches in
-// ascending order.
+// evaluated on the block in place; the keys are sorted (in batches of
+// presortBlockSize bytes, merged from a scratch file beside the index when
+// there are several) and the tree written bottom-up from them.
 void TNTXIndex::CreateIndex(bool activate, int presortBlockSize) {
   CheckExpressions();
   Close();
@@ -140,8 +143,10 @@ void TNTXIndex::CreateIndex(bool activate, int presortBlockSize) {
     file_->StartEmptyTree();
     if (table_.BufferSize / table_.RecordLength() < 1)
       throw Exception("TNTXIndex.CreateIndex: Record size too lage");
-    TBatchSorter sorter(keySize, size_t(presortBlockSize / (keySize + 8)), desc_, unique_);
-    LoadRecords(buffer.data(), sorter);
+    TKeySort sort(keySize, size_t(std::max(presortBlockSize, 0)), desc_, unique_,
+                  std::filesystem::path(fileName_).parent_path().string(), TextOfOsPath(fileName_));
+    LoadRecords(buffer.data(), sort);
+    WriteTree(sort);
     FinishBuild();
   } catch (...) {
     AbandonBuild();
@@ -212,7 +217,7 @@ void TNTXIndex::FillHeader(int keySize, int keyDecimals) {
   Name = h.OrderName();
 }
 
-void TNTXIndex::LoadRecords(uint8_t* buffer, TBatchSorter& sorter) {
+void TNTXIndex::LoadRecords(uint8_t* buffer, TKeySort& sort) {
   const int recordLength = table_.RecordLength();
   const int64_t blockBytes = int64_t(ReadAheadRecords(table_.BufferSize, recordLength)) * recordLength;
   const size_t keySize = size_t(ntxOrder_->Header.Geometry().keySize);
@@ -235,47 +240,17 @@ void TNTXIndex::LoadRecords(uint8_t* buffer, TBatchSorter& sorter) {
         if (wanted.IsNull() || !wanted.ToBool()) continue;
       }
       key.resize(keySize, ' ');  // keys of varying length are blank-padded or cut
-      sorter.Add(recNo, reinterpret_cast<const uint8_t*>(key.data()));
-      if (sorter.Full()) Flush(sorter);
+      sort.Add(recNo, reinterpret_cast<const uint8_t*>(key.data()));
     }
     offset += records * recordLength;
   }
-  Flush(sorter);
 }
 
-// Inserts the batch in ascending order; with Unique a key already in the
-// tree is dropped (each look-up then starts from the root).
-void TNTXIndex::Flush(TBatchSorter& sorter) {
-  if (unique_) {
-    const int keySize = ntxOrder_->Header.Geometry().keySize;
-    auto all = [](uint32_t) { return true; };
-    sorter.Drain([&](uint32_t recNo, const uint8_t* key) {
-      const std::string_view text(reinterpret_cast<const char*>(key), size_t(keySize));
-      if (file_->SeekEntry(text, false, false, 0, all) == 0) file_->InsertKey(recNo, key);
-    });
-    return;
-  }
-  // The entries go in groups of sixteen whose pages (those not at hand on
-  // the insertion's path) are asked for together first: a hint, so the
-  // insertions (and any error) are those of one entry after another.
-  constexpr size_t kPrefetchGroup = 16;
-  const size_t keySize = size_t(ntxOrder_->Header.Geometry().keySize);
-  TNTXFile::TOrderedInsertion run(*file_);
-  std::vector<std::pair<uint32_t, const uint8_t*>> group;  // keys in the sorter, valid while it drains
-  std::vector<std::string_view> keys;
-  auto insertGroup = [&] {
-    keys.clear();
-    for (const auto& [recNo, key] : group)
-      if (!run.StaysOnPath(recNo, key)) keys.emplace_back(reinterpret_cast<const char*>(key), keySize);
-    file_->PrefetchSearches(keys);
-    for (const auto& [recNo, key] : group) run.Insert(recNo, key);
-    group.clear();
-  };
-  sorter.Drain([&](uint32_t recNo, const uint8_t* key) {
-    group.emplace_back(recNo, key);
-    if (group.size() == kPrefetchGroup) insertGroup();
+void TNTXIndex::WriteTree(TKeySort& sort) {
+  const uint64_t count = sort.Finish();
+  TNTXTreeWriter(*file_).Write(count, [&sort](uint32_t& recNo, const uint8_t*& key) {
+    sort.Next(recNo, key);
   });
-  insertGroup();
 }
 
 // Changed pages are written and the header rewritten with the version the

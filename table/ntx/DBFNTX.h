@@ -47,7 +47,7 @@ class TNTXBag : public TDBFIndexBag {
 };
 
 class TDBFNTX;
-class TBatchSorter;
+class TKeySort;
 
 class TNTXIndex : public TIndex {
  public:
@@ -67,9 +67,11 @@ class TNTXIndex : public TIndex {
   // Also sets Name to the file name up to its first full stop.
   const std::string& NTXFileName() const { return fileName_; }
   void SetNTXFileName(const std::string& path);
-  // True builds the file at once (pre-sort block of 65536 bytes) and
+  // True builds the file at once (keys sorted in blocks of 4 MiB) and
   // activates the index.
   void SetCreateNow(bool create);
+  // presortBlockSize: the bytes of memory the keys are sorted in; more keys
+  // than fit go to sorted runs in a scratch file beside the index.
   void CreateIndex(bool activate, int presortBlockSize);
   // The errors CreateIndex raises about the two expressions (a text too
   // long, checked before parsing; a parse error), on the open table and
@@ -110,8 +112,8 @@ class TNTXIndex : public TIndex {
   void DefineBagAndOrder();
   void CreateFile();
   void FillHeader(int keySize, int keyDecimals);
-  void LoadRecords(uint8_t* buffer, TBatchSorter& sorter);
-  void Flush(TBatchSorter& sorter);
+  void LoadRecords(uint8_t* buffer, TKeySort& sort);
+  void WriteTree(TKeySort& sort);
   void FinishBuild();
   void AbandonBuild() noexcept;
   void Reposition();

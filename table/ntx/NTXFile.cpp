@@ -90,12 +90,6 @@ void TNTXFile::GrowRoot(const TPromotion& up) {
   header_.SetRoot(newRoot);
 }
 
-bool TNTXFile::TOrderedInsertion::StaysOnPath(uint32_t recNo, const uint8_t* key) const {
-  if (path_.empty()) return false;
-  const TStep& last = path_.back();
-  return !last.limitKey || file_.Before(key, recNo, last.limitKey, last.limitRecNo);
-}
-
 void TNTXFile::TOrderedInsertion::Insert(uint32_t recNo, const uint8_t* key) {
   file_.ForgetDescents();
   while (!path_.empty() && path_.back().limitKey &&

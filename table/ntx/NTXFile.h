@@ -53,9 +53,6 @@ class TNTXFile {
    public:
     explicit TOrderedInsertion(TNTXFile& file) : file_(file) {}
     void Insert(uint32_t recNo, const uint8_t* key);
-    // Whether the entry would start at the path's last page, as things
-    // stand: its pages are then at hand, and asking for them is no use.
-    bool StaysOnPath(uint32_t recNo, const uint8_t* key) const;
 
    private:
     // A page of the path and the upper limit of its key range: the parent's
@@ -100,6 +97,7 @@ class TNTXFile {
   void LeaveUpdateMode();
 
  private:
+  friend class TNTXTreeWriter;
   struct TItem {
     uint32_t child = 0;
     uint32_t recNo = 0;

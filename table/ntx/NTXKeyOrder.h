@@ -34,20 +34,39 @@ inline int CompareNTXKeys(const uint8_t* a, const uint8_t* b, int length, bool d
   return 0;
 }
 
-// The first eight bytes of a key of length bytes as a number in the order
-// CompareNTXKeys gives keys (ascending): big-endian, the bytes after the
-// first NUL taken as zeros, as are the bytes past length. Keys whose
-// numbers differ are in the numbers' order; equal numbers tell nothing, and
-// the keys are then compared in full.
-inline uint64_t NTXKeyPrefix(const uint8_t* key, int length) {
-  uint64_t prefix = 0;
-  bool ended = false;
-  for (int i = 0; i < 8; ++i) {
-    const uint8_t byte = ended || i >= length ? 0 : key[i];
-    ended = ended || byte == 0;
-    prefix = prefix << 8 | byte;
+// The first sixteen bytes of a key of length bytes as two numbers in the
+// order CompareNTXKeys gives keys (ascending): big-endian, the bytes after
+// the first NUL taken as zeros, as are the bytes past length. Keys whose
+// prefixes differ are in the prefixes' order; equal prefixes tell nothing
+// unless the keys are no longer than sixteen bytes, and the keys are then
+// compared in full.
+struct TNTXKeyPrefix {
+  uint64_t high = 0, low = 0;
+  auto operator<=>(const TNTXKeyPrefix&) const = default;
+};
+
+// Eight bytes of a key from at on; ended tells whether a NUL came before
+// them, and is set when one comes among them.
+inline uint64_t NTXKeyWord(const uint8_t* key, int length, int at, bool& ended) {
+  if (ended || at >= length) return 0;
+  uint64_t w = 0;
+  if (length - at >= 8) {
+    w = ReadLE64(key + at);
+  } else {
+    for (int i = at; i < length; ++i) w |= uint64_t(key[i]) << (8 * (i - at));
   }
-  return prefix;
+  if (const uint64_t zero = words::FirstZeroByte(w)) {
+    const int bytes = std::countr_zero(zero) / 8;
+    w = bytes == 0 ? 0 : w & (~uint64_t(0) >> (64 - 8 * bytes));
+    ended = true;
+  }
+  return __builtin_bswap64(w);
+}
+
+inline TNTXKeyPrefix NTXKeyPrefix(const uint8_t* key, int length) {
+  bool ended = false;
+  const uint64_t high = NTXKeyWord(key, length, 0, ended);
+  return {high, NTXKeyWord(key, length, 8, ended)};
 }
 
 }  // namespace kvr

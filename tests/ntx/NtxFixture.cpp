@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "tests/support/DbfBuilder.h"
 
@@ -20,18 +21,25 @@ uint32_t DWord(const std::string& b, size_t at) { return Word(b, at) | uint32_t(
 // Page: count, offsets of slots 0..max, slots of child (4), record (4), key.
 std::vector<TNtxEntry> ReadNtxEntries(const std::string& path) {
   const std::string b = ReadFileBytes(path);
-  const uint16_t keySize = Word(b, 14), maxItems = Word(b, 18);
+  const uint16_t keySize = Word(b, 14), maxItems = Word(b, 18), halfPage = Word(b, 20);
   std::vector<TNtxEntry> entries;
-  std::function<void(uint32_t)> walk = [&](uint32_t page) {
+  std::set<int> leafDepths;
+  size_t pages = 0;
+  std::function<void(uint32_t, int)> walk = [&](uint32_t page, int depth) {
+    ++pages;
     const uint16_t n = Word(b, page);
     EXPECT_LE(n, maxItems) << "page " << page;
+    EXPECT_TRUE(depth == 0 || n >= halfPage) << "page " << page << " holds " << n;
+    if (DWord(b, page + Word(b, page + 2)) == 0) leafDepths.insert(depth);
     for (uint16_t i = 0; i <= n; ++i) {
       const size_t slot = page + Word(b, page + 2 + 2 * i);
-      if (const uint32_t child = DWord(b, slot)) walk(child);
+      if (const uint32_t child = DWord(b, slot)) walk(child, depth + 1);
       if (i < n) entries.push_back({b.substr(slot + 8, keySize), DWord(b, slot + 4)});
     }
   };
-  walk(DWord(b, 4));
+  walk(DWord(b, 4), 0);
+  EXPECT_EQ(leafDepths.size(), 1u) << "leaves at different depths";
+  EXPECT_EQ(pages, b.size() / 1024 - 1) << "pages outside the tree";
   return entries;
 }
 

@@ -26,7 +26,9 @@ struct TNtxEntry {
 std::ostream& operator<<(std::ostream& os, const TNtxEntry& e);
 
 // The entries of an NTX file in tree order, read straight from its bytes;
-// also checks that no page holds more than the header's maximum.
+// also checks that every page holds at most the header's maximum and, but
+// the root, at least half a page, that every leaf is at one depth and that
+// every page of the file is in the tree.
 std::vector<TNtxEntry> ReadNtxEntries(const std::string& path);
 uint16_t Word(const std::string& bytes, size_t at);
 uint32_t DWord(const std::string& bytes, size_t at);

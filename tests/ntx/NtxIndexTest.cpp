@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "platform/Exception.h"
+#include "tests/audit_ntx/FileSizeLimit.h"
 #include "tests/ntx/NtxFixture.h"
 #include "tests/support/DbfBuilder.h"
 
@@ -150,11 +151,13 @@ TEST_F(NtxIndex, AMappedIndexFileIsTheFileAReadOneWouldBe) {
         outcome.found.push_back(Seek(t, Key(risks[i].apolice, risks[i].item)));
       outcome.found.push_back(Seek(t, Key("0000009999", "1")));
     });
+    const bool built = index.IsOpen();
     t.Close();
     outcome.bytes = ReadFileBytes(dir_.Path("apolice.ntx"));
-    // Only an index of a table that denies writers stays in update mode,
-    // whose end advances the version: the two versions differ by that.
-    if (outcome.bytes.size() > 2 && accessMode == 16 && outcome.error == "(no error)") --outcome.bytes[2];
+    // Only an index of a table that denies writers stays in update mode
+    // once built (the build succeeded, whatever failed after it), and its
+    // end advances the version: the two versions differ by that.
+    if (outcome.bytes.size() > 2 && accessMode == 16 && built) --outcome.bytes[2];
     fs::remove(dir_.Path("apolice.ntx"));
     return outcome;
   };
@@ -187,6 +190,75 @@ TEST_F(NtxIndex, ForUniqueAndDescendingShapeTheIndex) {
   EXPECT_EQ(b.substr(282, 17), std::string("trim(item) = '1'\0", 17));
   EXPECT_EQ(ReadNtxEntries(dir_.Path("x.ntx")),
             (std::vector<TNtxEntry>{{fmt::format("{:<20}", "C"), 4}, {fmt::format("{:<20}", "B"), 1}}));
+}
+
+// The keys are sorted in batches of the block's bytes; more keys than a
+// block holds go to sorted runs in a scratch file and are merged. Whatever
+// the block (one batch, runs of some dozens, runs of one key), the file is
+// byte for byte the same, holds every key in order, and the folder is left
+// with the table and the index only.
+TEST_F(NtxIndex, SortedRunsBuildTheFileOneBatchBuilds) {
+  struct Case { const char* name; std::string forExpr; bool unique, descending; int apoliceWidth; };
+  for (const Case& c : {Case{"plain", "", false, false, 20}, Case{"unique", "", true, false, 20},
+                        Case{"descending", "", false, true, 20},
+                        Case{"unique descending", "", true, true, 20},
+                        Case{"for", "trim(item) = '1'", false, false, 20},
+                        Case{"330 bytes", "", false, false, 254}}) {
+    std::vector<TRisk> risks;
+    std::mt19937 rng(9);
+    for (int i = 0; i < 2500; ++i)
+      risks.push_back({fmt::format("{:08}", rng() % 700), fmt::format("{}", rng() % 3), i % 5 == 0});
+    const int itemWidth = c.apoliceWidth == 254 ? 76 : 6;
+    std::vector<TNtxEntry> expected;
+    for (size_t i = 0; i < risks.size(); ++i)
+      if (c.forExpr.empty() || risks[i].item == "1")
+        expected.push_back({fmt::format("{:<{}}{:<{}}", risks[i].apolice, c.apoliceWidth, risks[i].item,
+                                        itemWidth),
+                            uint32_t(i + 1)});
+    std::stable_sort(expected.begin(), expected.end(), [&](const TNtxEntry& a, const TNtxEntry& b) {
+      return c.descending ? a.key > b.key : a.key < b.key;
+    });
+    if (c.unique)
+      expected.erase(std::unique(expected.begin(), expected.end(),
+                                 [](const TNtxEntry& a, const TNtxEntry& b) { return a.key == b.key; }),
+                     expected.end());
+    std::string files[3];
+    const int blocks[] = {4 << 20, 2000, 1};
+    for (int b = 0; b < 3; ++b) {
+      auto t = Open(RisksFile(risks, c.apoliceWidth, itemWidth));
+      auto& index = static_cast<TNTXIndex&>(t->Indexes().AddNamedIndex("x"));
+      index.SetKeyExpresion("apolice+item");
+      index.SetForExpresion(c.forExpr);
+      index.SetUnique(c.unique);
+      index.SetDesc(c.descending);
+      index.SetNTXFileName(dir_.Path("x.ntx"));
+      index.CreateIndex(false, blocks[b]);
+      t.reset();
+      files[b] = ReadFileBytes(dir_.Path("x.ntx"));
+      EXPECT_EQ(ReadNtxEntries(dir_.Path("x.ntx")), expected) << c.name << " " << blocks[b];
+      std::vector<std::string> names;
+      for (const auto& e : fs::directory_iterator(dir_.Dir())) names.push_back(e.path().filename());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"riscos.dbf", "x.ntx"})) << c.name;
+    }
+    EXPECT_TRUE(files[0] == files[1] && files[0] == files[2]) << c.name;
+  }
+}
+
+// A disk that cannot take the sorted runs gives the index's write error.
+TEST_F(NtxIndex, AFullDiskUnderTheSortedRunsNamesTheIndex) {
+  std::vector<TRisk> risks;
+  for (int i = 0; i < 3000; ++i) risks.push_back({fmt::format("{:010}", i * 7 % 3000), "1"});
+  auto t = Open(RisksFile(risks));
+  auto& index = static_cast<TNTXIndex&>(t->Indexes().AddNamedIndex("x"));
+  index.SetKeyExpresion("apolice+item");
+  index.SetNTXFileName(dir_.Path("x.ntx"));
+  std::string message;
+  {
+    TFileSizeLimit limit(20000);
+    message = Error([&] { index.CreateIndex(false, 4000); });
+  }
+  EXPECT_EQ(message, "TNTXBuffers.Flash: Write error in \"" + dir_.Path("x.ntx") + "\"");
 }
 
 TEST_F(NtxIndex, BuildErrorsComeBeforeTheFileIsWritten) {

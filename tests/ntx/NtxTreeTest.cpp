@@ -14,6 +14,7 @@
 #include "platform/Exception.h"
 #include "table/ntx/NTXFile.h"
 #include "table/ntx/NTXKeyOrder.h"
+#include "table/ntx/NTXTreeWriter.h"
 #include "tests/ntx/NtxFixture.h"
 
 namespace kvr::test {
@@ -30,7 +31,7 @@ TEST(NtxGeometry, FollowsFromTheKeySize) {
   }
 }
 
-// The key order byte by byte: the first unequal bytes unsigned, nothing
+// The key order byte by byte, and the prefixes of the sorts: the first unequal bytes unsigned, nothing
 // after a NUL of the stored key, only the given length; the difference may
 // lie inside or after a group of eight equal bytes.
 TEST(NtxKeyOrder, FirstUnequalByteDecidesUpToANulOfTheStoredKey) {
@@ -51,12 +52,21 @@ TEST(NtxKeyOrder, FirstUnequalByteDecidesUpToANulOfTheStoredKey) {
       {"0001000\xe9", "00010001", 8, 0xE9 - '1'},  // unsigned inside a group of eight
       {"ABC", "ABD", 0, 0},
       {"ABCDEFG", "ABCDEFH", 7, -1},
+      {"0001000000123400X", "0001000000123400Y", 17, 'X' - 'Y'},  // past sixteen bytes
+      {"00010000000\xe9", "00010000000A", 12, 0xE9 - 'A'},  // unsigned in the second word
   };
   for (const auto& c : cases) {
     const auto* a = reinterpret_cast<const uint8_t*>(c.a.data());
     const auto* b = reinterpret_cast<const uint8_t*>(c.b.data());
     EXPECT_EQ(CompareNTXKeys(a, b, c.length, false), c.result) << c.a << " / " << c.b;
     EXPECT_EQ(CompareNTXKeys(a, b, c.length, true), -c.result) << c.a << " / " << c.b;
+    // The prefixes the sorts compare first agree wherever they differ, and
+    // decide alone for keys of up to sixteen bytes.
+    const TNTXKeyPrefix pa = NTXKeyPrefix(a, c.length), pb = NTXKeyPrefix(b, c.length);
+    if (pa != pb || c.length <= 16) {
+      EXPECT_EQ(pa < pb, c.result < 0) << c.a << " / " << c.b;
+      EXPECT_EQ(pa == pb, c.result == 0) << c.a << " / " << c.b;
+    }
   }
 }
 
@@ -421,6 +431,42 @@ TEST_F(NtxTree, SplitsInAnOrderedRunLockNoMorePagesThanADescent) {
     EXPECT_EQ(ReadNtxEntries(path_), expected) << ordered;
     file_.reset();
     stream_.Close();
+  }
+}
+
+// The bottom-up writer for every count of entries around the capacities of
+// one, two and three levels, with two, eight and twenty-six items a page:
+// the entries come back in order from a balanced tree (ReadNtxEntries
+// checks the depths and that pages are at least half full) of the least
+// height, whose first page is at 1024 and whose root is the last.
+TEST_F(NtxTree, SortedEntriesMakeABalancedTreeOfTheLeastHeight) {
+  for (const int keySize : {330, 100, 26}) {
+    const uint64_t m = uint64_t(TNTXGeometry::ForKeySize(keySize).maxItems);
+    std::vector<uint64_t> counts;
+    for (uint64_t n = 0; n <= 2 * m + 3; ++n) counts.push_back(n);
+    for (const uint64_t capacity : {(m + 1) * (m + 1) - 1, (m + 1) * (m + 1) * (m + 1) - 1})
+      for (uint64_t n = capacity - 2; n <= capacity + 2; ++n) counts.push_back(n);
+    for (const uint64_t n : counts) {
+      Start(keySize);
+      std::vector<TNtxEntry> entries;
+      for (uint32_t r = 1; r <= n; ++r) entries.push_back({fmt::format("{:0{}}", r * 3, keySize), r});
+      size_t next = 0;
+      TNTXTreeWriter(*file_).Write(n, [&](uint32_t& recNo, const uint8_t*& key) {
+        recNo = entries[next].recNo;
+        key = reinterpret_cast<const uint8_t*>(entries[next++].key.data());
+      });
+      Finish();
+      const std::string b = ReadFileBytes(path_);
+      EXPECT_EQ(ReadNtxEntries(path_), entries) << keySize << " " << n;
+      EXPECT_EQ(DWord(b, 4), b.size() - 1024) << keySize << " " << n;
+      int height = 0;
+      for (uint64_t capacity = 0; capacity < n; capacity = (capacity + 1) * (m + 1) - 1) ++height;
+      int depth = 0;
+      for (uint32_t page = DWord(b, 4); page != 0; page = DWord(b, page + Word(b, page + 2))) ++depth;
+      EXPECT_EQ(depth, std::max(height, 1)) << keySize << " " << n;
+      file_.reset();
+      stream_.Close();
+    }
   }
 }
 

@@ -11,6 +11,8 @@ namespace kvr::test {
 
 namespace {
 
+constexpr gid_t kNobodyGroup = 65534;
+
 bool IsLocaleVariable(const std::string& entry) {
   return entry.rfind("LC_", 0) == 0 || entry.rfind("LANG=", 0) == 0 || entry.rfind("LANGUAGE=", 0) == 0;
 }
@@ -55,46 +57,77 @@ void Drain(std::vector<std::pair<int, std::string*>> sources) {
   }
 }
 
-// The pipe a captured stream goes through, or none when the caller gives
-// the child a descriptor of its own.
+// A standard stream of the child: a descriptor the caller gave it, or a
+// pipe whose reading end stays here.
 struct TStream {
   int given;
   int pipe[2] = {-1, -1};
-  bool Open() { return given >= 0 || ::pipe2(pipe, O_CLOEXEC) == 0; }
+  bool Open(int bytes) {
+    if (given >= 0) return true;
+    if (::pipe2(pipe, O_CLOEXEC) != 0) return false;
+    if (bytes > 0) ::fcntl(pipe[0], F_SETPIPE_SZ, bytes);
+    return true;
+  }
   int ChildEnd() const { return given >= 0 ? given : pipe[1]; }
+  // This side's end once the child runs: the reading end, or -1.
+  int Keep() {
+    if (given >= 0) {
+      ::close(given);
+      return -1;
+    }
+    ::close(pipe[1]);
+    return pipe[0];
+  }
 };
+
+[[noreturn]] void BecomeChild(const TChildRun& run, const TStream& out, const TStream& err,
+                              std::vector<char*>& argv, std::vector<char*>& env) {
+  ::dup2(out.ChildEnd(), 1);
+  ::dup2(err.ChildEnd(), 2);
+  if (run.watchedFd >= 0) ::close(run.watchedFd);
+  if (run.seconds > 0) ::alarm(run.seconds);
+  if (run.user != 0 && ::geteuid() == 0 && (::setgid(kNobodyGroup) != 0 || ::setuid(run.user) != 0))
+    ::_exit(126);
+  environ = env.data();
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
 
 }  // namespace
 
-TChildResult RunChild(const TChildRun& run) {
-  TChildResult result;
+TStartedChild StartChild(const TChildRun& run) {
+  TStartedChild started;
   TStream out{run.outFd}, err{run.errFd};
-  if (run.argv.empty() || !out.Open() || !err.Open()) return result;
+  if (run.argv.empty() || !out.Open(run.pipeBytes) || !err.Open(run.pipeBytes)) return started;
   std::vector<std::string> argv = run.argv, env = ChildEnvironment(run.locale);
   std::vector<char*> argvPointers = Pointers(argv), envPointers = Pointers(env);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out.ChildEnd(), 1);
-    ::dup2(err.ChildEnd(), 2);
+  started.pid = ::fork();
+  if (started.pid == 0) BecomeChild(run, out, err, argvPointers, envPointers);
+  if (run.outFd >= 0 && run.outFd == run.errFd) err.given = ::dup(run.errFd);  // closed once each
+  started.out = out.Keep();
+  started.err = err.Keep();
+  return started;
+}
+
+int WaitChild(pid_t pid) {
+  int status = 0;
+  if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TChildResult RunChild(const TChildRun& run) {
+  TChildResult result;
+  const TStartedChild child = StartChild(run);
+  if (child.pid < 0) {
     if (run.watchedFd >= 0) ::close(run.watchedFd);
-    if (run.seconds > 0) ::alarm(run.seconds);
-    environ = envPointers.data();
-    ::execvp(argvPointers[0], argvPointers.data());
-    ::_exit(127);
+    return result;
   }
   std::vector<std::pair<int, std::string*>> sources;
-  for (auto [stream, sink] : {std::pair{&out, &result.out}, std::pair{&err, &result.err}}) {
-    if (stream->given >= 0) continue;
-    ::close(stream->pipe[1]);
-    sources.push_back({stream->pipe[0], sink});
-  }
-  if (run.outFd >= 0) ::close(run.outFd);
-  if (run.errFd >= 0 && run.errFd != run.outFd) ::close(run.errFd);
+  if (child.out >= 0) sources.push_back({child.out, &result.out});
+  if (child.err >= 0) sources.push_back({child.err, &result.err});
   if (run.watchedFd >= 0) sources.push_back({run.watchedFd, &result.watched});
   Drain(sources);
-  int status = 0;
-  if (child > 0 && ::waitpid(child, &status, 0) == child)
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = WaitChild(child.pid);
   return result;
 }
 
