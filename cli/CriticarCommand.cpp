@@ -16,6 +16,7 @@
 #include "cli/JsonReport.h"
 #include "cli/LogOutput.h"
 #include "cli/OutputChecks.h"
+#include "cli/ProgramFolderOption.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/ReplacedFile.h"
 #include "platform/Cp1252.h"
@@ -29,6 +30,7 @@
 #include "run/RunReport.h"
 #include "run/Verdict.h"
 #include "run/findings/FindingsWriter.h"
+#include "run/findings/HtmlReport.h"
 
 namespace kvr::cli {
 
@@ -86,6 +88,13 @@ constexpr const char* kFooter =
     "keeps the rows found up to the error.\n"
     "--report-json FILE writes the whole report as one JSON document (the schema\n"
     "is docs/relatorio.schema.json), also when the run ends with an error.\n"
+    "--report-html FILE writes the same report as one self-contained HTML page\n"
+    "(charts inline, printable, no script): the figures, and for each line with\n"
+    "failures its most frequent failing values with exact counts and its first\n"
+    "findings. The page comes from ajuda/modelo-relatorio.html beside the guide.\n"
+    "Counting the values takes at most 64 MiB, shared equally among the lines\n"
+    "before the run; a line whose distinct values do not fit its share says so.\n"
+    "--valores adds the same counts and first findings to --report-json.\n"
     "The JSON report's situacao is the verdict: aprovado (every data file read, no\n"
     "fault), com_falhas (faults in the data: a failed field check, a claim without\n"
     "policy, a total beyond --limite-diferenca), rejeitado (the delivery is at\n"
@@ -99,26 +108,13 @@ constexpr const char* kFooter =
     "under any other total always). --seguradora CODE rejects a delivery whose\n"
     "first record names another insurer (both trimmed). --run-id ID sets the\n"
     "report's run id (random otherwise); --hashes adds the SHA-256 of every input.\n"
-    "--output, --findings and --report-json must name three different files (bad\n"
+    "--output, --findings, --report-json and --report-html must name different files (bad\n"
     "usage otherwise); each is refused as --output is when it is one of the\n"
     "run's files or not a regular file.\n"
     "\n"
     "Example:\n"
     "  kvr-cli criticar --output log.txt --findings ocorrencias.csv \\\n"
     "      --report-json relatorio.json --exit-code riscos.dbf sinistros.dbf";
-
-std::string ExecutableFolder() {
-  char buffer[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "./";
-  const std::string path(buffer, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
-}
-
-std::string WithTrailingSeparator(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
 
 // The host of a batch run: the log (streamed by its sink), messages and
 // progress on standard error, the local clock.
@@ -155,12 +151,15 @@ class TConsoleHost : public THost {
 };
 
 struct TOptions {
-  std::string programDir, output, findings, reportJson, risks, claims;
+  std::string programDir, output, findings, reportJson, reportHtml, risks, claims;
   bool progress = false;
   bool exitCode = false;
   bool hashes = false;
   std::string runId;
   TVerdictRules rules;
+  bool values = false;  // --valores: the JSON report gets the drill-down too
+
+  bool CountValues() const { return values || !reportHtml.empty(); }
 };
 
 // 32 random hex digits.
@@ -187,7 +186,8 @@ std::optional<std::string> UsageError(const TOptions& options) {
     return "--findings: the file name must end in .csv or .jsonl: " + options.findings;
   return OutputsConflict({{"--output", options.output},
                           {"--findings", options.findings},
-                          {"--report-json", options.reportJson}});
+                          {"--report-json", options.reportJson},
+                          {"--report-html", options.reportHtml}});
 }
 
 // The findings file, written while the run goes and renamed into place when
@@ -225,23 +225,26 @@ void Finish(std::optional<Exception>& error, Step&& step) {
 TRunError RunErrorOf(const Exception& error) {
   const TErrorContext& context = error.Context();
   TRunError out{ErrorBoxText(error.Message()), context.file, context.field, std::nullopt,
-                std::nullopt};
+                std::nullopt, ContextText(context)};
   if (context.record) out.record = *context.record;
   if (const std::string reason = OsReasonText(context); !reason.empty()) out.reason = reason;
   return out;
 }
 
 int Run(const TOptions& options) {
-  const std::string folder =
-      options.programDir.empty() ? CatalogueFolder(ExecutableFolder()) : WithTrailingSeparator(options.programDir);
+  const std::string folder = ProgramFolderOf(options.programDir);
   if (const auto usage = UsageError(options)) {
     std::cerr << *usage << "\n";
     return 2;
   }
   const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);
-  GuardOutputs({options.output, options.findings, options.reportJson}, files.read, files.written);
-  std::optional<TReplacedFile> reportFile;
+  GuardOutputs({options.output, options.findings, options.reportJson, options.reportHtml}, files.read,
+               files.written);
+  const std::string pageTemplate =
+      options.reportHtml.empty() ? std::string() : ReadReportTemplate(ReportTemplateFile(ExecutableFolder()));
+  std::optional<TReplacedFile> reportFile, pageFile;
   if (!options.reportJson.empty()) reportFile.emplace(options.reportJson);
+  if (!options.reportHtml.empty()) pageFile.emplace(options.reportHtml);
   std::optional<TFindingsOutput> findings;
   if (!options.findings.empty()) findings.emplace(options.findings);
   TConsoleHost host(folder, TProgressDisplay::ModeFor(options.progress, /*logToStdout=*/options.output.empty()));
@@ -253,7 +256,8 @@ int Run(const TOptions& options) {
   TRunReport report;
   std::optional<Exception> error;
   try {
-    run.Execute(options.risks, options.claims, {findings ? &findings->Sink() : nullptr, &report});
+    run.Execute(options.risks, options.claims,
+                {findings ? &findings->Sink() : nullptr, &report, options.CountValues()});
   } catch (const Exception& e) {
     error = e;
   }
@@ -267,10 +271,9 @@ int Run(const TOptions& options) {
                     error ? std::optional<TRunFailure>({ErrorBoxText(error->Message()), error->Context()})
                           : std::nullopt);
   };
+  const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
+  const std::optional<TRunError> ended = error ? std::optional<TRunError>(RunErrorOf(*error)) : std::nullopt;
   if (reportFile) {
-    const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
-    const std::optional<TRunError> ended =
-        error ? std::optional<TRunError>(RunErrorOf(*error)) : std::nullopt;
     const TExecutionFacts execution{options.runId.empty() ? NewRunId() : options.runId, KVR_VERSION,
                                     hashes ? std::optional(hashes->Take()) : std::nullopt};
     Finish(error, [&] {
@@ -278,6 +281,11 @@ int Run(const TOptions& options) {
       reportFile->Commit();
     });
   }
+  if (pageFile)
+    Finish(error, [&] {
+      pageFile->Write(HtmlReportText(pageTemplate, report, {KVR_VERSION, facts, ended}));
+      pageFile->Commit();
+    });
   const TSituation situation = verdictNow().situation;
   if (error) {
     WriteError(*error, ErrorBoxText(error->Message()));
@@ -295,8 +303,13 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
                  "Write the log to FILE as the export does (Windows-1252, CR LF)");
   app.add_option("--findings", options->findings,
                  "Write every finding, record by record, to FILE (.csv or .jsonl)");
-  app.add_option("--report-json", options->reportJson,
-                 "Write the whole report as one JSON document to FILE");
+  CLI::Option* reportJson = app.add_option("--report-json", options->reportJson,
+                                           "Write the whole report as one JSON document to FILE");
+  app.add_option("--report-html", options->reportHtml,
+                 "Write the report as one self-contained HTML page to FILE");
+  app.add_flag("--valores", options->values,
+               "Count the failing values of every line for the JSON report (as the page does)")
+      ->needs(reportJson);
   app.add_flag("--exit-code", options->exitCode,
                "Exit with the verdict's status: 0 aprovado, 3 com_falhas, 4 rejeitado, 1 erro");
   app.add_option("--limite-diferenca", options->rules.differenceLimit,

@@ -29,24 +29,6 @@ bool NeedsQuotes(std::string_view text) {
   return false;
 }
 
-void AppendCsvField(std::string& out, std::string_view text) {
-  const bool quoted = NeedsQuotes(text);
-  if (quoted) out += '"';
-  if (SpreadsheetWouldReadAsFormula(text)) out += '\'';
-  if (!quoted) {
-    AppendCp1252AsUtf8(out, text);
-    return;
-  }
-  for (size_t from = 0;;) {
-    const size_t quote = text.find('"', from);
-    AppendCp1252AsUtf8(out, text.substr(from, quote - from));
-    if (quote == std::string_view::npos) break;
-    out += "\"\"";
-    from = quote + 1;
-  }
-  out += '"';
-}
-
 void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
   for (const char c : text) {
@@ -100,6 +82,24 @@ void AppendColumns(std::string& out, TFindingsFormat format, const TColumns& col
 }
 
 }  // namespace
+
+void AppendCsvField(std::string& out, std::string_view text) {
+  const bool quoted = NeedsQuotes(text);
+  if (quoted) out += '"';
+  if (SpreadsheetWouldReadAsFormula(text)) out += '\'';
+  if (!quoted) {
+    AppendCp1252AsUtf8(out, text);
+    return;
+  }
+  for (size_t from = 0;;) {
+    const size_t quote = text.find('"', from);
+    AppendCp1252AsUtf8(out, text.substr(from, quote - from));
+    if (quote == std::string_view::npos) break;
+    out += "\"\"";
+    from = quote + 1;
+  }
+  out += '"';
+}
 
 bool IsPlainNumber(std::string_view text) {
   size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;

@@ -39,6 +39,10 @@ std::optional<TFindingsFormat> FindingsFormatOf(std::string_view fileName);
 // row for CSV, nothing for JSON Lines.
 std::string FindingsPreamble(TFindingsFormat format);
 
+// Appends one field of a CSV row in the spreadsheet form: the Windows-1252
+// text as UTF-8, quoted as above when it must be.
+void AppendCsvField(std::string& out, std::string_view text);
+
 // Appends one finding as a whole row: its start (tabela and arquivo, which
 // every row of a pass shares, so a writer may keep them made) and the rest.
 void AppendFinding(std::string& out, TFindingsFormat format, const TFinding& finding);

@@ -42,13 +42,14 @@ class FindingsRun {
   // with the first) and has the checker read back what was written.
   void Check(const std::string& programDir, const std::string& risks, const std::string& claims,
              int expectedStatus) {
-    const TCliResult csvRun = Run(programDir, risks, claims, "f.csv", {"--report-json", Out("r.json")});
+    const TCliResult csvRun =
+        Run(programDir, risks, claims, "f.csv", {"--report-json", Out("r.json"), "--valores"});
     const TCliResult jsonlRun = Run(programDir, risks, claims, "f.jsonl", {});
     ASSERT_EQ(csvRun.exitStatus, expectedStatus) << csvRun.err;
     ASSERT_EQ(jsonlRun.exitStatus, expectedStatus) << jsonlRun.err;
     std::string command = "/usr/bin/python3 -B " KVR_FINDINGS_CHECK " --schema " KVR_REPORT_SCHEMA
                           " --log '" + Out("log.txt") + "' --csv '" + Out("f.csv") + "' --jsonl '" +
-                          Out("f.jsonl") + "' --report '" + Out("r.json") + "'";
+                          Out("f.jsonl") + "' --report '" + Out("r.json") + "' --values";
     if (expectedStatus == 1) command += " --error '" + LastLine(csvRun.err) + "'";
     const TShellResult checked = RunShellCommand(command + " 2>&1");
     EXPECT_EQ(checked.status, 0) << checked.out;
