@@ -199,7 +199,27 @@ echo "== the NTX index: build and lookups against std::sort + binary search"
 "$bin/ntx_bench"
 
 # --- The window's log -----------------------------------------------------------
-# The memo fed with 1,000 to 100,000 lines: the batched log view against
-# appending line by line (the baseline), offscreen.
-echo "== the window's log: batched view against line-by-line appends"
+# Private memory from outside: the window's log path (spool + log area) and
+# the plain-text edit holding the whole text (the baseline), each at an
+# empty log and at a million lines, alternating, best of $runs; then the
+# fill, scroll, find and export times.
+echo "== the window's log: private memory (RssAnon peak, KiB) at 0 and 1,000,000 lines"
+(
+  runs=${KVR_BENCH_RUNS:-5}
+  declare -A low
+  for _ in $(seq "$runs"); do
+    for with in area edit; do
+      for lines in 0 1000000; do
+        read -r _ anon _ _ < <(/usr/bin/python3 "$root/bench/peak_memory.py" "$bin/log_view_bench" --fill=$lines --with=$with)
+        key=$with.$lines
+        if [ -z "${low[$key]:-}" ] || [ "$anon" -lt "${low[$key]}" ]; then low[$key]=$anon; fi
+      done
+    done
+  done
+  for with in area edit; do
+    added=$(( ${low[$with.1000000]} - ${low[$with.0]} ))
+    echo "$with: empty ${low[$with.0]}  million ${low[$with.1000000]}  added $(awk "BEGIN{printf \"%.1f\", $added / 1024}") MiB"
+  done
+  echo "(target: the area adds at most 32 MiB)"
+)
 "$bin/log_view_bench"

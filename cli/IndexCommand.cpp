@@ -82,7 +82,7 @@ int Run(const TIndexOptions& o) {
   try {
     if (!OutputRefusal(o.output, {o.dbf}).empty()) CreateError(o.output);
     TNTXIndex& index = PrepareIndex(o, table);
-    if (!file.Create() || !file.Close(false)) CreateError(o.output);
+    if (!file.CreateNamed() || !file.Close(false)) CreateError(o.output);
     BuildIndex(index, table, file.TemporaryPath());
     RefuseHeldTarget(o.output);
     if (!file.ReplaceTarget()) CreateError(o.output);
