@@ -75,7 +75,8 @@ class TNTXFile {
   // number is not below recNo among equal keys) and whose record accept
   // takes; 0 when none. Without partial or softSeek a text shorter than K
   // never matches. With softSeek the first accepted entry not before text
-  // is taken.
+  // is taken. Searches in key order are cheapest: each page of a descent
+  // is searched from the position the previous search had there.
   uint32_t SeekEntry(std::string_view text, bool partial, bool softSeek, uint32_t recNo,
                      const TAcceptance& accept);
   // Brings the pages the searches for texts will descend through into the
@@ -120,7 +121,12 @@ class TNTXFile {
   static void Place(TNTXPage& page, int p, const TItem& item, uint32_t right);
   TPromotion Split(TNTXPageRef& ref, uint32_t pageOffset, int p, const TItem& item,
                    uint32_t right);
-  int FirstNotBefore(const TNTXPage& page, const uint8_t* text, int length) const;
+  int FirstNotBefore(const TNTXPage& page, const uint8_t* text, int length, int guess) const;
+  // The latest search's descent as a guess for the next one's: searches
+  // come in key order, and a page a level holds the next position near the
+  // previous one.
+  int PathGuess(uint32_t pageOffset, size_t level) const;
+  void NotePath(uint32_t pageOffset, size_t level, int position);
 
   // A search's first descent as PrefetchSearches found it: from the root,
   // each level's page and the FirstNotBefore position of the text in it.
@@ -155,6 +161,9 @@ class TNTXFile {
   // the rest are kept for their memory) and the next one to use.
   std::vector<TDescent> descents_;
   size_t descentCount_ = 0, nextDescent_ = 0;
+  // Each level's page and FirstNotBefore position of the latest search, a
+  // page's latest when the search went down through several.
+  std::vector<std::pair<uint32_t, int>> lastPath_;
 };
 
 }  // namespace kvr
