@@ -265,10 +265,10 @@ void TNTXFile::NotePath(uint32_t pageOffset, size_t level, int position) {
   lastPath_[level] = {pageOffset, position};
 }
 
-TNTXPage TNTXFile::ReadPage(uint32_t pageOffset, TNTXPageRef& ref) {
+TNTXPage TNTXFile::ReadPage(uint32_t pageOffset, TNTXPageRef& ref, bool prefetched) {
   ref = cache_.GetNTXBuffer(pageOffset, true);
   const TNTXPage page = View(ref);
-  page.Prefetch();
+  if (!prefetched) page.Prefetch();
   return page;
 }
 
@@ -287,8 +287,7 @@ const TNTXFile::TDescent* TNTXFile::TakeDescent(const uint8_t* text, int length)
 // has not changed since the descent was kept, so the kept one is the same.
 int TNTXFile::StartOf(const TNTXPage& page, uint32_t pageOffset, const uint8_t* text,
                       int length, const TDescent* descent, size_t level) const {
-  if (descent && level < descent->steps.size() && descent->steps[level].first == pageOffset)
-    return descent->steps[level].second;
+  if (Kept(descent, pageOffset, level)) return descent->steps[level].second;
   return FirstNotBefore(page, text, length, PathGuess(pageOffset, level));
 }
 
@@ -296,7 +295,7 @@ uint32_t TNTXFile::Search(uint32_t pageOffset, std::string_view text, int length
                           uint32_t recNo, const TAcceptance& accept, const TDescent* descent,
                           size_t level) {
   TNTXPageRef ref;
-  const TNTXPage page = ReadPage(pageOffset, ref);
+  const TNTXPage page = ReadPage(pageOffset, ref, Kept(descent, pageOffset, level));
   const auto* searched = reinterpret_cast<const uint8_t*>(text.data());
   const int n = page.Count();
   const int start = recNo == 0 ? StartOf(page, pageOffset, searched, length, descent, level) : 0;

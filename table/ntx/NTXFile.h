@@ -112,8 +112,8 @@ class TNTXFile {
 
   TNTXPage View(const TNTXPageRef& ref) const { return TNTXPage(ref.Data(), geometry_); }
   // A page to read, fetched (and, from a block, locked) in ref, its cache
-  // lines asked for at once.
-  TNTXPage ReadPage(uint32_t pageOffset, TNTXPageRef& ref);
+  // lines asked for at once unless a hint has asked for them already.
+  TNTXPage ReadPage(uint32_t pageOffset, TNTXPageRef& ref, bool prefetched);
   TNTXPageRef AllocatePage(uint32_t& offset);
   bool Before(const uint8_t* key, uint32_t recNo, const uint8_t* itemKey, uint32_t itemRecNo) const;
   int InsertPosition(const TNTXPage& page, uint32_t recNo, const uint8_t* key) const;
@@ -138,6 +138,11 @@ class TNTXFile {
   // The descent kept for a search of text over length bytes: the first
   // match from the next unused one on, nullptr when none matches.
   const TDescent* TakeDescent(const uint8_t* text, int length);
+  // Whether the kept descent went through the page at pageOffset as its
+  // level-th (and so asked for its lines).
+  static bool Kept(const TDescent* descent, uint32_t pageOffset, size_t level) {
+    return descent && level < descent->steps.size() && descent->steps[level].first == pageOffset;
+  }
   // FirstNotBefore of the page at pageOffset, the level-th of a descent,
   // from the kept descent when it went through that page.
   int StartOf(const TNTXPage& page, uint32_t pageOffset, const uint8_t* text, int length,
