@@ -11,10 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryFile>
 #include <QToolButton>
 #include <algorithm>
 #include <exception>
@@ -22,7 +20,9 @@
 #include "app/DialogStart.h"
 #include "app/ExportFile.h"
 #include "app/HelpFile.h"
+#include "app/LogArea.h"
 #include "app/LogSpool.h"
+#include "app/SpoolFile.h"
 #include "app/LogView.h"
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
@@ -109,7 +109,6 @@ TfrmInicio::TfrmInicio(QWidget* parent) : QWidget(parent) {
   ConnectCommands();
   move(421, 132);
   resize(kDesignedClient);
-  logView_ = std::make_unique<TLogView>(log_, *edLog);
   run_ = std::make_unique<TCriticismRun>(*this);
 }
 
@@ -182,15 +181,15 @@ void TfrmInicio::CreateCommandButtons() {
   btnFechar = command("btnFechar", {526, 67, 121, 25}, "&Fechar", "Sai do programa", ClosePicture());
 }
 
+// The log area shows the log through its spool: it keeps only the index of
+// the lines' starts, however long the log grows.
 void TfrmInicio::CreateLog() {
-  edLog = new QPlainTextEdit(this);
+  logView_ = std::make_unique<TLogView>(log_, spool_);
+  edLog = new TLogArea(*logView_, this);
+  logView_->ShowIn(*edLog);
   Place(edLog, "edLog", {4, 99, 642, 380}, "Resultado do teste");
   anchored_.push_back({edLog, edLog->geometry(), TAnchored::All});
-  edLog->setReadOnly(true);
-  edLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   edLog->setFocusPolicy(Qt::StrongFocus);
-  edLog->setTabChangesFocus(true);
-  edLog->setLineWrapMode(QPlainTextEdit::NoWrap);
   edLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   edLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   QFont fixed = PixelFont("Courier New", 11, QFont::TypeWriter);
@@ -324,14 +323,12 @@ void TfrmInicio::btnOkClick() {
 // file the run goes on, and the findings export says they are missing.
 void TfrmInicio::RunWithFindings() {
   findingsWriter_.reset();
-  findingsFile_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/kvr-ocorrencias-XXXXXX.csv");
-  if (findingsFile_->open()) {
+  QString reason;
+  findingsFile_ = OpenSpoolFile(reason);
+  if (findingsFile_)
     findingsWriter_ = std::make_unique<TFindingsWriter>(
-        findingsFile_->handle(), TextOfOsPath(findingsFile_->fileName().toStdString()),
+        findingsFile_->handle(), TextOfOsPath(QFile::encodeName(QDir::tempPath()).toStdString() + "/"),
         TFindingsFormat::Csv);
-  } else {
-    findingsFile_.reset();
-  }
   findingsLost_ = !findingsFile_;
   try {
     run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), {findingsWriter_.get()});

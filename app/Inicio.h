@@ -1,8 +1,8 @@
 #pragma once
 // Unit Inicio: TfrmInicio, the program's one window. The user names the risks
 // file and the claims file (typing, or with the two pickers), starts the
-// criticism run, reads its result log in edLog, exports it, opens the help
-// file and quits.
+// criticism run, reads its result log in edLog (a view over the log's
+// spool), exports it, opens the help file and quits.
 //
 // The window is the run's host: the log lines go to edLog, the progress
 // positions to ProgressBar (both repainted at once, since the run holds the
@@ -38,9 +38,8 @@
 
 class QFileDialog;
 class QLabel;
-class QTemporaryFile;
+class QFile;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
@@ -51,6 +50,7 @@ namespace kvr {
 class TCriticismRun;
 class TDialogStart;
 class TFindingsWriter;
+class TLogArea;
 class TLogView;
 
 class TfrmInicio : public QWidget, public THost {
@@ -137,7 +137,7 @@ class TfrmInicio : public QWidget, public THost {
   std::vector<TAnchored> anchored_;
   std::unique_ptr<TDialogStart> openfileStart_;  // both pickers share it
   std::unique_ptr<TDialogStart> saveDialogStart_;
-  std::unique_ptr<QTemporaryFile> findingsFile_;  // the last run's findings
+  std::unique_ptr<QFile> findingsFile_;  // the last run's findings
   std::unique_ptr<TFindingsWriter> findingsWriter_;
   bool findingsLost_ = false;  // the last run had no findings file
   bool dateMessagesSilenced_ = false;  // for the rest of the run
@@ -153,7 +153,7 @@ class TfrmInicio : public QWidget, public THost {
   QPushButton* btnAjuda;
   QPushButton* btnExporta;
   QPushButton* btnFechar;
-  QPlainTextEdit* edLog;
+  TLogArea* edLog;
   QFileDialog* Openfile;
   QFileDialog* SaveDialog1;
 };

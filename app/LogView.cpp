@@ -1,16 +1,15 @@
 #include "app/LogView.h"
 
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
+#include <QMetaObject>
+#include <algorithm>
 
+#include "app/LogArea.h"
+#include "app/LogSpool.h"
 #include "platform/Cp1252.h"
 
 namespace kvr {
 
 namespace {
-// A line break inside a line would split it into two blocks of the memo and
-// break the line-per-block correspondence; it is shown as a blank.
 QString ShownLine(const std::string& line) {
   QString text = QString::fromStdString(Cp1252ToUtf8(line));
   text.replace('\n', ' ').replace('\r', ' ');
@@ -18,31 +17,37 @@ QString ShownLine(const std::string& line) {
 }
 }  // namespace
 
-TLogView::TLogView(TResultLog& log, QPlainTextEdit& memo) : log_(log), memo_(memo) {
+TLogView::TLogView(TResultLog& log, TLogSpool& spool) : log_(log), spool_(spool) {
   sinceShown_.start();
   log_.SetListener([this](TResultLog::Change change, std::size_t index) { OnChange(change, index); });
 }
 
 TLogView::~TLogView() { log_.SetListener(nullptr); }
 
+std::size_t TLogView::Widest() { return std::max(spool_.Widest(), widestHeld_); }
+
+QStringList TLogView::Lines(std::size_t first, std::size_t count) {
+  const std::size_t end = std::min(log_.Count(), first + std::min(count, log_.Count()));
+  QStringList lines;
+  if (first >= end) return lines;
+  lines.reserve(qsizetype(end - first));
+  const std::size_t held = std::clamp(log_.First(), first, end);  // the first line the log holds
+  if (first < held)
+    for (const std::string& line : spool_.Read(first, held - first)) lines << ShownLine(line);
+  for (std::size_t i = held; i < end; ++i) lines << ShownLine(log_[i]);
+  return lines;
+}
+
 void TLogView::OnChange(TResultLog::Change change, std::size_t index) {
   switch (change) {
     case TResultLog::Change::Cleared:
-      memo_.clear();
       shown_ = 0;
-      pending_.clear();
+      widestHeld_ = 0;
+      if (area_) area_->MoveToEnd();
       break;
     case TResultLog::Change::Added:
-      pending_ << ShownLine(log_[index]);  // until the next Show()
-      break;
     case TResultLog::Change::Replaced:
-      if (index < shown_) {
-        QTextCursor line(memo_.document()->findBlockByNumber(static_cast<int>(index)));
-        line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        line.insertText(ShownLine(log_[index]));
-      } else {
-        pending_[static_cast<qsizetype>(index - shown_)] = ShownLine(log_[index]);
-      }
+      widestHeld_ = std::max(widestHeld_, log_[index].size());
       break;
   }
   if (sinceShown_.elapsed() >= kShowEveryMs) {
@@ -53,26 +58,23 @@ void TLogView::OnChange(TResultLog::Change change, std::size_t index) {
 }
 
 void TLogView::ShowLater() {
-  if (showPosted_) return;
+  if (showPosted_ || !area_) return;
   showPosted_ = true;
   QMetaObject::invokeMethod(
-      &memo_, [this] { Show(); }, Qt::QueuedConnection);
+      area_, [this] { Show(); }, Qt::QueuedConnection);
 }
 
 void TLogView::Show() {
   showPosted_ = false;
   sinceShown_.restart();
-  if (!pending_.isEmpty()) {
-    // An empty memo's one empty block takes the first line.
-    const QString text = (shown_ > 0 ? "\n" : "") + pending_.join('\n');
-    QTextCursor end(memo_.document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(text);
-    shown_ += static_cast<std::size_t>(pending_.size());
-    pending_.clear();
-    memo_.moveCursor(QTextCursor::End);
+  if (!area_) return;
+  if (log_.Count() != shown_) {
+    shown_ = log_.Count();
+    area_->MoveToEnd();
+  } else {
+    area_->LinesChanged();
   }
-  memo_.viewport()->repaint();
+  area_->viewport()->repaint();
 }
 
 }  // namespace kvr

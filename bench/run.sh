@@ -63,6 +63,43 @@ PY
   done
 )
 
+# --- Many fields -------------------------------------------------------------
+# Peak RSS of dump, criticar and index on a file of 2,046 one-byte fields
+# (character, then number) beside the same command on a one-field file, one
+# record each: memory must not grow with the field count (target: within
+# 16 MiB, 16384 KiB).
+(
+  wide=${KVR_WIDE_BENCH_DIR:-/tmp/kvr-wide-bench}
+  mkdir -p "$wide"
+  cp "$bin/tabelas.dbf" "$bin/anexos.dbf" "$bin/DadosQdl.DBF" "$wide/"
+  /usr/bin/python3 - "$wide" <<'PY'
+import struct, sys
+def write(path, fields, letter):
+    header = bytearray(struct.pack("<BBBBIHH20x", 3, 124, 1, 1, 1, 32 + 32 * fields + 1, 1 + fields))
+    for i in range(fields):
+        header += (b"F%d" % i).ljust(11, b"\0") + letter + bytes(4) + bytes([1, 0]) + bytes(14)
+    open(path, "wb").write(bytes(header) + b"\r" + b" " + b"1" * fields + b"\x1a")
+for name, fields, letter in [("one", 1, b"C"), ("wide_c", 2046, b"C"), ("wide_n", 2046, b"N")]:
+    write(f"{sys.argv[1]}/{name}.dbf", fields, letter)
+    write(f"{sys.argv[1]}/{name}_claims.dbf", fields, letter)
+PY
+  peak() { /usr/bin/time -f "%M" -o "$wide/peak.txt" "$@" > /dev/null 2>&1 || true; cat "$wide/peak.txt"; }
+  echo "== peak RSS (KiB) with 2,046 fields against one field (target: difference <= 16384)"
+  for kind in wide_c wide_n; do
+    for cmd in dump criticar index; do
+      for f in one "$kind"; do
+        case $cmd in
+          dump) set -- dump "$wide/$f.dbf" ;;
+          criticar) set -- criticar --program-dir "$wide" "$wide/$f.dbf" "$wide/${f}_claims.dbf" ;;
+          index) set -- index --key F0 --output "$wide/out.ntx" "$wide/$f.dbf" ;;
+        esac
+        if [ "$f" = one ]; then base=$(peak "$bin/kvr-cli" "$@"); else many=$(peak "$bin/kvr-cli" "$@"); fi
+      done
+      echo "$kind $cmd: one field $base, 2,046 fields $many, difference $((many - base))"
+    done
+  done
+)
+
 # --- The criticism run --------------------------------------------------------
 # The whole kvr-cli criticar on a million risks and a million claims, and each
 # file criticised alone, beside the plain scan of the two files (run_bench)
@@ -210,7 +247,27 @@ echo "== the NTX index: build and lookups against std::sort + binary search"
 "$bin/ntx_bench"
 
 # --- The window's log -----------------------------------------------------------
-# The memo fed with 1,000 to 100,000 lines: the batched log view against
-# appending line by line (the baseline), offscreen.
-echo "== the window's log: batched view against line-by-line appends"
+# Private memory from outside: the window's log path (spool + log area) and
+# the plain-text edit holding the whole text (the baseline), each at an
+# empty log and at a million lines, alternating, best of $runs; then the
+# fill, scroll, find and export times.
+echo "== the window's log: private memory (RssAnon peak, KiB) at 0 and 1,000,000 lines"
+(
+  runs=${KVR_BENCH_RUNS:-5}
+  declare -A low
+  for _ in $(seq "$runs"); do
+    for with in area edit; do
+      for lines in 0 1000000; do
+        read -r _ anon _ _ < <(/usr/bin/python3 "$root/bench/peak_memory.py" "$bin/log_view_bench" --fill=$lines --with=$with)
+        key=$with.$lines
+        if [ -z "${low[$key]:-}" ] || [ "$anon" -lt "${low[$key]}" ]; then low[$key]=$anon; fi
+      done
+    done
+  done
+  for with in area edit; do
+    added=$(( ${low[$with.1000000]} - ${low[$with.0]} ))
+    echo "$with: empty ${low[$with.0]}  million ${low[$with.1000000]}  added $(awk "BEGIN{printf \"%.1f\", $added / 1024}") MiB"
+  done
+  echo "(target: the area adds at most 32 MiB)"
+)
 "$bin/log_view_bench"

@@ -6,9 +6,13 @@
 #include <ctime>
 #include <iostream>
 #include <optional>
+#include <random>
+
+#include <fmt/format.h>
 
 #include "cli/Command.h"
 #include "cli/ErrorReport.h"
+#include "cli/InputHashes.h"
 #include "cli/JsonReport.h"
 #include "cli/LogOutput.h"
 #include "cli/OutputChecks.h"
@@ -19,17 +23,28 @@
 #include "platform/Host.h"
 #include "platform/OutputGuard.h"
 #include "platform/ProgramFolders.h"
+#include "platform/Trim.h"
 #include "run/CriticismRun.h"
 #include "run/ProgramFiles.h"
 #include "run/RunReport.h"
+#include "run/Verdict.h"
 #include "run/findings/FindingsWriter.h"
+#include "run/findings/HtmlReport.h"
 
 namespace kvr::cli {
 
 namespace {
 
-// The exit status of a completed run that found a fault, under --exit-code.
-constexpr int kFaultStatus = 3;
+// The exit status of each verdict under --exit-code.
+int ExitStatusOf(TSituation situation) {
+  switch (situation) {
+    case TSituation::Approved: return 0;
+    case TSituation::WithFaults: return 3;
+    case TSituation::Rejected: return 4;
+    case TSituation::Error: break;
+  }
+  return 1;
+}
 
 constexpr const char* kDescription =
     "Criticise a risks and a claims file against the rule catalogue (the window's Criticar)";
@@ -57,7 +72,8 @@ constexpr const char* kFooter =
     "--progress shows on standard error, when it is a terminal the log does not\n"
     "go to, one line with the phase (riscos, sinistros, ap\xf3lices) and the share\n"
     "of its records done; elsewhere the progress positions (0..100), one line\n"
-    "\"progress N\" each. Numbers and dates follow the locale of the environment\n"
+    "\"progress N PHASE\" each (25 riscos, 50 sinistros, 75 ap\xf3lices, 90\n"
+    "encerramento, 0 fim). Numbers and dates follow the locale of the environment\n"
     "(LC_ALL=pt_BR.UTF-8 gives the Brazilian ones).\n"
     "\n"
     "--findings FILE writes one row per finding, in the order the run finds them:\n"
@@ -71,10 +87,27 @@ constexpr const char* kFooter =
     "keeps the rows found up to the error.\n"
     "--report-json FILE writes the whole report as one JSON document (the schema\n"
     "is docs/relatorio.schema.json), also when the run ends with an error.\n"
-    "--exit-code makes a completed run exit 3 when it found a fault: a failed\n"
-    "field check, a claim without policy, or a data file not read (a blank box, a\n"
-    "structure error, another insurer's records); 0 when clean.\n"
-    "--output, --findings and --report-json must name three different files (bad\n"
+    "--report-html FILE writes the same report as one self-contained HTML page\n"
+    "(charts inline, printable, no script): the figures, and for each line with\n"
+    "failures its most frequent failing values with exact counts and its first\n"
+    "findings. The page comes from ajuda/modelo-relatorio.html beside the guide.\n"
+    "Counting the values takes at most 64 MiB, shared equally among the lines\n"
+    "before the run; a line whose distinct values do not fit its share says so.\n"
+    "--valores adds the same counts and first findings to --report-json.\n"
+    "The JSON report's situacao is the verdict: aprovado (every data file read, no\n"
+    "fault), com_falhas (faults in the data: a failed field check, a claim without\n"
+    "policy, a total beyond --limite-diferenca), rejeitado (the delivery is at\n"
+    "fault: a data file not read or refused, empty, cut short, of another insurer)\n"
+    "or erro (the run could not judge it); codigos names each condition met.\n"
+    "--exit-code makes the exit status tell them apart: 0 aprovado, 3 com_falhas,\n"
+    "4 rejeitado, 1 erro (a rejected delivery gave 3 before the verdict existed).\n"
+    "Coverage criticisms are counts for review, never faults.\n"
+    "--limite-diferenca PCT flags each modality whose premium or claims total\n"
+    "differs from the reference by more than PCT percent of it (a reference of 0\n"
+    "under any other total always). --seguradora CODE rejects a delivery whose\n"
+    "first record names another insurer (both trimmed). --run-id ID sets the\n"
+    "report's run id (random otherwise); --hashes adds the SHA-256 of every input.\n"
+    "--output, --findings, --report-json and --report-html must name different files (bad\n"
     "usage otherwise); each is refused as --output is when it is one of the\n"
     "run's files or not a regular file.\n"
     "\n"
@@ -130,10 +163,33 @@ class TConsoleHost : public THost {
 };
 
 struct TOptions {
-  std::string programDir, output, findings, reportJson, risks, claims;
+  std::string programDir, output, findings, reportJson, reportHtml, risks, claims;
   bool progress = false;
   bool exitCode = false;
+  bool hashes = false;
+  std::string runId;
+  TVerdictRules rules;
+  bool values = false;  // --valores: the JSON report gets the drill-down too
+
+  bool CountValues() const { return values || !reportHtml.empty(); }
 };
+
+// 32 random hex digits.
+std::string NewRunId() {
+  std::random_device random;
+  std::string id;
+  for (int i = 0; i < 4; ++i) id += fmt::format("{:08x}", random());
+  return id;
+}
+
+// The files a run reads: its data files (non-blank boxes) and the catalogue.
+std::vector<std::string> InputsOf(const std::string& folder, const TOptions& options) {
+  std::vector<std::string> paths;
+  for (const std::string* box : {&options.risks, &options.claims})
+    if (!TrimView(*box).empty()) paths.push_back(*box);
+  for (const char* name : {kTabelasFile, kAnexosFile, kDadosQdlFile}) paths.push_back(folder + name);
+  return paths;
+}
 
 // The usage errors found before the run: a findings file of neither form,
 // two outputs naming one file.
@@ -142,7 +198,8 @@ std::optional<std::string> UsageError(const TOptions& options) {
     return "--findings: the file name must end in .csv or .jsonl: " + options.findings;
   return OutputsConflict({{"--output", options.output},
                           {"--findings", options.findings},
-                          {"--report-json", options.reportJson}});
+                          {"--report-json", options.reportJson},
+                          {"--report-html", options.reportHtml}});
 }
 
 // The findings file, written while the run goes and renamed into place when
@@ -180,7 +237,7 @@ void Finish(std::optional<Exception>& error, Step&& step) {
 TRunError RunErrorOf(const Exception& error) {
   const TErrorContext& context = error.Context();
   TRunError out{ErrorBoxText(error.Message()), context.file, context.field, std::nullopt,
-                std::nullopt};
+                std::nullopt, ContextText(context)};
   if (context.record) out.record = *context.record;
   if (const std::string reason = OsReasonText(context); !reason.empty()) out.reason = reason;
   return out;
@@ -194,19 +251,26 @@ int Run(const TOptions& options) {
     return 2;
   }
   const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);
-  GuardOutputs({options.output, options.findings, options.reportJson}, files.read, files.written);
-  std::optional<TReplacedFile> reportFile;
+  GuardOutputs({options.output, options.findings, options.reportJson, options.reportHtml}, files.read,
+               files.written);
+  const std::string pageTemplate =
+      options.reportHtml.empty() ? std::string() : ReadReportTemplate(ReportTemplateFile(ExecutableFolder()));
+  std::optional<TReplacedFile> reportFile, pageFile;
   if (!options.reportJson.empty()) reportFile.emplace(options.reportJson);
+  if (!options.reportHtml.empty()) pageFile.emplace(options.reportHtml);
   std::optional<TFindingsOutput> findings;
   if (!options.findings.empty()) findings.emplace(options.findings);
   TConsoleHost host(folder, TProgressDisplay::ModeFor(options.progress, /*logToStdout=*/options.output.empty()));
   TLogOutput output(options.output);
   host.Log().SetSink([&output](const std::string& line) { output.Write(line); });
+  std::optional<TInputHashes> hashes;
+  if (options.hashes) hashes.emplace(InputsOf(folder, options));
   TCriticismRun run(host);
   TRunReport report;
   std::optional<Exception> error;
   try {
-    run.Execute(options.risks, options.claims, {findings ? &findings->Sink() : nullptr, &report});
+    run.Execute(options.risks, options.claims,
+                {findings ? &findings->Sink() : nullptr, &report, options.CountValues()});
   } catch (const Exception& e) {
     error = e;
   }
@@ -215,20 +279,32 @@ int Run(const TOptions& options) {
   host.Log().Settle();  // a run that ended by an error leaves lines held
   if (findings) Finish(error, [&] { findings->Finish(); });
   Finish(error, [&] { output.Finish(); });
+  const auto verdictNow = [&] {
+    return JudgeRun(report, options.rules,
+                    error ? std::optional<TRunFailure>({ErrorBoxText(error->Message()), error->Context()})
+                          : std::nullopt);
+  };
+  const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
+  const std::optional<TRunError> ended = error ? std::optional<TRunError>(RunErrorOf(*error)) : std::nullopt;
   if (reportFile) {
-    const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
-    const std::optional<TRunError> ended =
-        error ? std::optional<TRunError>(RunErrorOf(*error)) : std::nullopt;
+    const TExecutionFacts execution{options.runId.empty() ? NewRunId() : options.runId, KVR_VERSION,
+                                    hashes ? std::optional(hashes->Take()) : std::nullopt};
     Finish(error, [&] {
-      reportFile->Write(JsonReportText(report, facts, ended));
+      reportFile->Write(JsonReportText(report, facts, ended, verdictNow(), execution));
       reportFile->Commit();
     });
   }
+  if (pageFile)
+    Finish(error, [&] {
+      pageFile->Write(HtmlReportText(pageTemplate, report, {KVR_VERSION, facts, ended}));
+      pageFile->Commit();
+    });
+  const TSituation situation = verdictNow().situation;
   if (error) {
     WriteError(*error, ErrorBoxText(error->Message()));
-    return 1;
+    return options.exitCode ? ExitStatusOf(situation) : 1;
   }
-  return options.exitCode && report.FoundFault() ? kFaultStatus : 0;
+  return options.exitCode ? ExitStatusOf(situation) : 0;
 }
 
 const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
@@ -240,10 +316,23 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
                  "Write the log to FILE as the export does (Windows-1252, CR LF)");
   app.add_option("--findings", options->findings,
                  "Write every finding, record by record, to FILE (.csv or .jsonl)");
-  app.add_option("--report-json", options->reportJson,
-                 "Write the whole report as one JSON document to FILE");
+  CLI::Option* reportJson = app.add_option("--report-json", options->reportJson,
+                                           "Write the whole report as one JSON document to FILE");
+  app.add_option("--report-html", options->reportHtml,
+                 "Write the report as one self-contained HTML page to FILE");
+  app.add_flag("--valores", options->values,
+               "Count the failing values of every line for the JSON report (as the page does)")
+      ->needs(reportJson);
   app.add_flag("--exit-code", options->exitCode,
-               "Exit with status 3 when a completed run found a fault");
+               "Exit with the verdict's status: 0 aprovado, 3 com_falhas, 4 rejeitado, 1 erro");
+  app.add_option("--limite-diferenca", options->rules.differenceLimit,
+                 "Flag each modality whose total differs from the reference by more than PCT %")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--seguradora", options->rules.expectedInsurer,
+                 "The insurer code the delivery must carry (compared trimmed)");
+  app.add_option("--run-id", options->runId, "The run's id in the JSON report (random otherwise)");
+  app.add_flag("--hashes", options->hashes,
+               "Give the SHA-256 of every input file in the JSON report");
   app.add_flag("--progress", options->progress, "Show the run's progress on standard error");
   app.add_option("RISKS", options->risks, "The risks file (the Arquivo de Riscos box)")->required();
   app.add_option("CLAIMS", options->claims, "The claims file (the Arquivo de Sinistros box)")

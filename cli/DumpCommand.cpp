@@ -13,6 +13,8 @@
 // only). Deleted records are hidden unless --all. The file is
 // opened read-only and exclusively, and streamed: memory does not grow with
 // the number of records.
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <memory>
 
@@ -90,17 +92,21 @@ void AppendUtf8Cell(std::string& out, std::string_view utf8, size_t width, bool 
 // The as-text value per distinct field bytes, for the kinds whose text costs
 // a conversion (numbers, dates, logicals): data files repeat such values a
 // lot, and the text depends on the bytes alone. Direct-mapped with a fixed
-// number of slots, so memory stays flat; a column whose values rarely repeat
-// stops using it after a trial.
+// number of slots, made at the first lookup, so memory stays flat; a column
+// whose values rarely repeat stops using it after a trial.
 class TTextCache {
  public:
+  // slots: a power of two.
+  explicit TTextCache(size_t slots = 0) : mask_(slots - 1) {}
+
   const std::string& TextOf(const TField& field, const uint8_t* image) {
     const std::string_view bytes(reinterpret_cast<const char*>(image) + field.Def().Offset,
                                  static_cast<size_t>(field.Def().len));
     if (!enabled_) return scratch_ = field.AsStringOf(image);
+    if (slots_.empty()) slots_.resize(mask_ + 1);
     uint32_t hash = 2166136261u;  // FNV-1a
     for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    TSlot& slot = slots_[hash & (kSlots - 1)];
+    TSlot& slot = slots_[hash & mask_];
     if (slot.used && slot.key == bytes) {
       ++hits_;
       return slot.text;
@@ -111,15 +117,23 @@ class TTextCache {
     return slot.text = field.AsStringOf(image);
   }
 
+  // The slots of each of `columns` caches: together no more than a fixed
+  // number, so memory does not grow with the field count either.
+  static size_t SlotsEach(size_t columns) {
+    return std::bit_floor(std::clamp<size_t>(kAllSlots / std::max<size_t>(columns, 1), 1, kMostSlots));
+  }
+
  private:
-  static constexpr size_t kSlots = 4096;
+  static constexpr size_t kMostSlots = 4096;
+  static constexpr size_t kAllSlots = 32768;
   static constexpr int kTrial = 4096;
   struct TSlot {
     std::string key, text;
     bool used = false;
   };
 
-  std::vector<TSlot> slots_ = std::vector<TSlot>(kSlots);
+  size_t mask_;
+  std::vector<TSlot> slots_;
   std::string scratch_;
   bool enabled_ = true;
   int hits_ = 0, misses_ = 0;
@@ -135,6 +149,9 @@ struct TColumn {
 // A column is as wide as its name and as the widest text its field gives.
 std::vector<TColumn> ColumnsOf(TSmartDBF& table, const TCodePage& page) {
   const size_t dateWidth = DateToStr(EncodeDateTime(2000, 12, 31, 0, 0, 0)).size();
+  size_t cached = 0;  // the columns whose text goes through a cache
+  for (int i = 0; i < table.FieldCount(); ++i) cached += table.Fields(i).DataType() != ftString;
+  const size_t slots = TTextCache::SlotsEach(cached);
   std::vector<TColumn> columns;
   for (int i = 0; i < table.FieldCount(); ++i) {
     TField& field = table.Fields(i);
@@ -142,7 +159,7 @@ std::vector<TColumn> ColumnsOf(TSmartDBF& table, const TCodePage& page) {
                                     static_cast<size_t>(field.Def().len));
     if (field.DataType() == ftDate) width = std::max(width, dateWidth);
     if (field.DataType() == ftBoolean) width = std::max<size_t>(width, 5);
-    columns.push_back({&field, width, RightAligned(field.DataType()), {}});
+    columns.push_back({&field, width, RightAligned(field.DataType()), TTextCache(slots)});
   }
   return columns;
 }

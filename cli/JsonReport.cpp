@@ -7,6 +7,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/DateTime.h"
+#include "run/findings/PeriodDate.h"
 
 namespace kvr::cli {
 
@@ -44,14 +45,39 @@ ordered_json IsoTime(TDateTime value) {
   return text;
 }
 
-// The header's date of last update, or null when it is no calendar date.
+// A header's date of last update, or null when it is no calendar date.
+ordered_json IsoDate(int year, int month, int day) {
+  const std::string text = IsoDateText(year, month, day);
+  return text.empty() ? ordered_json(nullptr) : ordered_json(text);
+}
+
+ordered_json SampleOf(const TFindingSample& sample) {
+  return {{"registro", sample.registro},      {"apolice", Utf8(sample.apolice)},
+          {"endosso", Utf8(sample.endosso)},  {"item", Utf8(sample.item)},
+          {"valor", Utf8(sample.valor)},      {"mensagem", Utf8(sample.mensagem)}};
+}
+
+// A line's failing values and first findings; null when they were not made
+// or the line had no finding.
+ordered_json ValuesOf(const std::optional<TDrillDownReport>& values) {
+  if (!values) return nullptr;
+  ordered_json counts = ordered_json::array(), samples = ordered_json::array();
+  for (const TValueCount& v : values->topValues)
+    counts.push_back({{"valor", Utf8(v.value)}, {"quantidade", v.count}});
+  for (const TFindingSample& sample : values->samples) samples.push_back(SampleOf(sample));
+  return {{"contados", values->counted},
+          {"distintos_demais", values->tooManyValues},
+          {"mais_frequentes", counts},
+          {"amostras", samples}};
+}
+
 ordered_json UpdateDate(const TPassReport& pass) {
-  TDateTime date;
-  if (!TryEncodeDate(pass.updateYear, pass.updateMonth, pass.updateDay, date)) return nullptr;
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", pass.updateYear, pass.updateMonth,
-                pass.updateDay);
-  return text;
+  return IsoDate(pass.updateYear, pass.updateMonth, pass.updateDay);
+}
+
+ordered_json HashOf(const std::string& path, const TExecutionFacts& execution) {
+  const auto found = execution.hashes->find(path);
+  return found == execution.hashes->end() ? ordered_json(nullptr) : TextOrNull(found->second);
 }
 
 ordered_json RulesOf(const TFileBlockReport& block) {
@@ -61,7 +87,8 @@ ordered_json RulesOf(const TFileBlockReport& block) {
                      {"erro_nulo", r.erroNulo},
                      {"percentual_nulo", r.percentNulo},
                      {"erro_dom", r.erroDom},
-                     {"percentual_dom", r.percentDom}});
+                     {"percentual_dom", r.percentDom},
+                     {"valores", ValuesOf(r.values)}});
   return rules;
 }
 
@@ -82,7 +109,8 @@ ordered_json CriticismsOf(const TFileBlockReport& block) {
     rows.push_back({{"numero", ++number},
                     {"rotulo", Utf8(c.label)},
                     {"quantidade", c.count},
-                    {"percentual", c.percent}});
+                    {"percentual", c.percent},
+                    {"valores", ValuesOf(c.values)}});
   return rows;
 }
 
@@ -95,6 +123,27 @@ ordered_json BlockOf(const std::optional<TFileBlockReport>& block) {
             {"tipo_franq", OrNull(block->otherDeductibleCount)}}},
           {"comparacao", ComparisonOf(*block)},
           {"criticas", CriticismsOf(*block)}};
+}
+
+// The bounds as read and as ISO dates; a bound that is no date stays as
+// it is and is flagged.
+ordered_json PeriodOf(const TRunReport& report) {
+  return {{"inivig", Utf8(report.periodStart)},
+          {"fimvig", Utf8(report.periodEnd)},
+          {"inicio", Utf8(PeriodIsoText(report.periodStart))},
+          {"fim", Utf8(PeriodIsoText(report.periodEnd))},
+          {"inicio_e_data", PeriodDate(report.periodStart).has_value()},
+          {"fim_e_data", PeriodDate(report.periodEnd).has_value()}};
+}
+
+ordered_json PartialCountsOf(const std::optional<TPartialCountsReport>& counts) {
+  if (!counts) return nullptr;
+  ordered_json rules = ordered_json::array(), criticisms = ordered_json::array();
+  for (const TPartialCountsReport::TRule& r : counts->rules)
+    rules.push_back({{"campo", Utf8(r.campo)}, {"erro_nulo", r.erroNulo}, {"erro_dom", r.erroDom}});
+  int number = 0;
+  for (const int32_t count : counts->criticisms) criticisms.push_back({{"numero", ++number}, {"quantidade", count}});
+  return {{"regras", rules}, {"criticas", criticisms}};
 }
 
 ordered_json PassOf(const TPassReport& pass) {
@@ -113,14 +162,16 @@ ordered_json PassOf(const TPassReport& pass) {
           {"aceito", pass.accepted},
           {"erros", errors},
           {"datas_invalidas", pass.invalidDates},
-          {"relatorio", BlockOf(pass.block)}};
+          {"relatorio", BlockOf(pass.block)},
+          {"contagens_parciais", PartialCountsOf(pass.partialCounts)}};
 }
 
 ordered_json ClaimsOf(const std::optional<TClaimsSummaryReport>& claims) {
   if (!claims) return nullptr;
   return {{"quantidade", claims->missing},
           {"total_sinistros", claims->claims},
-          {"percentual", claims->percent}};
+          {"percentual", claims->percent},
+          {"valores", ValuesOf(claims->values)}};
 }
 
 ordered_json FindingsOf(const TFindingsFacts& findings) {
@@ -134,25 +185,80 @@ ordered_json ErrorOf(const std::optional<TRunError>& error) {
           {"arquivo", TextOrNull(error->file)},
           {"registro", OrNull(error->record)},
           {"campo", TextOrNull(error->field)},
-          {"motivo", TextOrNull(error->reason)}};
+          {"motivo", TextOrNull(error->reason)},
+          {"onde", error->where.empty() ? ordered_json(nullptr) : ordered_json(Utf8(error->where))}};
+}
+
+ordered_json CodeOf(const TVerdictCode& code) {
+  ordered_json out = {{"codigo", code.code},
+                      {"situacao", SituationName(code.situation)},
+                      {"arquivo", code.file.empty() ? ordered_json(nullptr) : ordered_json(Utf8(code.file))},
+                      {"texto", TextOrNull(code.text)}};
+  if (code.statedRecords) out["registros_cabecalho"] = *code.statedRecords;
+  if (code.heldRecords) out["registros_arquivo"] = *code.heldRecords;
+  if (!code.modalities.empty()) {
+    ordered_json modalities = ordered_json::array();
+    for (const std::string& m : code.modalities) modalities.push_back(Utf8(m));
+    out["modalidades"] = modalities;
+  }
+  return out;
+}
+
+ordered_json CodesOf(const TVerdict& verdict) {
+  ordered_json codes = ordered_json::array();
+  for (const TVerdictCode& code : verdict.codes) codes.push_back(CodeOf(code));
+  return codes;
+}
+
+ordered_json FaultsOf(const TVerdict& verdict) {
+  ordered_json faults = ordered_json::object();
+  for (const auto& [kind, count] : verdict.faults) faults[kind] = count;
+  return faults;
+}
+
+ordered_json InputFileOf(const TInputFileReport& file, const TExecutionFacts& execution) {
+  ordered_json out = {{"arquivo", Utf8(TextOfOsPath(file.path))},
+                      {"tamanho_bytes", file.size},
+                      {"ultima_atualizacao", IsoDate(file.updateYear, file.updateMonth, file.updateDay)}};
+  if (execution.hashes) out["sha256"] = HashOf(file.path, execution);
+  return out;
+}
+
+ordered_json ExecutionOf(const TRunReport& report, const TExecutionFacts& execution) {
+  ordered_json catalogue = ordered_json::array();
+  for (const TInputFileReport& file : report.catalogue) catalogue.push_back(InputFileOf(file, execution));
+  ordered_json out = {{"id", execution.runId}, {"versao_programa", execution.version}, {"catalogo", catalogue}};
+  if (execution.hashes) {
+    ordered_json data = ordered_json::array();
+    for (const TPassReport& pass : report.passes)
+      data.push_back({{"arquivo", Utf8(pass.arquivo)}, {"sha256", HashOf(pass.path, execution)}});
+    out["dados"] = data;
+  }
+  return out;
 }
 
 }  // namespace
 
 std::string JsonReportText(const TRunReport& report, const TFindingsFacts& findings,
-                           const std::optional<TRunError>& error) {
+                           const std::optional<TRunError>& error, const TVerdict& verdict,
+                           const TExecutionFacts& execution) {
   ordered_json passes = ordered_json::array();
   for (const TPassReport& pass : report.passes) passes.push_back(PassOf(pass));
   const ordered_json document = {
+      {"versao_esquema", kReportSchemaVersion},
       {"inicio", IsoTime(report.start)},
       {"fim", IsoTime(report.end)},
       {"periodo_analise", Utf8(report.periodLine)},
-      {"periodo_referencia", {{"inivig", Utf8(report.periodStart)}, {"fimvig", Utf8(report.periodEnd)}}},
+      {"periodo_referencia", PeriodOf(report)},
       {"seguradora", {{"codigo", Utf8(report.companyCode)}, {"nome", Utf8(report.companyName)}}},
       {"arquivos", passes},
       {"sinistros_sem_apolice", ClaimsOf(report.claimsWithoutPolicy)},
       {"ocorrencias", FindingsOf(findings)},
-      {"erro", ErrorOf(error)}};
+      {"erro", ErrorOf(error)},
+      {"situacao", SituationName(verdict.situation)},
+      {"falhas", FaultsOf(verdict)},
+      {"codigos", CodesOf(verdict)},
+      {"execucao", ExecutionOf(report, execution)}};
   return document.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 

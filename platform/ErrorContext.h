@@ -38,11 +38,30 @@ struct TOsFailure {
 // The reason an errno value of a failed open or create stands for.
 TOsFailure OsFailureOf(int osError);
 
+// What raised the error, where the raiser knew it. Programs that act on a
+// run's outcome decide by it (and by TOsFailure), never by the message.
+enum class TErrorCause {
+  NotDbf,         // a file whose bytes are no DBF header and descriptors
+  Unconvertible,  // a value a step must convert has none, or is no number
+  InputChanged,   // a data file changed while the run was reading it
+  OutputFailed,   // one of the run's outputs could not be written
+};
+
+// Which of the run's files the error concerns, set by the run as the error
+// leaves the step that reads that file.
+enum class TFileRole {
+  Catalogue,    // tabelas.dbf, anexos.dbf or DadosQdl.DBF
+  DataFile,     // the risks or the claims file
+  PolicyIndex,  // the temporary apolice.ntx
+};
+
 struct TErrorContext {
   std::optional<std::string> file;  // the path as the run named it
   std::optional<uint32_t> record;   // the record's number in the file, from 1
   std::optional<std::string> field;
   std::optional<TOsFailure> os;
+  std::optional<TErrorCause> cause;
+  std::optional<TFileRole> role;
 
   // A context that knows only the file.
   static TErrorContext OfFile(const std::string& path) {
@@ -51,6 +70,7 @@ struct TErrorContext {
     return context;
   }
 
+  // Nothing the where-line could say (cause and role are not shown).
   bool Empty() const { return !file && !record && !field && !os; }
   // Each part is set only while still unknown: the innermost layer that
   // knew it had the better view.
@@ -62,6 +82,14 @@ struct TErrorContext {
   }
   void SetField(const std::string& name) {
     if (!field) field = name;
+  }
+  void SetRole(TFileRole fileRole) {
+    if (!role) role = fileRole;
+  }
+  static TErrorContext OfCause(TErrorCause why) {
+    TErrorContext context;
+    context.cause = why;
+    return context;
   }
 };
 

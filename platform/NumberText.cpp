@@ -15,6 +15,13 @@ namespace {
 
 constexpr int kSignificantDigits = 15;
 
+// "'<text>' is not a valid <kind> value", the readers' error for a text that
+// is no number of that kind.
+[[noreturn]] void NotANumber(std::string_view text, const char* kind) {
+  throw Exception("'" + std::string(text) + "' is not a valid " + kind + " value",
+                  TErrorContext::OfCause(TErrorCause::Unconvertible));
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int HexDigit(char c) {
@@ -260,21 +267,21 @@ std::string FloatToStr(double value) { return FloatToStr(value, FormatSettings()
 int32_t StrToInt(std::string_view text) {
   int32_t result;
   if (!TryStrToInt(text, result))
-    throw Exception("'" + std::string(text) + "' is not a valid integer value");
+    NotANumber(text, "integer");
   return result;
 }
 
 int64_t StrToInt64(std::string_view text) {
   int64_t result;
   if (!TryStrToInt64(text, result))
-    throw Exception("'" + std::string(text) + "' is not a valid integer value");
+    NotANumber(text, "integer");
   return result;
 }
 
 double StrToFloat(std::string_view text) {
   double result;
   if (!TryStrToFloat(text, FormatSettings().DecimalSeparator, result))
-    throw Exception("'" + std::string(text) + "' is not a valid floating point value");
+    NotANumber(text, "floating point");
   return result;
 }
 

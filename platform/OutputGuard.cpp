@@ -1,6 +1,8 @@
 #include "platform/OutputGuard.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -61,6 +63,7 @@ std::string OutputRefusal(const std::string& output, const std::vector<std::stri
   if (::lstat(output.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
     if (NamesInput(output, inputs)) return "it is one of the input files";
+    if (::faccessat(AT_FDCWD, output.c_str(), W_OK, AT_EACCESS) != 0) return "the user may not write it";
   }
   if (NamesAnotherOutput(output, otherOutputs)) return "another output names the same file";
   return {};

@@ -14,7 +14,8 @@ namespace {
 
 [[noreturn]] void CastError(TVarType from, TVarType to) {
   throw Exception(std::string("Could not convert variant of type (") + VarTypeName(from) +
-                  ") into type (" + VarTypeName(to) + ")");
+                      ") into type (" + VarTypeName(to) + ")",
+                  TErrorContext::OfCause(TErrorCause::Unconvertible));
 }
 
 bool IsIntegral(TVarType t) {

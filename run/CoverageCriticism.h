@@ -11,12 +11,17 @@
 namespace kvr {
 
 inline constexpr int kCoverageCriticismCount = 18;
+// One file's counter of each criticism, 1..18 (entry 0 unused).
+using TCriticismCounters = std::array<int32_t, kCoverageCriticismCount + 1>;
 
 struct TCoverageCriticisms {
   // Index 0 is unused so that entry i is criticism i.
   std::array<std::string, kCoverageCriticismCount + 1> criticismLabel;
-  std::array<int32_t, kCoverageCriticismCount + 1> riskCriticismCount{};
-  std::array<int32_t, kCoverageCriticismCount + 1> claimCriticismCount{};
+  TCriticismCounters riskCriticismCount{};
+  TCriticismCounters claimCriticismCount{};
+  const TCriticismCounters& CountersOf(bool risks) const {
+    return risks ? riskCriticismCount : claimCriticismCount;
+  }
 
   // Both counts of every entry to 0, then the 18 labels assigned.
   void Reset();

@@ -9,6 +9,7 @@
 #include "run/CompanyCheck.h"
 #include "run/FieldChecks.h"
 #include "run/FileReport.h"
+#include "run/InputStamps.h"
 #include "run/OpenTable.h"
 #include "run/ProgramFiles.h"
 #include "run/ReadContext.h"
@@ -23,9 +24,31 @@
 #include "run/ValueRules.h"
 #include "run/findings/FieldFailureSink.h"
 #include "run/findings/FindingRecorder.h"
+#include "run/findings/ValueTally.h"
 #include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
+
+namespace {
+
+// The open table's file as its header describes it.
+TInputFileReport DescribeTable(TSmartDBF& table) {
+  const TSmartDBF::TUpdateDate update = table.LastUpdate();
+  return {table.DBFFileName, table.FileSize(), update.year, update.month, update.day};
+}
+
+// Errors of body() concern a file of the given role.
+template <typename Body>
+void InFileOfRole(TFileRole role, Body&& body) {
+  try {
+    body();
+  } catch (Exception& e) {
+    e.Context().SetRole(role);
+    throw;
+  }
+}
+
+}  // namespace
 
 // The components a run works with; they live as long as the run object.
 // Every table is opened and closed by the phase that reads it (TOpenTable),
@@ -44,9 +67,11 @@ struct TCriticismRun::Impl {
 
   // Per run.
   std::string arqRisco, arqSinistro, programFolder;
-  std::optional<TFindingRecorder> recorder;  // when findings are written out
+  std::optional<TValueTally> tally;          // when values are counted
+  std::optional<TFindingRecorder> recorder;  // when findings are written out or counted
   TRunReport* report = nullptr;              // the caller's, or ownReport
   TRunReport ownReport;
+  TInputStamps inputs;                       // the data files as first opened
 
   TFieldFailureSink& FieldSink() { return recorder ? static_cast<TFieldFailureSink&>(*recorder) : counters; }
   void Run(TRunState& state);
@@ -59,9 +84,13 @@ struct TCriticismRun::Impl {
   void ReadEachRecord(TRunState& state, TPassReport& pass, TFieldChecks& checks,
                       TRecordStatistics& statistics);
   void KeepInsurer(const TRunState& state);
+  void PlanTally();
+  void AddDrillDown(TPassReport& pass) const;
   void WriteEmptyFileNotices(const TRunState& state);
   void WriteClosingLines();
   void ExplainFileHeldByRun(TErrorContext& context, bool claimsStage);
+  void DescribeCatalogue();
+  TFileRole RoleInClaimsStage(const TErrorContext& context) const;
 };
 
 TCriticismRun::TCriticismRun(THost& host) : impl_(std::make_unique<Impl>(host)) {}
@@ -75,7 +104,12 @@ void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqS
   run.programFolder = run.host.ProgramFolder();
   run.counters.Reset();
   run.recorder.reset();
-  if (outputs.findings) run.recorder.emplace(*outputs.findings, run.counters);
+  run.tally.reset();
+  if (outputs.countValues) run.tally.emplace(outputs.findings);
+  if (run.tally)
+    run.recorder.emplace(*run.tally, run.counters);
+  else if (outputs.findings)
+    run.recorder.emplace(*outputs.findings, run.counters);
   run.ownReport = {};
   run.report = outputs.report ? outputs.report : &run.ownReport;
   TRunReport& report = *run.report;
@@ -91,20 +125,32 @@ void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqS
   log.Add(report.periodLine);
   log.Add("");  // replaced by the insurer line when a file is reported
   run.criticisms.Reset();
+  run.inputs.Clear();
   TRunState state(run.criticisms);
-  try {
-    run.Run(state);
-  } catch (...) {
-    report.fieldFailures = run.counters.Total();
-    throw;
-  }
-  report.fieldFailures = run.counters.Total();
+  // The failures are counted up to an error too.
+  struct TFailureTotals {
+    const TRuleCounterSink& counters;
+    TRunReport& report;
+    ~TFailureTotals() {
+      report.fieldFailures = counters.Total();
+      report.failuresByKind = counters.ByKind();
+    }
+  } totals{run.counters, report};
+  run.Run(state);
 }
 
 void TCriticismRun::Impl::Run(TRunState& state) {
-  loadRuleCatalogue(programFolder, tbTabelas, tbAnexos, catalogue);
+  InFileOfRole(TFileRole::Catalogue, [&] {
+    loadRuleCatalogue(programFolder, tbTabelas, tbAnexos, catalogue);
+    DescribeCatalogue();
+  });
+  PlanTally();
   {
-    TOpenTable reference(tbDadosQdl, programFolder + kDadosQdlFile, false);
+    std::optional<TOpenTable> reference;
+    InFileOfRole(TFileRole::Catalogue, [&] {
+      reference.emplace(tbDadosQdl, programFolder + kDadosQdlFile, false);
+      report->catalogue.push_back(DescribeTable(tbDadosQdl));
+    });
     // Walk a copy of each row: the table list is not touched meanwhile, but
     // the copy keeps the loop independent of the cursor.
     for (catalogue.mtTabelas.First(); !catalogue.mtTabelas.Eof(); catalogue.mtTabelas.Next()) {
@@ -115,6 +161,7 @@ void TCriticismRun::Impl::Run(TRunState& state) {
     host.SetProgress(75);
     if (state.structureOk && state.fileAccepted && state.riskRecordCount != 0 &&
         state.claimRecordCount != 0) {
+      inputs.CheckAll();  // the stage opens both files again
       try {
         const auto lookedUp = [this](uint64_t done, uint64_t total) {
           host.ShowRecordProgress(THost::TPhase::Policies, done, total);
@@ -124,10 +171,14 @@ void TCriticismRun::Impl::Run(TRunState& state) {
             {arqRisco, arqSinistro, programFolder, state.claimRecordCount,
              recorder ? &*recorder : nullptr, lookedUp, privateFolder},
             host.Log());
+        if (tally) report->claimsWithoutPolicy->values = tally->ClaimsWithoutPolicy();
       } catch (Exception& e) {
+        inputs.CheckAll();  // a file changed under the stage is what went wrong
         ExplainFileHeldByRun(e.Context(), true);
+        e.Context().SetRole(RoleInClaimsStage(e.Context()));
         throw;
       }
+      inputs.CheckAll();
     }
     WriteEmptyFileNotices(state);
     host.SetProgress(90);
@@ -146,11 +197,17 @@ void TCriticismRun::Impl::ProcessTable(const TTableRow& table, TRunState& state)
   state.otherClassCount = state.otherCoverageCount = state.otherDeductibleCount = 0;
   try {
     TOpenTable data(tbDados, path, true);
+    inputs.Note(path);
     TPassReport& pass = BeginPass(table, path);
     if (recorder) recorder->BeginPass(state.currentTableName, TextOfOsPath(path), state.IsRisksTable());
     CheckDataFile(path, state, pass);
+    if (inputs.Changed(path)) InputChanged(path);
   } catch (Exception& e) {
+    // A file cut short or grown while read fails or reads wrong: the
+    // change is the error to report.
+    if (e.Context().cause != TErrorCause::InputChanged && inputs.Changed(path)) InputChanged(path);
     e.Context().SetFile(path);
+    e.Context().SetRole(TFileRole::DataFile);
     ExplainFileHeldByRun(e.Context(), false);
     throw;
   }
@@ -172,13 +229,32 @@ void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& stat
   if (!state.structureOk && log.Count() > log.First()) pass.errorLines.push_back(log[log.Count() - 1]);
   if (state.structureOk) {
     state.fileAccepted = true;
+    const TField* amount = tbDados.FindField(state.IsRisksTable() ? "PREMIO" : "INDENIZ");
+    state.amountDecimals = amount ? AmountDecimals(*amount) : std::nullopt;
     host.SetProgress(state.IsRisksTable() ? 25 : 50);
+    const TCriticismCounters atStart = state.criticisms.CountersOf(state.IsRisksTable());
     ReadingRecords(tbDados, [&] { ReadRecords(state, pass); });
     (state.IsRisksTable() ? state.riskRecordCount : state.claimRecordCount) = state.recordCount;
+    if (!state.fileAccepted) pass.partialCounts = PartialCounts(catalogue, state, atStart);
   }
   pass.recordCount = state.recordCount;
   pass.accepted = state.fileAccepted;
   if (state.fileAccepted) WriteFileReport(catalogue, state, path, host.Log(), pass.block);
+  AddDrillDown(pass);
+}
+
+// Every rule line and every criticism of every table gets an equal share.
+void TCriticismRun::Impl::PlanTally() {
+  if (tally)
+    tally->Plan(catalogue.mtEstrutTab.Count() + catalogue.mtTabelas.Count() * kCoverageCriticismCount);
+}
+
+void TCriticismRun::Impl::AddDrillDown(TPassReport& pass) const {
+  if (!tally || !pass.block) return;
+  for (TRuleLineReport& rule : pass.block->rules) rule.values = tally->RuleLine(pass.tabela, rule.campo);
+  int number = 0;
+  for (TCriticismReport& criticism : pass.block->criticisms)
+    criticism.values = tally->Criticism(pass.tabela, ++number);
 }
 
 // The pass's entry of the report, with what the data file's header says.
@@ -187,17 +263,19 @@ TPassReport& TCriticismRun::Impl::BeginPass(const TTableRow& table, const std::s
   pass.tabela = std::string(TrimRightView(table.tabela));
   pass.ordem = table.ordem.value_or(0);
   pass.arquivo = TextOfOsPath(path);  // as the log's "Arquivo:" line shows it
+  pass.path = path;
   pass.fileSize = tbDados.FileSize();
   pass.versionByte = tbDados.VersionByte();
   const TSmartDBF::TUpdateDate update = tbDados.LastUpdate();
   pass.updateYear = update.year, pass.updateMonth = update.month, pass.updateDay = update.day;
   pass.fileRecords = tbDados.RecordCount();
+  pass.statedRecords = tbDados.StatedRecordCount();
   return pass;
 }
 
 void TCriticismRun::Impl::KeepInsurer(const TRunState& state) {
   report->companyCode = state.companyCode;
-  report->companyName = state.companyName;
+  report->companyName = std::string(TrimRightView(state.companyName));
   report->periodStart = state.periodStart;
   report->periodEnd = state.periodEnd;
 }
@@ -208,7 +286,7 @@ void TCriticismRun::Impl::TakeCompanyCode(TRunState& state) {
   if (!state.companyCode.empty()) return;
   try {
     state.companyCode = tbDados.FieldByName("cod_seg").AsString();
-    LookUpReferenceTotals(tbDadosQdl, state);
+    report->insurerInReference = LookUpReferenceTotals(tbDadosQdl, state);
   } catch (const Exception&) {
     state.companyCode.clear();
   }
@@ -258,14 +336,14 @@ void TCriticismRun::Impl::ReadEachRecord(TRunState& state, TPassReport& pass, TF
 
 void TCriticismRun::Impl::WriteEmptyFileNotices(const TRunState& state) {
   TResultLog& log = host.Log();
-  const auto notice = [&log](const char* text) {
+  const auto notice = [&log](bool risks) {
     log.Add(ruleLine());
     log.Add("");
-    log.Add(text);
+    log.Add(EmptyFileNotice(risks));
     log.Add("");
   };
-  if (state.riskRecordCount == 0) notice("Arquivo de riscos vazio ou n\xe3o selecionado.");
-  if (state.claimRecordCount == 0) notice("Arquivo de sinistros vazio ou n\xe3o selecionado.");
+  if (state.riskRecordCount == 0) notice(true);
+  if (state.claimRecordCount == 0) notice(false);
 }
 
 void TCriticismRun::Impl::WriteClosingLines() {
@@ -294,6 +372,22 @@ void TCriticismRun::Impl::ExplainFileHeldByRun(TErrorContext& context, bool clai
     reason = TOsReason::SameFileInBothBoxes;
   else if (IsSameFile(file, programFolder + kDadosQdlFile))
     reason = TOsReason::ReferenceFileOfRun;
+}
+
+// The catalogue's two files, each opened once more after the load to note
+// its size and header date (the reference file is noted while it is open).
+void TCriticismRun::Impl::DescribeCatalogue() {
+  for (const char* name : {kTabelasFile, kAnexosFile}) {
+    TOpenTable open(tbTabelas, programFolder + name, false);
+    report->catalogue.push_back(DescribeTable(tbTabelas));
+  }
+}
+
+// The claims stage reads the two data files again and writes the policy
+// index; an error names the file it arose in as the run named it.
+TFileRole TCriticismRun::Impl::RoleInClaimsStage(const TErrorContext& context) const {
+  const bool dataFile = context.file && (*context.file == arqRisco || *context.file == arqSinistro);
+  return dataFile ? TFileRole::DataFile : TFileRole::PolicyIndex;
 }
 
 }  // namespace kvr

@@ -23,4 +23,10 @@ inline constexpr std::size_t kInsurerLine = 2;
 void WriteFileReport(TRuleCatalogue& catalogue, const TRunState& state, const std::string& arquivo,
                      TResultLog& log, std::optional<TFileBlockReport>& block);
 
+// The counts of a pass refused part-way: its rule lines as they stand, and
+// each criticism's growth since `atStart` (the file's counters when the
+// pass began). Moves the rule cursor.
+TPartialCountsReport PartialCounts(TRuleCatalogue& catalogue, const TRunState& state,
+                                   const TCriticismCounters& atStart);
+
 }  // namespace kvr

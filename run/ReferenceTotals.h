@@ -14,8 +14,9 @@ class TSmartDBF;
 // in full) and reads empresa, pr_resid, pr_cond, pr_emp, sin_resi, sin_cond,
 // sin_emp, inivig and fimvig, in that order, into the state; a field read
 // before a failure keeps its new value. No matching row changes nothing.
+// Returns whether a row matched.
 // Every look-up starts at the first record: one that continued from where
 // an earlier scan stopped would miss the insurer after an empty first file.
-void LookUpReferenceTotals(TSmartDBF& tbDadosQdl, TRunState& state);
+bool LookUpReferenceTotals(TSmartDBF& tbDadosQdl, TRunState& state);
 
 }  // namespace kvr

@@ -1,16 +1,15 @@
 #include "run/RunReport.h"
 
+#include <cstdio>
+
 namespace kvr {
 
-bool TRunReport::FoundFault() const {
-  if (fieldFailures > 0) return true;
-  if (claimsWithoutPolicy && claimsWithoutPolicy->missing > 0) return true;
-  bool risksRead = false, claimsRead = false;
-  for (const TPassReport& pass : passes) {
-    if (!pass.structureOk || !pass.accepted) return true;
-    (pass.risks ? risksRead : claimsRead) = true;
-  }
-  return !risksRead || !claimsRead;
+std::string IsoDateText(int year, int month, int day) {
+  TDateTime date;
+  if (!TryEncodeDate(year, month, day, date)) return {};
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+  return text;
 }
 
 }  // namespace kvr

@@ -1,23 +1,60 @@
 #pragma once
 // Everything a run reports, as data rather than formatted text: what the
-// batch front end writes as the JSON report and what decides its exit
-// status for pipelines. The run fills it as it goes when given one; texts
+// batch front end writes as the JSON report and judges for pipelines
+// (Verdict.h). The run fills it as it goes when given one; texts
 // are Windows-1252, numbers as the log prints them (shares and differences
-// rounded to two decimals as the report rounds them).
+// rounded to two decimals as the report rounds them; amounts rounded to the
+// decimals of the field they come from).
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "run/findings/FieldFailureSink.h"
 
 namespace kvr {
+
+// The version of the report's data as the JSON report states it
+// (versao_esquema): raised whenever a field is added, removed or changes
+// meaning. A report without the field is version 1.
+inline constexpr int kReportSchemaVersion = 2;
+
+// One of a line's failing values and the number of its findings.
+struct TValueCount {
+  std::string value;
+  int64_t count = 0;
+};
+
+// One of a line's first findings, as the findings file gives it.
+struct TFindingSample {
+  uint32_t registro = 0;
+  std::string apolice, endosso, item, valor;
+  std::string mensagem;  // what failed, in one sentence
+};
+
+// What a line's failures were, made when the run counts values
+// (TRunOutputs::countValues) and the line has findings.
+struct TDrillDownReport {
+  // The most frequent failing values, at most kTopValues, most frequent
+  // first and equal counts by the value's bytes. Empty when the line's
+  // values are not counted (the claims without policy) or did not fit.
+  std::vector<TValueCount> topValues;
+  bool counted = true;          // false: samples only
+  bool tooManyValues = false;   // the distinct values did not fit the line's share
+  std::vector<TFindingSample> samples;  // the first kSampleCount findings, in order
+
+  static constexpr size_t kTopValues = 10;
+  static constexpr size_t kSampleCount = 20;
+};
 
 struct TRuleLineReport {
   std::string campo;  // trimmed, as the report's Campo column
   int32_t erroNulo = 0, erroDom = 0;
   double percentNulo = 0, percentDom = 0;
+  std::optional<TDrillDownReport> values;
 };
+
 
 struct TComparisonReport {
   std::string modalidade;
@@ -29,6 +66,7 @@ struct TCriticismReport {
   std::string label;
   int32_t count = 0;
   double percent = 0;
+  std::optional<TDrillDownReport> values;  // the tipo, classe, cobertura combinations
 };
 
 // The block of an accepted file with records.
@@ -40,43 +78,88 @@ struct TFileBlockReport {
   std::vector<TCriticismReport> criticisms;     // 1..18
 };
 
+// A file the run read, as its header describes it.
+struct TInputFileReport {
+  std::string path;  // the file system's name
+  int64_t size = 0;
+  int updateYear = 0, updateMonth = 0, updateDay = 0;  // from the header
+};
+
+// What a pass refused part-way (a record of another insurer) counted before
+// the refusal: its log has no block, and its findings rows are these.
+struct TPartialCountsReport {
+  struct TRule {
+    std::string campo;  // trimmed
+    int32_t erroNulo = 0, erroDom = 0;
+  };
+  std::vector<TRule> rules;
+  // How much each criticism's counter grew during the pass (1..18; the
+  // counters run over the whole run).
+  std::vector<int32_t> criticisms;
+};
+
 // One pass over a data file: a table of the catalogue whose box is not blank.
 struct TPassReport {
   std::string tabela;  // as the table list holds it, trailing blanks removed
   int32_t ordem = 0;
   bool risks = false;
   std::string arquivo;  // as typed
+  std::string path;     // the file system's name
   int64_t fileSize = 0;
   int versionByte = 0;
   int updateYear = 0, updateMonth = 0, updateDay = 0;  // from the header
   uint32_t fileRecords = 0;  // deleted records included
+  uint32_t statedRecords = 0;  // what the header says it holds (bytes 4..7)
   int32_t recordCount = 0;   // Total de Registros
   bool structureOk = false;
   bool accepted = false;     // the report block was written
   std::vector<std::string> errorLines;  // the structure or company error line
   int64_t invalidDates = 0;  // invalid-date messages of the pass
   std::optional<TFileBlockReport> block;  // accepted with at least one record
+  std::optional<TPartialCountsReport> partialCounts;  // refused after reading records
 };
 
 struct TClaimsSummaryReport {
   int32_t missing = 0, claims = 0;
   double percent = 0;
+  std::optional<TDrillDownReport> values;  // samples only
 };
 
 struct TRunReport {
   TDateTime start = 0, end = 0;  // end stays 0 when the run ends by an error
   std::string periodLine;
-  std::string companyCode, companyName;
-  std::string periodStart, periodEnd;  // inivig, fimvig of the reference row
+  std::string companyCode;
+  std::string companyName;             // trailing blanks removed
+  std::string periodStart, periodEnd;  // inivig, fimvig of the reference row, trimmed
+  // tabelas.dbf, anexos.dbf, DadosQdl.DBF, as far as the run read them.
+  std::vector<TInputFileReport> catalogue;
+  // Whether the reference look-up found the insurer's row; none when no
+  // insurer code was read.
+  std::optional<bool> insurerInReference;
   std::vector<TPassReport> passes;
   std::optional<TClaimsSummaryReport> claimsWithoutPolicy;  // when the stage ran
   int64_t fieldFailures = 0;  // failed field checks of every pass
+  TFailureCounts failuresByKind{};  // the same, per kind of check
+};
 
-  // A completed run found a fault: a failed field check, a claim without
-  // policy, or a data file that was not read (a blank box or no table for
-  // it, a structure error, a file naming another insurer). Coverage
-  // criticisms are counts for review, not faults.
-  bool FoundFault() const;
+// A header's date as YYYY-MM-DD; empty when it is no calendar date.
+std::string IsoDateText(int year, int month, int day);
+
+// The findings file of a run, when one was written.
+struct TFindingsFacts {
+  std::string file;  // as the user named it; empty: none written
+  int64_t count = 0;
+  bool complete = true;  // false when the run ended by an error
+};
+
+// The error that ended a run: its text as the error box shows it and, where
+// known, where it arose (`where` as the line before the error says it).
+struct TRunError {
+  std::string message;
+  std::optional<std::string> file, field;
+  std::optional<std::string> reason;  // the operating system's, in Portuguese
+  std::optional<int64_t> record;
+  std::string where;
 };
 
 }  // namespace kvr

@@ -28,8 +28,14 @@ std::string_view TFailedRecord::Policy() const { return policy_.Text(image_); }
 std::string_view TFailedRecord::Endorsement() const { return endorsement_.Text(image_); }
 std::string_view TFailedRecord::Item() const { return item_.Text(image_); }
 
+int64_t TRuleCounterSink::Total() const {
+  int64_t total = 0;
+  for (const int64_t count : byKind_) total += count;
+  return total;
+}
+
 void TRuleCounterSink::Failed(const TFieldFailure& failure) {
-  ++total_;
+  ++byKind_[static_cast<size_t>(failure.kind)];
   if (failure.kind == TFailureKind::MissingValue)
     ++failure.rule.erroNulo;
   else

@@ -5,6 +5,7 @@
 // The report's error counters consume it, and the findings recorder
 // (FindingRecorder.h) when the run's findings are written out; it is the
 // recorder that makes rows (TFinding) for a TFindingSink out of it.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ enum class TFailureKind {
   Date,
   Domain,
 };
+inline constexpr size_t kFailureKinds = 4;
+
+// Failures counted per kind, indexed by TFailureKind.
+using TFailureCounts = std::array<int64_t, kFailureKinds>;
 
 // The identifying fields of the failing record, read only when asked (empty
 // when the data file lacks the field): the table's current record, or a
@@ -70,15 +75,17 @@ class TFieldFailureSink {
 };
 
 // Adds 1 to the failing rule's erroNulo (missing value) or erroDom (length,
-// date, domain), and keeps the number of failures since the last Reset.
+// date, domain), and keeps the number of failures of each kind since the
+// last Reset.
 class TRuleCounterSink : public TFieldFailureSink {
  public:
   void Failed(const TFieldFailure& failure) override;
-  int64_t Total() const { return total_; }
-  void Reset() { total_ = 0; }
+  int64_t Total() const;
+  const TFailureCounts& ByKind() const { return byKind_; }
+  void Reset() { byKind_ = {}; }
 
  private:
-  int64_t total_ = 0;
+  TFailureCounts byKind_{};
 };
 
 }  // namespace kvr

@@ -22,7 +22,7 @@ std::string FileText(const std::string& path) {
 }
 
 [[noreturn]] void NotDbfFile(const std::string& path) {
-  throw Exception(FileText(path) + " is not DBF file");
+  throw Exception(FileText(path) + " is not DBF file", TErrorContext::OfCause(TErrorCause::NotDbf));
 }
 
 // Field names are looked up ignoring Windows-1252 case (the names
@@ -75,6 +75,7 @@ bool TSmartDBF::Active() const { return s_->active; }
 bool TSmartDBF::Bof() const { return !s_->active || bof_; }
 xBaseVersion TSmartDBF::DbfVersion() const { return s_->version; }
 uint8_t TSmartDBF::VersionByte() const { return s_->header.version; }
+uint32_t TSmartDBF::StatedRecordCount() const { return s_->active ? s_->header.statedRecords : 0; }
 TSmartDBF::TUpdateDate TSmartDBF::LastUpdate() const {
   const TDBFHeader& h = s_->header;
   return {1900 + h.updateYear, h.updateMonth, h.updateDay};

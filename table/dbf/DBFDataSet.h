@@ -4,7 +4,7 @@
 // record's bytes.
 //
 // On-disk layout (little-endian):
-//   header: byte 0 version, 4..7 record count (ignored), 8..9 header length,
+//   header: byte 0 version, 4..7 record count (only reported), 8..9 header length,
 //   10..11 record length (deletion flag included), 28 table flags;
 //   descriptors of 32 bytes from offset 32 (48 bytes from 68 for dBASE VII)
 //   up to the first one whose first byte is 0x0D;
@@ -85,6 +85,9 @@ class TSmartDBF {
 
   uint32_t RecNo() const;        // current record's number, 0 when none
   uint32_t RecordCount() const;  // from the file size, deleted included; 0 closed
+  // The record count the header states (bytes 4..7), which a cut or padded
+  // file contradicts; the table never reads by it. 0 closed.
+  uint32_t StatedRecordCount() const;
 
   xBaseVersion DbfVersion() const;
   uint8_t VersionByte() const;  // header byte 0 of the open file

@@ -100,6 +100,7 @@ TDBFHeader TDBFHeader::Decode(const uint8_t* bytes) {
   header.updateYear = bytes[1];
   header.updateMonth = bytes[2];
   header.updateDay = bytes[3];
+  header.statedRecords = ReadLE32(bytes + 4);
   header.headerLength = ReadLE16(bytes + 8);
   header.recordLength = ReadLE16(bytes + 10);
   header.tableFlags = bytes[28];

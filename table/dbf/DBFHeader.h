@@ -6,7 +6,8 @@
 // Header, the first 32 bytes (little-endian):
 //   0      version byte (accepted values below)
 //   1..3   date of last update: years since 1900, month, day
-//   4..7   record count                   (not used: the file size counts)
+//   4..7   record count as the writer stated it (kept for the report; the
+//          file size counts the records the table delivers)
 //   8..9   header length = offset of record 1
 //   10..11 record length, deletion flag included
 //   28     table flags: bit 0 HasGotIndex, bit 1 HasGotMemo, bit 2 ItIsDatabase
@@ -31,6 +32,7 @@ constexpr uint8_t kDescriptorTerminator = 0x0D;
 struct TDBFHeader {
   uint8_t version = 0;
   uint8_t updateYear = 0, updateMonth = 0, updateDay = 0;  // as stored
+  uint32_t statedRecords = 0;
   uint16_t headerLength = 0;
   uint16_t recordLength = 0;
   uint8_t tableFlags = 0;

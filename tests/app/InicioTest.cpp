@@ -13,13 +13,11 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QScreen>
-#include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -28,6 +26,8 @@
 #include <map>
 #include <optional>
 
+#include "app/LogArea.h"
+#include "app/LogLines.h"
 #include "tests/app/TestWindow.h"
 
 namespace kvr {
@@ -37,7 +37,10 @@ QString TextOf(QWidget* w) {
   if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
   if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
   if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) return memo->toPlainText();
+  if (auto* memo = qobject_cast<TLogArea*>(w)) {
+    memo->SelectAll();
+    return memo->SelectedText();
+  }
   return {};
 }
 
@@ -46,10 +49,9 @@ QByteArray ReadAll(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-QStringList BlocksOf(QPlainTextEdit* memo) {
-  QStringList lines;
-  for (QTextBlock b = memo->document()->firstBlock(); b.isValid(); b = b.next()) lines << b.text();
-  return lines;
+QStringList BlocksOf(TLogArea* memo) {
+  memo->SelectAll();
+  return memo->SelectedText().split('\n');
 }
 
 struct TControl {
@@ -72,7 +74,7 @@ const TControl kControls[] = {
     {"btnAjuda", "QPushButton", {622, 4, 25, 25}, "", "Ajuda"},
     {"btnExporta", "QPushButton", {526, 35, 121, 25}, "Exporta Resultado", "Exporta para TXT"},
     {"btnFechar", "QPushButton", {526, 67, 121, 25}, "&Fechar", "Sai do programa"},
-    {"edLog", "QPlainTextEdit", {4, 99, 642, 380}, "", "Resultado do teste"},
+    {"edLog", "kvr::TLogArea", {4, 99, 642, 380}, "", "Resultado do teste"},
 };
 
 // Where a control stands once the client area has grown by (dx, dy).
@@ -134,9 +136,7 @@ class InicioTest : public QObject {
 
   void ControlsHaveTheirSettingsAndPictures() {
     TTestWindow w;
-    auto* memo = w.Control<QPlainTextEdit>("edLog");
-    QVERIFY(memo->isReadOnly());
-    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    auto* memo = w.Control<TLogArea>("edLog");
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo->font().family(), QString("Courier New"));
@@ -218,7 +218,7 @@ class InicioTest : public QObject {
 
   void LogChangesAreShownDecodedFromWindows1252() {
     TTestWindow w;
-    auto* memo = w.Control<QPlainTextEdit>("edLog");
+    auto* memo = w.Control<TLogArea>("edLog");
     const QString first = "In\u00edcio do processamento", third = "Condom\u00ednio\u00a0a\u20ac";
     w.Log().HoldFrom(1);  // the lines a later step may replace, as a run holds them
     w.Log().Add("In\xed" "cio do processamento");
@@ -235,7 +235,7 @@ class InicioTest : public QObject {
     QTRY_COMPARE(BlocksOf(memo), QStringList({first, "Seguradora: XYZ", third, "troca  da linha"}));
 
     w.Log().Clear();
-    QCOMPARE(memo->toPlainText(), QString());
+    QCOMPARE(TextOf(memo), QString());
     w.Log().Add("");
     w.Log().Add("x");
     QTRY_COMPARE(BlocksOf(memo), QStringList({"", "x"}));
@@ -314,7 +314,7 @@ class InicioTest : public QObject {
     QVERIFY2(buttons.contains("&Abrir") && buttons.contains("Cancelar"), qPrintable(buttons.join('|')));
     QCOMPARE(types, QStringList({"Arquivos DBF (*.dbf *.DBF)", "Todos os arquivos (*)"}));
 
-    std::unique_ptr<QMenu> menu(w.findChild<QPlainTextEdit*>("edLog")->createStandardContextMenu());
+    std::unique_ptr<QMenu> menu(w.findChild<TLogArea*>("edLog")->CreateContextMenu());
     QStringList actions;
     for (QAction* action : menu->actions()) actions << action->text().section('\t', 0, 0);
     QVERIFY2(actions.contains("&Copiar") && actions.contains("Selecionar tudo"), qPrintable(actions.join('|')));
@@ -362,7 +362,7 @@ class InicioTest : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QCOMPARE(QApplication::focusWidget(), w.Control<QWidget>("edArqRisco"));  // the keyboard starts there
-    auto* memo = w.Control<QPlainTextEdit>("edLog");
+    auto* memo = w.Control<TLogArea>("edLog");
     auto started = [&] {
       const bool ran = w.Log().Count() > 0;
       w.Log().Clear();

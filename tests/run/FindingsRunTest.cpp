@@ -6,6 +6,7 @@
 #include "platform/Locale.h"
 #include "run/CriticismRun.h"
 #include "run/RunReport.h"
+#include "run/Verdict.h"
 #include "run/findings/Finding.h"
 #include "tests/run/RunFixture.h"
 
@@ -64,7 +65,9 @@ TEST(FindingsRun, RepeatedValuesKeepTheirTextsAndRecordNumbers) {
   ASSERT_EQ(report.passes.size(), 1u);
   EXPECT_EQ(report.passes[0].invalidDates, 3);
   EXPECT_EQ(report.fieldFailures, 9);
-  EXPECT_TRUE(report.FoundFault());
+  // Only a risks file was named: with faults, and rejected for the claims file it lacks.
+  EXPECT_EQ(report.failuresByKind, (TFailureCounts{3, 0, 3, 3}));
+  EXPECT_EQ(JudgeRun(report, {}, std::nullopt).situation, TSituation::Rejected);
   SetFormatSettings(TFormatSettings::C());
 }
 

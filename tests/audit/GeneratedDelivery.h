@@ -1,0 +1,30 @@
+#pragma once
+// A generated delivery for the audits that need many records of every kind:
+// a catalogue with every rule kind (a risks table and two claims tables, so
+// the claims file is read twice), the standard reference file, and risks
+// and claims files drawn by a small deterministic generator, so that a
+// failure can be replayed from its seed. With faults, some values fail
+// their rules, some records are deleted and some claims name no policy.
+#include <cstdint>
+#include <string>
+
+#include "tests/support/TempDir.h"
+
+namespace kvr::test {
+
+struct TGenerated {
+  std::string risks, claims;
+  uint32_t errorRecord = 0;  // the risks record that ends the run, 0 for none
+};
+
+struct TGeneration {
+  uint32_t seed = 1;
+  int risks = 400, claims = 150;
+  bool faults = true;        // failing values, deleted records, unknown policies
+  bool endWithError = false;  // a TIPO 2 record in the period without PREMIO
+};
+
+// Writes tabelas.dbf, anexos.dbf, DadosQdl.DBF, riscos.dbf and sinistros.dbf in dir.
+TGenerated Generate(const TTempDir& dir, const TGeneration& g);
+
+}  // namespace kvr::test
