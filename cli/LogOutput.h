@@ -24,7 +24,8 @@ class TLogOutput {
 
   void Write(const std::string& line);
   // Puts the file in place (or flushes standard output). Raises
-  // kvr::Exception `Cannot write "<path>": <reason>` for the first failure.
+  // kvr::Exception with CannotWriteText (platform/OutputGuard.h) for the
+  // first failure.
   void Finish();
 
  private:

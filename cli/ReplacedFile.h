@@ -11,8 +11,8 @@ namespace kvr::cli {
 
 class TReplacedFile {
  public:
-  // Creates the temporary file; raises kvr::Exception
-  // "Cannot write "<path>": <reason>" when it cannot.
+  // Creates the temporary file; raises kvr::Exception with
+  // CannotWriteText (platform/OutputGuard.h) when it cannot.
   explicit TReplacedFile(std::string path);
 
   int Descriptor() const { return file_->Descriptor(); }
