@@ -13,7 +13,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryFile>
 #include <QToolButton>
 #include <algorithm>
 #include <exception>
@@ -23,6 +22,7 @@
 #include "app/HelpFile.h"
 #include "app/LogArea.h"
 #include "app/LogSpool.h"
+#include "app/SpoolFile.h"
 #include "app/LogView.h"
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
@@ -323,14 +323,12 @@ void TfrmInicio::btnOkClick() {
 // file the run goes on, and the findings export says they are missing.
 void TfrmInicio::RunWithFindings() {
   findingsWriter_.reset();
-  findingsFile_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/kvr-ocorrencias-XXXXXX.csv");
-  if (findingsFile_->open()) {
+  QString reason;
+  findingsFile_ = OpenSpoolFile(reason);
+  if (findingsFile_)
     findingsWriter_ = std::make_unique<TFindingsWriter>(
-        findingsFile_->handle(), TextOfOsPath(findingsFile_->fileName().toStdString()),
+        findingsFile_->handle(), TextOfOsPath(QFile::encodeName(QDir::tempPath()).toStdString() + "/"),
         TFindingsFormat::Csv);
-  } else {
-    findingsFile_.reset();
-  }
   findingsLost_ = !findingsFile_;
   try {
     run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), {findingsWriter_.get()});

@@ -38,7 +38,7 @@
 
 class QFileDialog;
 class QLabel;
-class QTemporaryFile;
+class QFile;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -140,7 +140,7 @@ class TfrmInicio : public QWidget, public THost {
   std::vector<TAnchored> anchored_;
   std::unique_ptr<TDialogStart> openfileStart_;  // both pickers share it
   std::unique_ptr<TDialogStart> saveDialogStart_;
-  std::unique_ptr<QTemporaryFile> findingsFile_;  // the last run's findings
+  std::unique_ptr<QFile> findingsFile_;  // the last run's findings
   std::unique_ptr<TFindingsWriter> findingsWriter_;
   bool findingsLost_ = false;  // the last run had no findings file
   bool dateMessagesSilenced_ = false;  // for the rest of the run

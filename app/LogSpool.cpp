@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "app/ExportFile.h"
+#include "app/SpoolFile.h"
 
 namespace kvr {
 
-TLogSpool::TLogSpool(TResultLog& log) : log_(log) {
-  if (!file_.open()) failure_ = file_.errorString();
+TLogSpool::TLogSpool(TResultLog& log) : log_(log), file_(OpenSpoolFile(failure_)) {
   log_.SetSink([this](const std::string& line) { Append(line); }, [this] { Restart(); });
 }
 
@@ -19,8 +19,8 @@ void TLogSpool::Append(const std::string& line) {
   widest_ = std::max(widest_, line.size());
   if (!failure_.isEmpty()) return;
   const std::string bytes = line + "\r\n";
-  if (!WriteAll(file_, bytes.data(), qint64(bytes.size()))) {
-    failure_ = file_.errorString();
+  if (!WriteAll(*file_, bytes.data(), qint64(bytes.size()))) {
+    failure_ = file_->errorString();
     return;
   }
   starts_.push_back(starts_.back() + qint64(bytes.size()));
@@ -31,18 +31,18 @@ void TLogSpool::Restart() {
   widest_ = 0;
   starts_.assign(1, 0);
   starts_.shrink_to_fit();
-  if (!file_.isOpen()) return;
+  if (!file_) return;
   failure_.clear();
-  if (!file_.resize(0) || !file_.seek(0)) failure_ = file_.errorString();
+  if (!file_->resize(0) || !file_->seek(0)) failure_ = file_->errorString();
 }
 
 std::vector<std::string> TLogSpool::Read(std::size_t first, std::size_t count) {
   const std::size_t end = std::min(count_, first + std::min(count, count_));
   std::vector<std::string> lines(first < end ? end - first : 0);
   const std::size_t stored = std::min(end, Written());
-  if (first >= stored || !file_.flush() || !file_.seek(starts_[first])) return lines;
-  const QByteArray bytes = file_.read(starts_[stored] - starts_[first]);
-  file_.seek(file_.size());  // the next line goes at the end again
+  if (first >= stored || !file_->flush() || !file_->seek(starts_[first])) return lines;
+  const QByteArray bytes = file_->read(starts_[stored] - starts_[first]);
+  file_->seek(file_->size());  // the next line goes at the end again
   for (std::size_t i = first; i < stored; ++i) {
     const qint64 from = starts_[i] - starts_[first];
     const qint64 size = starts_[i + 1] - starts_[i] - 2;  // without its CR LF
@@ -52,13 +52,13 @@ std::vector<std::string> TLogSpool::Read(std::size_t first, std::size_t count) {
 }
 
 bool TLogSpool::CopyTo(QIODevice& out, QString& reason) {
-  if (failure_.isEmpty() && !file_.flush()) failure_ = file_.errorString();
+  if (failure_.isEmpty() && !file_->flush()) failure_ = file_->errorString();
   if (!failure_.isEmpty()) {
     reason = failure_;
     return false;
   }
-  bool written = CopyAll(file_, out);
-  file_.seek(file_.size());  // the next line goes at the end again
+  bool written = CopyAll(*file_, out);
+  file_->seek(file_->size());  // the next line goes at the end again
   const std::string held = log_.ExportText();
   if (written) written = WriteAll(out, held.data(), qint64(held.size()));
   if (!written) reason = out.errorString();

@@ -7,13 +7,14 @@
 //
 // The spool keeps the offset of each line's start, taken as the log passes
 // the line on (a line may itself hold CR LF, so the file alone cannot tell
-// where a line begins), and the length of the longest line. The file goes
-// with the spool.
+// where a line begins), and the length of the longest line. The file has
+// no name (app/SpoolFile.h) and goes with the spool.
 // Invariant: starts_ holds one offset per line written, plus the end of the
 // last one; Count() lines were passed on since the last restart.
+#include <QFile>
 #include <QString>
-#include <QTemporaryFile>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ class TLogSpool {
   std::size_t Written() const { return starts_.size() - 1; }
 
   TResultLog& log_;
-  QTemporaryFile file_;
+  std::unique_ptr<QFile> file_;  // none when it could not be made
   QString failure_;  // why the spool lost a line; empty when it holds all
   std::vector<qint64> starts_{0};
   std::size_t count_ = 0;

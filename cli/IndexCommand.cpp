@@ -65,7 +65,7 @@ int Run(const TIndexOptions& o) {
   try {
     if (!OutputRefusal(o.output, {o.dbf}).empty()) CreateError(o.output);
     TNTXIndex& index = PrepareIndex(o, table);
-    if (!file.Create() || !file.Close(false)) CreateError(o.output);
+    if (!file.CreateNamed() || !file.Close(false)) CreateError(o.output);
     BuildIndex(index, table, file.TemporaryPath());
     if (!file.ReplaceTarget()) CreateError(o.output);
     return 0;

@@ -22,7 +22,7 @@ void TLogOutput::Remembering(Step&& step) {
 }
 
 TLogOutput::TLogOutput(std::string path) : toFile_(!path.empty()) {
-  if (toFile_) Remembering([&] { file_.emplace(std::move(path)); });
+  if (toFile_) file_.emplace(std::move(path));
 }
 
 void TLogOutput::Write(const std::string& line) {

@@ -5,8 +5,10 @@
 // FILE in the export form (Windows-1252 bytes, CR LF after every line),
 // which replaces FILE only once every line is on disk.
 //
-// A write that fails is remembered, not raised, so the run goes on as it
-// would have; Finish raises it, and no partial file is left behind.
+// The file is created at once: a folder that is missing or closed to the
+// user is an error before the run starts. A write that fails later is
+// remembered, not raised, so the run goes on as it would have; Finish raises
+// it, and no partial file is left behind.
 #include <optional>
 #include <string>
 
@@ -17,7 +19,9 @@ namespace kvr::cli {
 
 class TLogOutput {
  public:
-  // path "" is standard output.
+  // path "" is standard output. Raises kvr::Exception
+  // with CannotWriteText (platform/OutputGuard.h) when the file cannot be
+  // created.
   explicit TLogOutput(std::string path);
   TLogOutput(const TLogOutput&) = delete;
   TLogOutput& operator=(const TLogOutput&) = delete;

@@ -26,6 +26,18 @@ const char* PhaseName(THost::TPhase phase) {
   return "";
 }
 
+// The phase a position of the window's bar starts.
+const char* PhaseAtPosition(int position) {
+  switch (position) {
+    case 25: return "riscos";
+    case 50: return "sinistros";
+    case 75: return "ap\xf3lices";
+    case 90: return "encerramento";
+    case 0: return "fim";
+  }
+  return "";
+}
+
 }  // namespace
 
 TProgressDisplay::TMode TProgressDisplay::ModeFor(bool wanted, bool logToStdout) {
@@ -35,7 +47,8 @@ TProgressDisplay::TMode TProgressDisplay::ModeFor(bool wanted, bool logToStdout)
 }
 
 void TProgressDisplay::Position(int position) {
-  if (mode_ == TMode::Positions) std::cerr << "progress " << position << "\n";
+  if (mode_ == TMode::Positions)
+    std::cerr << "progress " << position << " " << Cp1252ToUtf8(PhaseAtPosition(position)) << "\n";
   if (mode_ == TMode::Line && position == 0) Clear();  // the run's last position
 }
 

@@ -5,8 +5,8 @@
 // records done, "riscos: 45%", then "sinistros: ...", "apólices: ..."; the
 // line is cleared before any other text goes to standard error and when the
 // run ends. Anywhere else (a pipe, a file, or a terminal the log is written
-// to) the progress positions of the window's bar, one line "progress N"
-// each.
+// to) the progress positions of the window's bar, one line "progress N
+// PHASE" each: 25 riscos, 50 sinistros, 75 apólices, 90 encerramento, 0 fim.
 #include <cstdint>
 #include <string>
 

@@ -33,7 +33,7 @@ void TReplacedFile::Write(const std::string& bytes) {
 }
 
 void TReplacedFile::Commit() {
-  if (!file_->Close(true) || !file_->ReplaceTarget()) Failed();
+  if (!file_->Sync() || !file_->ReplaceTarget()) Failed();
 }
 
 }  // namespace kvr::cli

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "cli/Command.h"
 #include "cli/ErrorReport.h"
@@ -26,6 +27,25 @@ TCommand::TCommand(std::string name, std::string description, Setup setup) {
 
 const std::vector<TRegisteredCommand>& RegisteredCommands() { return Registry(); }
 
+namespace {
+
+// The first argument when it names no command (an option is no name).
+std::optional<std::string> UnknownCommand(int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return std::nullopt;
+  for (const TRegisteredCommand& command : RegisteredCommands())
+    if (command.name == argv[1]) return std::nullopt;
+  return std::string(argv[1]);
+}
+
+std::string CommandList() {
+  std::string list;
+  for (const TRegisteredCommand& command : RegisteredCommands())
+    list += (list.empty() ? "" : ", ") + command.name;
+  return list;
+}
+
+}  // namespace
+
 }  // namespace kvr::cli
 
 int main(int argc, char** argv) {
@@ -41,6 +61,12 @@ int main(int argc, char** argv) {
     CLI::App* sub = app.add_subcommand(command.name, command.description);
     auto body = command.setup(*sub);
     sub->callback([&run, body] { run = body; });
+  }
+  if (const std::optional<std::string> unknown = UnknownCommand(argc, argv)) {
+    std::cerr << kvr::Cp1252ToUtf8("kvr-cli: comando desconhecido \"" + *unknown +
+                                   "\"; os comandos s\xe3o: " + CommandList() + " (kvr-cli --help)")
+              << "\n";
+    return 2;
   }
   try {
     app.parse(argc, argv);

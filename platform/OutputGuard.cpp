@@ -1,6 +1,8 @@
 #include "platform/OutputGuard.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -61,6 +63,7 @@ std::string OutputRefusal(const std::string& output, const std::vector<std::stri
   if (::lstat(output.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return "n\xe3o \xe9 um arquivo comum";
     if (NamesInput(output, inputs)) return "\xe9 um dos arquivos de entrada";
+    if (::faccessat(AT_FDCWD, output.c_str(), W_OK, AT_EACCESS) != 0) return "o usu\xe1rio n\xe3o pode grav\xe1-lo";
   }
   if (NamesAnotherOutput(output, otherOutputs)) return "outra sa\xed" "da indica o mesmo arquivo";
   return {};

@@ -10,6 +10,8 @@
 //  - it exists and is not a regular file: a folder, a symbolic link (even
 //    one to a regular file: writing would go through it or replace it), a
 //    device, a FIFO or a socket;
+//  - it exists and the user may not write it (replacing it would take a
+//    file the user could not change);
 //  - another output of the same run names the same file (existing files by
 //    device and inode, new ones by their folder's device and inode and their
 //    name in it).

@@ -5,32 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <vector>
+
+#include "platform/TemporaryFiles.h"
 
 namespace kvr {
-
-namespace {
-
-// A file of the folder that has a name only until it is unlinked, for
-// systems whose folder does not take an unnamed file.
-int NamedThenUnlinked(const std::string& folder) {
-  std::string pattern = (folder.empty() ? std::string(".") : folder) + "/.kvr-scratch-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(name.data());
-  return fd;
-}
-
-}  // namespace
 
 TScratchFile::~TScratchFile() { Close(); }
 
 bool TScratchFile::Create(const std::string& folder) {
   Close();
-  fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd_ < 0) fd_ = NamedThenUnlinked(folder);
+  fd_ = CreateAnonymousFile(folder);
   return fd_ >= 0;
 }
 

@@ -205,30 +205,42 @@ class CriticarTest : public QObject {
              QByteArray("\xEF\xBB\xBFtabela;arquivo;registro;apolice;endosso;item;campo;verificacao;valor;depende;mensagem\r\n"));
   }
 
-  // The findings stay in a temporary file, a new one for every run, removed
-  // when the next run starts and when the window goes.
+  // The findings stay in a temporary file, a new one for every run, closed
+  // when the next run starts and when the window goes. It has no name, like
+  // the log spool, so nothing is ever seen in the temporary folder and a
+  // kill leaves nothing behind: the process's open files tell.
   void FindingsFileLivesUntilTheNextRunOrTheWindowGoes() {
+    TTestRunFiles files;  // outside the temporary folder watched
     QTemporaryDir temp;
     const QByteArray savedTemp = qgetenv("TMPDIR");
     qputenv("TMPDIR", temp.path().toUtf8());
-    const auto findingsFiles = [&] {
-      return QDir(temp.path()).entryList({"kvr-ocorrencias-*"}, QDir::Files | QDir::Hidden);
+    const auto openInTemp = [&] {
+      QStringList open;
+      std::error_code ignored;
+      for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
+        const QString target = QString::fromStdString(std::filesystem::read_symlink(fd.path(), ignored));
+        if (target.startsWith(temp.path() + "/")) open << target;
+      }
+      return open;
     };
-    TTestRunFiles files;
+    const auto named = [&] { return QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    QStringList first, second;
     {
       TTestWindow w;
       w.programFolder = files.folder.Folder();
       w.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(files.risks));
       w.btnOkClick();
-      const QStringList first = findingsFiles();
-      QCOMPARE(first.size(), 1);
+      first = openInTemp();
       w.btnOkClick();
-      const QStringList second = findingsFiles();
-      QCOMPARE(second.size(), 1);
-      QVERIFY(second != first);
+      second = openInTemp();
     }
-    QCOMPARE(findingsFiles(), QStringList());
+    const QStringList after = openInTemp(), names = named();
     qputenv("TMPDIR", savedTemp);
+    QCOMPARE(first.size(), 2);  // the log spool and the findings
+    QCOMPARE(second.size(), 2);
+    QVERIFY(second != first);
+    QCOMPARE(after, QStringList());
+    QCOMPARE(names, QStringList());
   }
 
   // Checked, the box's check box silences the rest of the run's invalid

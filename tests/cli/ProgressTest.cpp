@@ -82,7 +82,9 @@ TEST(ProgressTest, TerminalTheLogGoesToGetsThePositions) {
   TTempDir dir;
   const TTerminalRun run = RunOnTerminal(dir, {}, true);
   ASSERT_EQ(run.status, 0);
-  for (const char* line : {"progress 25\r\n", "progress 50\r\n", "progress 75\r\n", "progress 0\r\n"})
+  for (const char* line : {"progress 25 riscos\r\n", "progress 50 sinistros\r\n",
+                           "progress 75 ap\xc3\xb3lices\r\n", "progress 90 encerramento\r\n",
+                           "progress 0 fim\r\n"})
     EXPECT_NE(run.terminal.find(line), std::string::npos) << line;
   EXPECT_EQ(run.terminal.find("riscos: "), std::string::npos);
 }

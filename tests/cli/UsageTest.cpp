@@ -23,6 +23,16 @@ TEST(UsageTest, VersionIsPrintedAndNothingElseRuns) {
   }
 }
 
+// A mistyped command is named and the commands are listed: bad usage (2).
+TEST(UsageTest, UnknownCommandIsNamedWithTheCommands) {
+  const TShellResult run = RunShellCommand(std::string(KVR_CLI_PATH) + " critica a.dbf b.dbf 2>&1");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out.rfind("kvr-cli: comando desconhecido \"critica\"; os comandos s\xc3\xa3o: ", 0), 0u)
+      << run.out;
+  for (const char* command : {"criticar", "dump", "index"})
+    EXPECT_NE(run.out.find(command), std::string::npos) << command;
+}
+
 TEST(UsageTest, ExampleGeneratorHelpPrintsUsageAndCreatesNothing) {
   TTempDir dir;
   const std::string inDir = "cd '" + dir.Dir() + "' && " + KVR_EXAMPLE_DATA_PATH;
