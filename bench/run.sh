@@ -223,3 +223,7 @@ echo "== the window's log: private memory (RssAnon peak, KiB) at 0 and 1,000,000
   echo "(target: the area adds at most 32 MiB)"
 )
 "$bin/log_view_bench"
+
+# --- Many deliveries at once -----------------------------------------------------
+# kvr-cli lote with 16 pairs of 200,000 + 200,000 records, -j 1 against -j 8.
+bash "$root/bench/lote_bench.sh" "$build"

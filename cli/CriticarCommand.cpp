@@ -12,10 +12,12 @@
 
 #include "cli/Command.h"
 #include "cli/ErrorReport.h"
+#include "cli/FindingsOutput.h"
 #include "cli/InputHashes.h"
 #include "cli/JsonReport.h"
 #include "cli/LogOutput.h"
 #include "cli/OutputChecks.h"
+#include "cli/ProgramFolderOption.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/ReplacedFile.h"
 #include "platform/Cp1252.h"
@@ -28,7 +30,7 @@
 #include "run/ProgramFiles.h"
 #include "run/RunReport.h"
 #include "run/Verdict.h"
-#include "run/findings/FindingsWriter.h"
+#include "run/findings/HtmlReport.h"
 
 namespace kvr::cli {
 
@@ -84,17 +86,27 @@ constexpr const char* kFooter =
     "endosso item campo verificacao valor depende mensagem. ARQUIVO.csv \xe9 a forma\n"
     "de planilha (\";\", UTF-8 com BOM, CR LF; uma c\xe9lula que a planilha executaria\n"
     "como f\xf3rmula ganha um ap\xf3strofo na frente); ARQUIVO.jsonl, um objeto JSON por\n"
-    "linha, cada valor exato. O arquivo \xe9 gravado durante a execu\xe7\xe3o e posto no\n"
-    "lugar quando ela termina; uma execu\xe7\xe3o encerrada por erro guarda as linhas\n"
-    "encontradas at\xe9 o erro.\n"
+    "linha, cada valor exato; ARQUIVO.xlsx, uma pasta de trabalho (planilhas\n"
+    "Ocorr\xeancias, Resumo, Execu\xe7\xe3o; toda c\xe9lula \xe9 texto, menos registro). O\n"
+    "arquivo \xe9 gravado durante a execu\xe7\xe3o e posto no lugar quando ela termina; uma\n"
+    "execu\xe7\xe3o encerrada por erro guarda as linhas encontradas at\xe9 o erro.\n"
     "--report-json ARQUIVO grava o relat\xf3rio inteiro como um documento JSON (o\n"
     "esquema \xe9 docs/relatorio.schema.json), tamb\xe9m quando a execu\xe7\xe3o termina com\n"
-    "erro. A situacao do relat\xf3rio JSON \xe9 o veredito: aprovado (todo arquivo de\n"
-    "dados lido, nenhuma falha), com_falhas (falhas nos dados: uma verifica\xe7\xe3o de\n"
-    "campo que falhou, um sinistro sem ap\xf3lice, um total al\xe9m de\n"
-    "--limite-diferenca), rejeitado (a entrega est\xe1 em falta: um arquivo de dados\n"
-    "n\xe3o lido ou recusado, vazio, cortado, de outra seguradora) ou erro (a execu\xe7\xe3o\n"
-    "n\xe3o p\xf4" "de julg\xe1-la); codigos nomeia cada condi\xe7\xe3o encontrada.\n"
+    "erro.\n"
+    "--report-html ARQUIVO grava o mesmo relat\xf3rio como uma p\xe1gina HTML completa\n"
+    "(gr\xe1" "ficos embutidos, imprim\xedvel, sem script): os n\xfameros e, para cada linha\n"
+    "com falhas, os valores que mais falharam, com contagens exatas, e as primeiras\n"
+    "ocorr\xeancias. A p\xe1gina vem de ajuda/modelo-relatorio.html, ao lado do guia.\n"
+    "Contar os valores usa no m\xe1ximo 64 MiB, repartidos igualmente entre as linhas\n"
+    "antes da execu\xe7\xe3o; uma linha cujos valores distintos n\xe3o cabem na sua parte\n"
+    "o diz. --valores acrescenta as mesmas contagens e primeiras ocorr\xeancias ao\n"
+    "--report-json.\n"
+    "A situacao do relat\xf3rio JSON \xe9 o veredito: aprovado (todo arquivo de dados\n"
+    "lido, nenhuma falha), com_falhas (falhas nos dados: uma verifica\xe7\xe3o de campo\n"
+    "que falhou, um sinistro sem ap\xf3lice, um total al\xe9m de --limite-diferenca),\n"
+    "rejeitado (a entrega est\xe1 em falta: um arquivo de dados n\xe3o lido ou recusado,\n"
+    "vazio, cortado, de outra seguradora) ou erro (a execu\xe7\xe3o n\xe3o p\xf4" "de julg\xe1-la);\n"
+    "codigos nomeia cada condi\xe7\xe3o encontrada.\n"
     "--exit-code faz o c\xf3" "digo de sa\xed" "da distingui-los: 0 aprovado, 3 com_falhas,\n"
     "4 rejeitado, 1 erro (uma entrega rejeitada dava 3 antes de o veredito existir).\n"
     "Cr\xedticas de cobertura s\xe3o contagens para revis\xe3o, nunca falhas.\n"
@@ -104,26 +116,13 @@ constexpr const char* kFooter =
     "primeiro registro indica outra seguradora (ambos sem brancos nas pontas).\n"
     "--run-id ID d\xe1 a identifica\xe7\xe3o da execu\xe7\xe3o no relat\xf3rio (aleat\xf3ria sem\n"
     "ela); --hashes acrescenta o SHA-256 de cada entrada.\n"
-    "--output, --findings e --report-json devem indicar tr\xeas arquivos diferentes\n"
-    "(uso errado, sen\xe3o); cada um \xe9 recusado como o --output quando \xe9 um dos\n"
-    "arquivos da execu\xe7\xe3o ou n\xe3o \xe9 um arquivo comum.\n"
+    "--output, --findings, --report-json e --report-html devem indicar arquivos\n"
+    "diferentes (uso errado, sen\xe3o); cada um \xe9 recusado como o --output quando \xe9\n"
+    "um dos arquivos da execu\xe7\xe3o ou n\xe3o \xe9 um arquivo comum.\n"
     "\n"
     "Exemplo:\n"
     "  kvr-cli criticar --output log.txt --findings ocorrencias.csv \\\n"
     "      --report-json relatorio.json --exit-code riscos.dbf sinistros.dbf";
-
-std::string ExecutableFolder() {
-  char buffer[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "./";
-  const std::string path(buffer, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
-}
-
-std::string WithTrailingSeparator(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
 
 // The host of a batch run: the log (streamed by its sink), messages and
 // progress on standard error, the local clock.
@@ -160,12 +159,15 @@ class TConsoleHost : public THost {
 };
 
 struct TOptions {
-  std::string programDir, output, findings, reportJson, risks, claims;
+  std::string programDir, output, findings, reportJson, reportHtml, risks, claims;
   bool progress = false;
   bool exitCode = false;
   bool hashes = false;
   std::string runId;
   TVerdictRules rules;
+  bool values = false;  // --valores: the JSON report gets the drill-down too
+
+  bool CountValues() const { return values || !reportHtml.empty(); }
 };
 
 // 32 random hex digits.
@@ -185,35 +187,16 @@ std::vector<std::string> InputsOf(const std::string& folder, const TOptions& opt
   return paths;
 }
 
-// The usage errors found before the run: a findings file of neither form,
+// The usage errors found before the run: a findings file of no known form,
 // two outputs naming one file.
 std::optional<std::string> UsageError(const TOptions& options) {
-  if (!options.findings.empty() && !FindingsFormatOf(options.findings))
-    return "--findings: the file name must end in .csv or .jsonl: " + options.findings;
+  if (!options.findings.empty() && !IsFindingsFileName(options.findings))
+    return "--findings: the file name must end in .csv, .jsonl or .xlsx: " + options.findings;
   return OutputsConflict({{"--output", options.output},
                           {"--findings", options.findings},
-                          {"--report-json", options.reportJson}});
+                          {"--report-json", options.reportJson},
+                          {"--report-html", options.reportHtml}});
 }
-
-// The findings file, written while the run goes and renamed into place when
-// it ends, also when it ends by an error (the rows up to it are whole).
-class TFindingsOutput {
- public:
-  explicit TFindingsOutput(const std::string& path)
-      : file_(path), writer_(file_.Descriptor(), file_.DisplayName(), *FindingsFormatOf(path)) {}
-  TFindingSink& Sink() { return writer_; }
-  int64_t Count() const { return writer_.Count(); }
-  // After a write that failed part-way the file is discarded.
-  void Finish() {
-    if (writer_.Failed()) return file_.Discard();
-    writer_.Flush();
-    file_.Commit();
-  }
-
- private:
-  TReplacedFile file_;
-  TFindingsWriter writer_;
-};
 
 // Runs an output step; its error becomes the run's when the run has none.
 template <typename Step>
@@ -230,23 +213,26 @@ void Finish(std::optional<Exception>& error, Step&& step) {
 TRunError RunErrorOf(const Exception& error) {
   const TErrorContext& context = error.Context();
   TRunError out{ErrorBoxText(error.Message()), context.file, context.field, std::nullopt,
-                std::nullopt};
+                std::nullopt, ContextText(context)};
   if (context.record) out.record = *context.record;
   if (const std::string reason = OsReasonText(context); !reason.empty()) out.reason = reason;
   return out;
 }
 
 int Run(const TOptions& options) {
-  const std::string folder =
-      options.programDir.empty() ? CatalogueFolder(ExecutableFolder()) : WithTrailingSeparator(options.programDir);
+  const std::string folder = ProgramFolderOf(options.programDir);
   if (const auto usage = UsageError(options)) {
     std::cerr << *usage << "\n";
     return 2;
   }
   const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);
-  GuardOutputs({options.output, options.findings, options.reportJson}, files.read, files.written);
-  std::optional<TReplacedFile> reportFile;
+  GuardOutputs({options.output, options.findings, options.reportJson, options.reportHtml}, files.read,
+               files.written);
+  const std::string pageTemplate =
+      options.reportHtml.empty() ? std::string() : ReadReportTemplate(ReportTemplateFile(ExecutableFolder()));
+  std::optional<TReplacedFile> reportFile, pageFile;
   if (!options.reportJson.empty()) reportFile.emplace(options.reportJson);
+  if (!options.reportHtml.empty()) pageFile.emplace(options.reportHtml);
   std::optional<TFindingsOutput> findings;
   if (!options.findings.empty()) findings.emplace(options.findings);
   TConsoleHost host(folder, TProgressDisplay::ModeFor(options.progress, /*logToStdout=*/options.output.empty()));
@@ -258,24 +244,28 @@ int Run(const TOptions& options) {
   TRunReport report;
   std::optional<Exception> error;
   try {
-    run.Execute(options.risks, options.claims, {findings ? &findings->Sink() : nullptr, &report});
+    run.Execute(options.risks, options.claims,
+                {findings ? &findings->Sink() : nullptr, &report, options.CountValues()});
   } catch (const Exception& e) {
     error = e;
   }
   const bool completed = !error;
   host.ClearProgress();  // a run that ended by an error leaves its line
   host.Log().Settle();  // a run that ended by an error leaves lines held
-  if (findings) Finish(error, [&] { findings->Finish(); });
+  if (findings) {
+    TWorkbookRunFacts facts{KVR_VERSION, std::nullopt};
+    if (error) facts.error = ErrorBoxText(error->Message());
+    Finish(error, [&] { findings->Finish(report, facts); });
+  }
   Finish(error, [&] { output.Finish(); });
   const auto verdictNow = [&] {
     return JudgeRun(report, options.rules,
                     error ? std::optional<TRunFailure>({ErrorBoxText(error->Message()), error->Context()})
                           : std::nullopt);
   };
+  const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
+  const std::optional<TRunError> ended = error ? std::optional<TRunError>(RunErrorOf(*error)) : std::nullopt;
   if (reportFile) {
-    const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
-    const std::optional<TRunError> ended =
-        error ? std::optional<TRunError>(RunErrorOf(*error)) : std::nullopt;
     const TExecutionFacts execution{options.runId.empty() ? NewRunId() : options.runId, KVR_VERSION,
                                     hashes ? std::optional(hashes->Take()) : std::nullopt};
     Finish(error, [&] {
@@ -283,6 +273,11 @@ int Run(const TOptions& options) {
       reportFile->Commit();
     });
   }
+  if (pageFile)
+    Finish(error, [&] {
+      pageFile->Write(HtmlReportText(pageTemplate, report, {KVR_VERSION, facts, ended}));
+      pageFile->Commit();
+    });
   const TSituation situation = verdictNow().situation;
   if (error) {
     WriteError(*error, ErrorBoxText(error->Message()));
@@ -302,9 +297,15 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
   describe("--output", options->output, "ARQUIVO",
            "Grava o log em ARQUIVO como a exporta\xe7\xe3o (Windows-1252, CR LF)");
   describe("--findings", options->findings, "ARQUIVO",
-           "Grava cada ocorr\xeancia, registro a registro, em ARQUIVO (.csv ou .jsonl)");
-  describe("--report-json", options->reportJson, "ARQUIVO",
-           "Grava o relat\xf3rio inteiro como um documento JSON em ARQUIVO");
+           "Grava cada ocorr\xeancia, registro a registro, em ARQUIVO (.csv, .jsonl ou .xlsx)");
+  CLI::Option* reportJson = describe("--report-json", options->reportJson, "ARQUIVO",
+                                     "Grava o relat\xf3rio inteiro como um documento JSON em ARQUIVO");
+  describe("--report-html", options->reportHtml, "ARQUIVO",
+           "Grava o relat\xf3rio como uma p\xe1gina HTML completa em ARQUIVO");
+  app.add_flag("--valores", options->values,
+               Cp1252ToUtf8("Conta os valores que falharam em cada linha para o relat\xf3rio JSON (como a "
+                            "p\xe1gina)"))
+      ->needs(reportJson);
   app.add_flag("--exit-code", options->exitCode,
                Cp1252ToUtf8("Termina com o c\xf3" "digo do veredito: 0 aprovado, 3 com_falhas, 4 rejeitado, 1 erro"));
   describe("--limite-diferenca", options->rules.differenceLimit, "PCT",

@@ -7,6 +7,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/DateTime.h"
+#include "run/findings/PeriodDate.h"
 
 namespace kvr::cli {
 
@@ -46,11 +47,28 @@ ordered_json IsoTime(TDateTime value) {
 
 // A header's date of last update, or null when it is no calendar date.
 ordered_json IsoDate(int year, int month, int day) {
-  TDateTime date;
-  if (!TryEncodeDate(year, month, day, date)) return nullptr;
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-  return text;
+  const std::string text = IsoDateText(year, month, day);
+  return text.empty() ? ordered_json(nullptr) : ordered_json(text);
+}
+
+ordered_json SampleOf(const TFindingSample& sample) {
+  return {{"registro", sample.registro},      {"apolice", Utf8(sample.apolice)},
+          {"endosso", Utf8(sample.endosso)},  {"item", Utf8(sample.item)},
+          {"valor", Utf8(sample.valor)},      {"mensagem", Utf8(sample.mensagem)}};
+}
+
+// A line's failing values and first findings; null when they were not made
+// or the line had no finding.
+ordered_json ValuesOf(const std::optional<TDrillDownReport>& values) {
+  if (!values) return nullptr;
+  ordered_json counts = ordered_json::array(), samples = ordered_json::array();
+  for (const TValueCount& v : values->topValues)
+    counts.push_back({{"valor", Utf8(v.value)}, {"quantidade", v.count}});
+  for (const TFindingSample& sample : values->samples) samples.push_back(SampleOf(sample));
+  return {{"contados", values->counted},
+          {"distintos_demais", values->tooManyValues},
+          {"mais_frequentes", counts},
+          {"amostras", samples}};
 }
 
 ordered_json UpdateDate(const TPassReport& pass) {
@@ -69,7 +87,8 @@ ordered_json RulesOf(const TFileBlockReport& block) {
                      {"erro_nulo", r.erroNulo},
                      {"percentual_nulo", r.percentNulo},
                      {"erro_dom", r.erroDom},
-                     {"percentual_dom", r.percentDom}});
+                     {"percentual_dom", r.percentDom},
+                     {"valores", ValuesOf(r.values)}});
   return rules;
 }
 
@@ -90,7 +109,8 @@ ordered_json CriticismsOf(const TFileBlockReport& block) {
     rows.push_back({{"numero", ++number},
                     {"rotulo", Utf8(c.label)},
                     {"quantidade", c.count},
-                    {"percentual", c.percent}});
+                    {"percentual", c.percent},
+                    {"valores", ValuesOf(c.values)}});
   return rows;
 }
 
@@ -103,6 +123,17 @@ ordered_json BlockOf(const std::optional<TFileBlockReport>& block) {
             {"tipo_franq", OrNull(block->otherDeductibleCount)}}},
           {"comparacao", ComparisonOf(*block)},
           {"criticas", CriticismsOf(*block)}};
+}
+
+// The bounds as read and as ISO dates; a bound that is no date stays as
+// it is and is flagged.
+ordered_json PeriodOf(const TRunReport& report) {
+  return {{"inivig", Utf8(report.periodStart)},
+          {"fimvig", Utf8(report.periodEnd)},
+          {"inicio", Utf8(PeriodIsoText(report.periodStart))},
+          {"fim", Utf8(PeriodIsoText(report.periodEnd))},
+          {"inicio_e_data", PeriodDate(report.periodStart).has_value()},
+          {"fim_e_data", PeriodDate(report.periodEnd).has_value()}};
 }
 
 ordered_json PartialCountsOf(const std::optional<TPartialCountsReport>& counts) {
@@ -139,7 +170,8 @@ ordered_json ClaimsOf(const std::optional<TClaimsSummaryReport>& claims) {
   if (!claims) return nullptr;
   return {{"quantidade", claims->missing},
           {"total_sinistros", claims->claims},
-          {"percentual", claims->percent}};
+          {"percentual", claims->percent},
+          {"valores", ValuesOf(claims->values)}};
 }
 
 ordered_json FindingsOf(const TFindingsFacts& findings) {
@@ -153,7 +185,8 @@ ordered_json ErrorOf(const std::optional<TRunError>& error) {
           {"arquivo", TextOrNull(error->file)},
           {"registro", OrNull(error->record)},
           {"campo", TextOrNull(error->field)},
-          {"motivo", TextOrNull(error->reason)}};
+          {"motivo", TextOrNull(error->reason)},
+          {"onde", error->where.empty() ? ordered_json(nullptr) : ordered_json(Utf8(error->where))}};
 }
 
 ordered_json CodeOf(const TVerdictCode& code) {
@@ -212,10 +245,11 @@ std::string JsonReportText(const TRunReport& report, const TFindingsFacts& findi
   ordered_json passes = ordered_json::array();
   for (const TPassReport& pass : report.passes) passes.push_back(PassOf(pass));
   const ordered_json document = {
+      {"versao_esquema", kReportSchemaVersion},
       {"inicio", IsoTime(report.start)},
       {"fim", IsoTime(report.end)},
       {"periodo_analise", Utf8(report.periodLine)},
-      {"periodo_referencia", {{"inivig", Utf8(report.periodStart)}, {"fimvig", Utf8(report.periodEnd)}}},
+      {"periodo_referencia", PeriodOf(report)},
       {"seguradora", {{"codigo", Utf8(report.companyCode)}, {"nome", Utf8(report.companyName)}}},
       {"arquivos", passes},
       {"sinistros_sem_apolice", ClaimsOf(report.claimsWithoutPolicy)},

@@ -14,21 +14,6 @@
 
 namespace kvr::cli {
 
-struct TFindingsFacts {
-  std::string file;  // as given on the command line; empty: none written
-  int64_t count = 0;
-  bool complete = true;  // false when the run ended by an error
-};
-
-// The error that ended a run: its text as the error box shows it and, where
-// known, where it arose.
-struct TRunError {
-  std::string message;
-  std::optional<std::string> file, field;
-  std::optional<std::string> reason;  // the operating system's, in Portuguese
-  std::optional<int64_t> record;
-};
-
 // Who ran what: the run's id, the program's version, and with --hashes the
 // SHA-256 of every input file (path -> hash, null when it could not be read).
 struct TExecutionFacts {

@@ -9,6 +9,7 @@
 #include "run/CompanyCheck.h"
 #include "run/FieldChecks.h"
 #include "run/FileReport.h"
+#include "run/InputStamps.h"
 #include "run/OpenTable.h"
 #include "run/ProgramFiles.h"
 #include "run/ReadContext.h"
@@ -23,6 +24,7 @@
 #include "run/ValueRules.h"
 #include "run/findings/FieldFailureSink.h"
 #include "run/findings/FindingRecorder.h"
+#include "run/findings/ValueTally.h"
 #include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
@@ -65,9 +67,11 @@ struct TCriticismRun::Impl {
 
   // Per run.
   std::string arqRisco, arqSinistro, programFolder;
-  std::optional<TFindingRecorder> recorder;  // when findings are written out
+  std::optional<TValueTally> tally;          // when values are counted
+  std::optional<TFindingRecorder> recorder;  // when findings are written out or counted
   TRunReport* report = nullptr;              // the caller's, or ownReport
   TRunReport ownReport;
+  TInputStamps inputs;                       // the data files as first opened
 
   TFieldFailureSink& FieldSink() { return recorder ? static_cast<TFieldFailureSink&>(*recorder) : counters; }
   void Run(TRunState& state);
@@ -80,6 +84,8 @@ struct TCriticismRun::Impl {
   void ReadEachRecord(TRunState& state, TPassReport& pass, TFieldChecks& checks,
                       TRecordStatistics& statistics);
   void KeepInsurer(const TRunState& state);
+  void PlanTally();
+  void AddDrillDown(TPassReport& pass) const;
   void WriteEmptyFileNotices(const TRunState& state);
   void WriteClosingLines();
   void ExplainFileHeldByRun(TErrorContext& context, bool claimsStage);
@@ -98,7 +104,12 @@ void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqS
   run.programFolder = run.host.ProgramFolder();
   run.counters.Reset();
   run.recorder.reset();
-  if (outputs.findings) run.recorder.emplace(*outputs.findings, run.counters);
+  run.tally.reset();
+  if (outputs.countValues) run.tally.emplace(outputs.findings);
+  if (run.tally)
+    run.recorder.emplace(*run.tally, run.counters);
+  else if (outputs.findings)
+    run.recorder.emplace(*outputs.findings, run.counters);
   run.ownReport = {};
   run.report = outputs.report ? outputs.report : &run.ownReport;
   TRunReport& report = *run.report;
@@ -114,6 +125,7 @@ void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqS
   log.Add(report.periodLine);
   log.Add("");  // replaced by the insurer line when a file is reported
   run.criticisms.Reset();
+  run.inputs.Clear();
   TRunState state(run.criticisms);
   // The failures are counted up to an error too.
   struct TFailureTotals {
@@ -132,6 +144,7 @@ void TCriticismRun::Impl::Run(TRunState& state) {
     loadRuleCatalogue(programFolder, tbTabelas, tbAnexos, catalogue);
     DescribeCatalogue();
   });
+  PlanTally();
   {
     std::optional<TOpenTable> reference;
     InFileOfRole(TFileRole::Catalogue, [&] {
@@ -148,6 +161,7 @@ void TCriticismRun::Impl::Run(TRunState& state) {
     host.SetProgress(75);
     if (state.structureOk && state.fileAccepted && state.riskRecordCount != 0 &&
         state.claimRecordCount != 0) {
+      inputs.CheckAll();  // the stage opens both files again
       try {
         const auto lookedUp = [this](uint64_t done, uint64_t total) {
           host.ShowRecordProgress(THost::TPhase::Policies, done, total);
@@ -157,11 +171,14 @@ void TCriticismRun::Impl::Run(TRunState& state) {
             {arqRisco, arqSinistro, programFolder, state.claimRecordCount,
              recorder ? &*recorder : nullptr, lookedUp, privateFolder},
             host.Log());
+        if (tally) report->claimsWithoutPolicy->values = tally->ClaimsWithoutPolicy();
       } catch (Exception& e) {
+        inputs.CheckAll();  // a file changed under the stage is what went wrong
         ExplainFileHeldByRun(e.Context(), true);
         e.Context().SetRole(RoleInClaimsStage(e.Context()));
         throw;
       }
+      inputs.CheckAll();
     }
     WriteEmptyFileNotices(state);
     host.SetProgress(90);
@@ -180,10 +197,15 @@ void TCriticismRun::Impl::ProcessTable(const TTableRow& table, TRunState& state)
   state.otherClassCount = state.otherCoverageCount = state.otherDeductibleCount = 0;
   try {
     TOpenTable data(tbDados, path, true);
+    inputs.Note(path);
     TPassReport& pass = BeginPass(table, path);
     if (recorder) recorder->BeginPass(state.currentTableName, TextOfOsPath(path), state.IsRisksTable());
     CheckDataFile(path, state, pass);
+    if (inputs.Changed(path)) InputChanged(path);
   } catch (Exception& e) {
+    // A file cut short or grown while read fails or reads wrong: the
+    // change is the error to report.
+    if (e.Context().cause != TErrorCause::InputChanged && inputs.Changed(path)) InputChanged(path);
     e.Context().SetFile(path);
     e.Context().SetRole(TFileRole::DataFile);
     ExplainFileHeldByRun(e.Context(), false);
@@ -207,6 +229,8 @@ void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& stat
   if (!state.structureOk && log.Count() > log.First()) pass.errorLines.push_back(log[log.Count() - 1]);
   if (state.structureOk) {
     state.fileAccepted = true;
+    const TField* amount = tbDados.FindField(state.IsRisksTable() ? "PREMIO" : "INDENIZ");
+    state.amountDecimals = amount ? AmountDecimals(*amount) : std::nullopt;
     host.SetProgress(state.IsRisksTable() ? 25 : 50);
     const TCriticismCounters atStart = state.criticisms.CountersOf(state.IsRisksTable());
     ReadingRecords(tbDados, [&] { ReadRecords(state, pass); });
@@ -216,6 +240,21 @@ void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& stat
   pass.recordCount = state.recordCount;
   pass.accepted = state.fileAccepted;
   if (state.fileAccepted) WriteFileReport(catalogue, state, path, host.Log(), pass.block);
+  AddDrillDown(pass);
+}
+
+// Every rule line and every criticism of every table gets an equal share.
+void TCriticismRun::Impl::PlanTally() {
+  if (tally)
+    tally->Plan(catalogue.mtEstrutTab.Count() + catalogue.mtTabelas.Count() * kCoverageCriticismCount);
+}
+
+void TCriticismRun::Impl::AddDrillDown(TPassReport& pass) const {
+  if (!tally || !pass.block) return;
+  for (TRuleLineReport& rule : pass.block->rules) rule.values = tally->RuleLine(pass.tabela, rule.campo);
+  int number = 0;
+  for (TCriticismReport& criticism : pass.block->criticisms)
+    criticism.values = tally->Criticism(pass.tabela, ++number);
 }
 
 // The pass's entry of the report, with what the data file's header says.
@@ -236,7 +275,7 @@ TPassReport& TCriticismRun::Impl::BeginPass(const TTableRow& table, const std::s
 
 void TCriticismRun::Impl::KeepInsurer(const TRunState& state) {
   report->companyCode = state.companyCode;
-  report->companyName = state.companyName;
+  report->companyName = std::string(TrimRightView(state.companyName));
   report->periodStart = state.periodStart;
   report->periodEnd = state.periodEnd;
 }

@@ -17,6 +17,9 @@ struct TRunReport;
 struct TRunOutputs {
   TFindingSink* findings = nullptr;  // every finding, in the order found
   TRunReport* report = nullptr;      // filled as the run goes, also up to an error
+  // The report's lines get their failing values counted and their first
+  // findings (TDrillDownReport, run/findings/ValueTally.h).
+  bool countValues = false;
 };
 
 class TCriticismRun {

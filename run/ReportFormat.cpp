@@ -1,10 +1,13 @@
 #include "run/ReportFormat.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/Locale.h"
+#include "table/dbf/DBFField.h"
 
 namespace kvr {
 
@@ -138,5 +141,27 @@ std::string FormatPercentFixed(long double value) {
 double Percent2Value(long double value) { return ValueOfDigits(value, 15, 2); }
 
 double PercentFixedValue(long double value) { return ValueOfDigits(value, 5, 2); }
+
+double AmountValue(double value, std::optional<int> decimals) {
+  if (!decimals || !std::isfinite(value)) return value;
+  char text[400];
+  const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
+                                     std::clamp(*decimals, 0, 30));
+  double rounded = value;
+  std::from_chars(text, written.ptr, rounded);
+  return rounded;
+}
+
+std::optional<int> AmountDecimals(const TField& field) {
+  switch (field.DataType()) {
+    case ftFloat:
+      return field.Def().field_type == 'N' || field.Def().field_type == 'F'
+                 ? std::optional<int>(field.Def().dec)
+                 : std::nullopt;
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: return 0;
+    case ftCurrency: return 4;
+    default: return std::nullopt;
+  }
+}
 
 }  // namespace kvr

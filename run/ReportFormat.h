@@ -2,9 +2,12 @@
 // Column layout and number formats of the result report. Separators come
 // from FormatSettings(); every text is Windows-1252.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kvr {
+
+class TField;
 
 // The text followed by (width - length) spaces; never cut.
 std::string pad(const std::string& text, int width);
@@ -30,5 +33,12 @@ std::string FormatPercentFixed(long double value);
 // data): the same rounding, the same digits.
 double Percent2Value(long double value);
 double PercentFixedValue(long double value);
+
+// An amount as data: the double nearest to the value rounded to `decimals`
+// places (1013530.16, not 1013530.1600000003); as it is without decimals.
+double AmountValue(double value, std::optional<int> decimals);
+// The decimals of a field amounts are read from: a numeric field's own, 0
+// for the integer kinds, 4 for currency; none for any other kind.
+std::optional<int> AmountDecimals(const TField& field);
 
 }  // namespace kvr

@@ -3,7 +3,8 @@
 // batch front end writes as the JSON report and judges for pipelines
 // (Verdict.h). The run fills it as it goes when given one; texts
 // are Windows-1252, numbers as the log prints them (shares and differences
-// rounded to two decimals as the report rounds them).
+// rounded to two decimals as the report rounds them; amounts rounded to the
+// decimals of the field they come from).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,11 +15,46 @@
 
 namespace kvr {
 
+// The version of the report's data as the JSON report states it
+// (versao_esquema): raised whenever a field is added, removed or changes
+// meaning. A report without the field is version 1.
+inline constexpr int kReportSchemaVersion = 2;
+
+// One of a line's failing values and the number of its findings.
+struct TValueCount {
+  std::string value;
+  int64_t count = 0;
+};
+
+// One of a line's first findings, as the findings file gives it.
+struct TFindingSample {
+  uint32_t registro = 0;
+  std::string apolice, endosso, item, valor;
+  std::string mensagem;  // what failed, in one sentence
+};
+
+// What a line's failures were, made when the run counts values
+// (TRunOutputs::countValues) and the line has findings.
+struct TDrillDownReport {
+  // The most frequent failing values, at most kTopValues, most frequent
+  // first and equal counts by the value's bytes. Empty when the line's
+  // values are not counted (the claims without policy) or did not fit.
+  std::vector<TValueCount> topValues;
+  bool counted = true;          // false: samples only
+  bool tooManyValues = false;   // the distinct values did not fit the line's share
+  std::vector<TFindingSample> samples;  // the first kSampleCount findings, in order
+
+  static constexpr size_t kTopValues = 10;
+  static constexpr size_t kSampleCount = 20;
+};
+
 struct TRuleLineReport {
   std::string campo;  // trimmed, as the report's Campo column
   int32_t erroNulo = 0, erroDom = 0;
   double percentNulo = 0, percentDom = 0;
+  std::optional<TDrillDownReport> values;
 };
+
 
 struct TComparisonReport {
   std::string modalidade;
@@ -30,6 +66,7 @@ struct TCriticismReport {
   std::string label;
   int32_t count = 0;
   double percent = 0;
+  std::optional<TDrillDownReport> values;  // the tipo, classe, cobertura combinations
 };
 
 // The block of an accepted file with records.
@@ -85,13 +122,15 @@ struct TPassReport {
 struct TClaimsSummaryReport {
   int32_t missing = 0, claims = 0;
   double percent = 0;
+  std::optional<TDrillDownReport> values;  // samples only
 };
 
 struct TRunReport {
   TDateTime start = 0, end = 0;  // end stays 0 when the run ends by an error
   std::string periodLine;
-  std::string companyCode, companyName;
-  std::string periodStart, periodEnd;  // inivig, fimvig of the reference row
+  std::string companyCode;
+  std::string companyName;             // trailing blanks removed
+  std::string periodStart, periodEnd;  // inivig, fimvig of the reference row, trimmed
   // tabelas.dbf, anexos.dbf, DadosQdl.DBF, as far as the run read them.
   std::vector<TInputFileReport> catalogue;
   // Whether the reference look-up found the insurer's row; none when no
@@ -101,6 +140,26 @@ struct TRunReport {
   std::optional<TClaimsSummaryReport> claimsWithoutPolicy;  // when the stage ran
   int64_t fieldFailures = 0;  // failed field checks of every pass
   TFailureCounts failuresByKind{};  // the same, per kind of check
+};
+
+// A header's date as YYYY-MM-DD; empty when it is no calendar date.
+std::string IsoDateText(int year, int month, int day);
+
+// The findings file of a run, when one was written.
+struct TFindingsFacts {
+  std::string file;  // as the user named it; empty: none written
+  int64_t count = 0;
+  bool complete = true;  // false when the run ended by an error
+};
+
+// The error that ended a run: its text as the error box shows it and, where
+// known, where it arose (`where` as the line before the error says it).
+struct TRunError {
+  std::string message;
+  std::optional<std::string> file, field;
+  std::optional<std::string> reason;  // the operating system's, in Portuguese
+  std::optional<int64_t> record;
+  std::string where;
 };
 
 }  // namespace kvr

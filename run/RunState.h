@@ -5,6 +5,7 @@
 // Empresarial (TIPO 1, 2, 3); index 0 is unused.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "run/CoverageCriticism.h"
@@ -13,6 +14,9 @@ namespace kvr {
 
 inline constexpr int kModalityCount = 3;
 using TModalityTotals = std::array<double, kModalityCount + 1>;
+// The decimals of the fields amounts are read from; none for a field whose
+// kind has no fixed decimals (its amounts are kept as read).
+using TModalityDecimals = std::array<std::optional<int>, kModalityCount + 1>;
 
 struct TRunState {
   explicit TRunState(TCoverageCriticisms& c) : criticisms(c) {}
@@ -24,6 +28,7 @@ struct TRunState {
   std::string periodStart, periodEnd;  // trimmed
   TModalityTotals referencePremiums{};
   TModalityTotals referenceClaims{};
+  TModalityDecimals referencePremiumDecimals{}, referenceClaimDecimals{};
 
   // Sums of the in-period records of the two data files.
   TModalityTotals premiumTotals{};
@@ -44,6 +49,7 @@ struct TRunState {
   int32_t otherClassCount = 0;
   int32_t otherCoverageCount = 0;
   int32_t otherDeductibleCount = 0;
+  std::optional<int> amountDecimals;  // of PREMIO (risks) or INDENIZ (claims)
 
   TCoverageCriticisms& criticisms;
 

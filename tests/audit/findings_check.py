@@ -14,12 +14,15 @@ Then the findings are compared with the counts the log itself prints:
     the table the claims file was read under last;
   * every row's mensagem, made again from its columns;
 
-and the JSON report's figures with the log's.
+and the JSON report's figures with the log's. When the report carries the
+lines' failing values (--valores), each line's most frequent values and
+first findings are checked against the findings rows.
 
 Prints what failed and exits 1, or exits 0.
 """
 
 import argparse
+import collections
 import csv
 import io
 import json
@@ -205,6 +208,50 @@ def check_report(report, blocks, summary, rows, complete):
     expect(findings["completo"] == complete, "ocorrencias.completo")
 
 
+def expected_values(mine, counted):
+    """A line's drill-down as its findings rows give it."""
+    samples = [{"registro": int(r["registro"]), "apolice": r["apolice"], "endosso": r["endosso"],
+                "item": r["item"], "valor": r["valor"], "mensagem": r["mensagem"]} for r in mine[:20]]
+    counts = collections.Counter(r["valor"] for r in mine)
+    ranked = sorted(counts.items(), key=lambda vc: (-vc[1], vc[0].encode("cp1252", "replace")))
+    top = [{"valor": v, "quantidade": c} for v, c in ranked[:10]] if counted else []
+    return top, samples
+
+
+def check_values(name, values, mine, counted=True):
+    if not mine:
+        expect(values is None, "%s: values without findings" % name)
+        return
+    if values is None:
+        failures.append("%s: no values for %d findings" % (name, len(mine)))
+        return
+    top, samples = expected_values(mine, counted)
+    got = values["amostras"]
+    expect(got == samples, "%s: samples %r, findings %r" % (name, got[:3], samples[:3]))
+    expect(values["contados"] == counted, "%s: contados" % name)
+    if values["distintos_demais"]:
+        expect(values["mais_frequentes"] == [], "%s: counts beside distintos_demais" % name)
+    else:
+        expect(values["mais_frequentes"] == top, "%s: top values %r, findings %r"
+               % (name, values["mais_frequentes"][:3], top[:3]))
+
+
+def check_drill_down(report, rows):
+    for p in report["arquivos"]:
+        if p["relatorio"] is None:
+            continue
+        mine = [r for r in rows if r["tabela"] == p["tabela"]]
+        for rule in p["relatorio"]["regras"]:
+            check_values("%s %s" % (p["tabela"], rule["campo"]), rule["valores"],
+                         [r for r in mine if r["campo"] == rule["campo"]])
+        for c in p["relatorio"]["criticas"]:
+            check_values("%s critica %d" % (p["tabela"], c["numero"]), c["valores"],
+                         [r for r in mine if r["verificacao"] == "critica %d" % c["numero"]])
+    if report["sinistros_sem_apolice"] is not None:
+        check_values("sem_apolice", report["sinistros_sem_apolice"]["valores"],
+                     [r for r in rows if r["verificacao"] == "sem_apolice"], counted=False)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--log", required=True)
@@ -213,6 +260,7 @@ def main():
     parser.add_argument("--report", required=True)
     parser.add_argument("--schema", required=True)
     parser.add_argument("--error", help="the run's error line (standard error's last line)")
+    parser.add_argument("--values", action="store_true", help="the report carries the lines' values")
     args = parser.parse_args()
 
     rows = read_jsonl(args.jsonl)
@@ -228,6 +276,8 @@ def main():
                "erro %r, standard error %r" % (report["erro"], args.error))
         expect(report["fim"] is None, "fim of a run ended by an error")
     check_report(report, blocks, summary, rows, args.error is None)
+    if args.values:
+        check_drill_down(report, rows)
     for failure in failures[:50]:
         print(failure)
     return 1 if failures else 0

@@ -37,6 +37,7 @@ TEST(UsageTest, HelpIsPortuguese) {
                            "Grava cada ocorr\xc3\xaancia", "--limite-diferenca PCT ", "Exemplo:"}},
       {"dump --help", {"Mostra tamb\xc3\xa9m os registros exclu\xc3\xad" "dos", "--encoding CODIFICACAO"}},
       {"index --help", {"--key EXPRESSAO", "Ordem decrescente das chaves", "O arquivo NTX a gravar"}},
+      {"lote --help", {"[OP\xc3\x87\xc3\x95" "ES] LISTA", "--output-dir PASTA", "-j,--jobs N ", "Exemplo:"}},
   };
   for (const auto& c : cases) {
     const TShellResult help = RunShellCommand(std::string(KVR_CLI_PATH) + " " + c.arguments);

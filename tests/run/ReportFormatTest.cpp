@@ -92,3 +92,23 @@ TEST_F(ReportFormat, IntegerHasNoSeparators) {
 
 }  // namespace
 }  // namespace kvr
+
+namespace kvr {
+namespace {
+
+// Amounts given as data keep their field's decimals and lose the binary
+// sums' noise; a field without fixed decimals keeps the value as read.
+TEST(AmountValue, RoundsToTheFieldsDecimals) {
+  const struct {
+    double value;
+    std::optional<int> decimals;
+    double expected;
+  } cases[] = {
+      {1013530.1600000003, 2, 1013530.16}, {0.126, 2, 0.13}, {-2.6, 0, -3},
+      {1234.5678, 4, 1234.5678},          {7.77, std::nullopt, 7.77}, {1e300, 2, 1e300},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AmountValue(c.value, c.decimals), c.expected) << c.value;
+}
+
+}  // namespace
+}  // namespace kvr
