@@ -270,11 +270,11 @@ void TfrmInicio::ShowError(const std::string& message, const TErrorContext& cont
 
 // Both boxes have no parent, so Qt centres them on the screen, and block
 // every other window until closed.
-bool TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& details,
+bool TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& informative,
                          const char* checkBox) {
   logView_->Show();  // the log up to this moment is on screen behind the box
   QMessageBox box(icon, kApplicationTitle, FromCp1252(text), QMessageBox::Ok);
-  if (!details.empty()) box.setDetailedText(FromCp1252(details));
+  if (!informative.empty()) box.setInformativeText(FromCp1252(informative));
   box.setWindowModality(Qt::ApplicationModal);
   if (checkBox) box.setCheckBox(new QCheckBox(FromCp1252(checkBox), &box));
   ExecuteMessageBox(box);
@@ -442,7 +442,17 @@ void TfrmInicio::GuardExport(const QString& name) {
   GuardOutput(QFile::encodeName(name).toStdString(), files.read, files.written);
 }
 
-void TfrmInicio::btnAjudaClick() { OpenWithShell(HelpFile(ExecutableFolder())); }
+// When the guide is there but the desktop has no program for it, the box
+// tells, beneath the shell's message, where it lies.
+void TfrmInicio::btnAjudaClick() {
+  const QString help = HelpFile(ExecutableFolder());
+  const std::optional<std::string> failure = HandToDesktop(help);
+  if (!failure) return;
+  if (!IsUserGuide(help)) return ShowMessage(*failure);
+  ShowBox(QMessageBox::NoIcon, *failure,
+          "O guia do usu\xe1rio est\xe1 em \"" + Utf8ToCp1252(QDir::toNativeSeparators(help).toStdString()) +
+              "\"; abra esse arquivo em um navegador.");
+}
 
 void TfrmInicio::OpenWithShell(const QString& fileName) {
   if (auto failure = HandToDesktop(fileName)) ShowMessage(*failure);

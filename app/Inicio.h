@@ -82,7 +82,9 @@ class TfrmInicio : public QWidget, public THost {
   // Saves the log as a text file and opens it, or, with the dialog's
   // second or third file type, the last run's findings as CSV or workbook.
   void btnExportaClick();
-  void btnAjudaClick();      // opens KVRComp.chm, else the user guide (HelpFile.h)
+  // Opens KVRComp.chm, else the user guide (HelpFile.h); a failure is
+  // shown as OpenWithShell shows it, with where the guide lies.
+  void btnAjudaClick();
   // Opens a file with the desktop's associated program; a failure is shown
   // in the simple message box.
   void OpenWithShell(const QString& fileName);
@@ -119,10 +121,11 @@ class TfrmInicio : public QWidget, public THost {
   // Opens the file on the desktop; the shell's failure message, or nothing.
   std::optional<std::string> HandToDesktop(const QString& fileName);
   // The error box, with the full-stop rule; where the error arose, when
-  // known, is the box's detailed text.
+  // known, is the box's informative text, shown under the message without
+  // opening anything.
   void ShowError(const std::string& message, const TErrorContext& context = {});
   // The box; with a check box text, whether the user checked it.
-  bool ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& details = "",
+  bool ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& informative = "",
                const char* checkBox = nullptr);
   void RunWithFindings();
   void FlushFindings();

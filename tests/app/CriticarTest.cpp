@@ -336,8 +336,8 @@ class CriticarTest : public QObject {
   }
 
   // The error box shows the message the batch run ends with (its last line
-  // of standard error) and, as the detailed text, where the error arose
-  // (the line before).
+  // of standard error) and, as the informative text in plain sight (no
+  // details to open), where the error arose (the line before).
   void RunEndingErrorIsShownInTheErrorBoxWithWhereItArose() {
     TTestRunFiles files;
     const std::string missing = files.folder.Path("nao-existe.dbf");
@@ -366,8 +366,9 @@ class CriticarTest : public QObject {
       QCOMPARE(w.boxes[0].icon, QMessageBox::Critical);
       QCOMPARE(w.boxes[0].title, QString("VERURIVIZORU KVR"));
       QCOMPARE(w.boxes[0].text, cli.stderrLines[1]);
-      QCOMPARE(w.boxes[0].detailedText, QString::fromStdString(Cp1252ToUtf8(c.where)));
-      QCOMPARE(cli.stderrLines[0], w.boxes[0].detailedText);
+      QCOMPARE(w.boxes[0].informativeText, QString::fromStdString(Cp1252ToUtf8(c.where)));
+      QCOMPARE(cli.stderrLines[0], w.boxes[0].informativeText);
+      QCOMPARE(w.boxes[0].detailedText, QString());
       QCOMPARE(w.Log().Count(), std::size_t{3});  // the opening lines stay
       QVERIFY(w.isEnabled());
       // The workbook of the rows up to the error says how the run ended.
