@@ -20,6 +20,7 @@
 #include "cli/ProgramFolderOption.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/ReplacedFile.h"
+#include "cli/StandardOutput.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/Host.h"
@@ -109,6 +110,12 @@ constexpr const char* kFooter =
     "under any other total always). --seguradora CODE rejects a delivery whose\n"
     "first record names another insurer (both trimmed). --run-id ID sets the\n"
     "report's run id (random otherwise); --hashes adds the SHA-256 of every input.\n"
+    "--findings - streams the findings as JSON Lines to standard output, and\n"
+    "--report-json - the report; either needs --output, and only one may (bad\n"
+    "usage otherwise). JSON Lines rows are ready for a database: null for what a\n"
+    "finding lacks, critica, tipo, classe and cobertura as numbers of their own,\n"
+    "gravidade (falha or critica, also in the CSV and the workbook) and execucao,\n"
+    "the run's id. --sem-criticas leaves the criticisms' rows out.\n"
     "--output, --findings, --report-json and --report-html must name different files (bad\n"
     "usage otherwise); each is refused as --output is when it is one of the\n"
     "run's files or not a regular file.\n"
@@ -156,6 +163,7 @@ struct TOptions {
   bool progress = false;
   bool exitCode = false;
   bool hashes = false;
+  bool withoutCriticisms = false;
   std::string runId;
   TVerdictRules rules;
   bool values = false;  // --valores: the JSON report gets the drill-down too
@@ -183,13 +191,42 @@ std::vector<std::string> InputsOf(const std::string& folder, const TOptions& opt
 // The usage errors found before the run: a findings file of no known form,
 // two outputs naming one file.
 std::optional<std::string> UsageError(const TOptions& options) {
-  if (!options.findings.empty() && !IsFindingsFileName(options.findings))
+  const bool findingsOut = options.findings == kStandardOutput, reportOut = options.reportJson == kStandardOutput;
+  if ((findingsOut || reportOut) && options.output.empty())
+    return "--findings - and --report-json - need --output: the log would go to standard output too";
+  if (findingsOut && reportOut) return "--findings - and --report-json - cannot share standard output";
+  if (!options.findings.empty() && !findingsOut && !IsFindingsFileName(options.findings))
     return "--findings: the file name must end in .csv, .jsonl or .xlsx: " + options.findings;
   return OutputsConflict({{"--output", options.output},
                           {"--findings", options.findings},
                           {"--report-json", options.reportJson},
                           {"--report-html", options.reportHtml}});
 }
+
+// The outputs that are files: not empty, not standard output.
+std::vector<std::string> FilesAmong(const std::vector<std::string>& outputs) {
+  std::vector<std::string> files;
+  for (const std::string& output : outputs)
+    if (!output.empty() && output != kStandardOutput) files.push_back(output);
+  return files;
+}
+
+// The JSON report's place: a file, replaced when the whole text is written,
+// or standard output ("-").
+class TReportJsonOutput {
+ public:
+  explicit TReportJsonOutput(const std::string& path) {
+    if (path != kStandardOutput) file_.emplace(path);
+  }
+  void Write(const std::string& text) {
+    if (!file_) return WriteToStandardOutput(text);
+    file_->Write(text);
+    file_->Commit();
+  }
+
+ private:
+  std::optional<TReplacedFile> file_;
+};
 
 // Runs an output step; its error becomes the run's when the run has none.
 template <typename Step>
@@ -219,15 +256,17 @@ int Run(const TOptions& options) {
     return 2;
   }
   const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);
-  GuardOutputs({options.output, options.findings, options.reportJson, options.reportHtml}, files.read,
-               files.written);
+  GuardOutputs(FilesAmong({options.output, options.findings, options.reportJson, options.reportHtml}),
+               files.read, files.written);
+  const std::string runId = options.runId.empty() ? NewRunId() : options.runId;
   const std::string pageTemplate =
       options.reportHtml.empty() ? std::string() : ReadReportTemplate(ReportTemplateFile(ExecutableFolder()));
-  std::optional<TReplacedFile> reportFile, pageFile;
+  std::optional<TReportJsonOutput> reportFile;
+  std::optional<TReplacedFile> pageFile;
   if (!options.reportJson.empty()) reportFile.emplace(options.reportJson);
   if (!options.reportHtml.empty()) pageFile.emplace(options.reportHtml);
   std::optional<TFindingsOutput> findings;
-  if (!options.findings.empty()) findings.emplace(options.findings);
+  if (!options.findings.empty()) findings.emplace(options.findings, runId, !options.withoutCriticisms);
   TConsoleHost host(folder, TProgressDisplay::ModeFor(options.progress, /*logToStdout=*/options.output.empty()));
   TLogOutput output(options.output);
   host.Log().SetSink([&output](const std::string& line) { output.Write(line); });
@@ -259,12 +298,8 @@ int Run(const TOptions& options) {
   const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
   const std::optional<TRunError> ended = error ? std::optional<TRunError>(RunErrorOf(*error)) : std::nullopt;
   if (reportFile) {
-    const TExecutionFacts execution{options.runId.empty() ? NewRunId() : options.runId, KVR_VERSION,
-                                    hashes ? std::optional(hashes->Take()) : std::nullopt};
-    Finish(error, [&] {
-      reportFile->Write(JsonReportText(report, facts, ended, verdictNow(), execution));
-      reportFile->Commit();
-    });
+    const TExecutionFacts execution{runId, KVR_VERSION, hashes ? std::optional(hashes->Take()) : std::nullopt};
+    Finish(error, [&] { reportFile->Write(JsonReportText(report, facts, ended, verdictNow(), execution)); });
   }
   if (pageFile)
     Finish(error, [&] {
@@ -305,6 +340,8 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
   app.add_option("--run-id", options->runId, "The run's id in the JSON report (random otherwise)");
   app.add_flag("--hashes", options->hashes,
                "Give the SHA-256 of every input file in the JSON report");
+  app.add_flag("--sem-criticas", options->withoutCriticisms,
+               "Leave the coverage criticisms' rows out of the findings (the report still counts them)");
   app.add_flag("--progress", options->progress, "Show the run's progress on standard error");
   app.add_option("RISKS", options->risks, "The risks file (the Arquivo de Riscos box)")->required();
   app.add_option("CLAIMS", options->claims, "The claims file (the Arquivo de Sinistros box)")
