@@ -16,7 +16,6 @@ namespace {
 // endosso, item, campo, valor and depende. JSON Lines gives null there.
 constexpr std::array<bool, kFindingColumnCount> kAbsentWhenEmpty = {
     false, false, false, true, true, true, true, false, true, true, false, false};
-bool IsAbsentWhenEmpty(size_t column) { return kAbsentWhenEmpty[column]; }
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
@@ -93,16 +92,18 @@ void AppendJsonNumberOrNull(std::string& out, const char* key, int32_t value, bo
 // when one is given.
 void AppendJsonOnlyKeys(std::string& out, const TFinding& f, std::string_view runId) {
   const bool criticism = f.critica != 0;
-  AppendJsonNumberOrNull(out, "critica", f.critica, criticism);
-  AppendJsonNumberOrNull(out, "tipo", f.tipo, criticism);
-  AppendJsonNumberOrNull(out, "classe", f.classe, criticism);
-  AppendJsonNumberOrNull(out, "cobertura", f.cobertura, criticism);
+  const int32_t parts[kCriticismKeys.size()] = {f.critica, f.tipo, f.classe, f.cobertura};
+  for (size_t i = 0; i < kCriticismKeys.size(); ++i) AppendJsonNumberOrNull(out, kCriticismKeys[i], parts[i], criticism);
   if (runId.empty()) return;
-  out += ",\"execucao\":";
+  out += ",\"";
+  out += kRunIdKey;
+  out += "\":";
   AppendJsonString(out, runId);
 }
 
 }  // namespace
+
+bool IsAbsentWhenEmpty(size_t column) { return kAbsentWhenEmpty[column]; }
 
 const std::array<const char*, kFindingColumnCount> kFindingColumns = {
     "tabela", "arquivo", "registro", "apolice", "endosso",  "item",

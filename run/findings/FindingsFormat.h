@@ -35,6 +35,12 @@ extern const std::array<const char*, kFindingColumnCount> kFindingColumns;
 using TFindingColumns = std::array<std::string_view, kFindingColumnCount>;
 // The columns of a finding as Windows-1252 texts, registro as given.
 TFindingColumns FindingColumns(const TFinding& finding, std::string_view registro);
+// The columns JSON Lines gives null when empty, column by column.
+bool IsAbsentWhenEmpty(size_t column);
+// The keys only JSON Lines has after the columns: a criticism's number and
+// parts (numbers, or null), then, when the run has an id, execucao.
+inline constexpr std::array<const char*, 4> kCriticismKeys = {"critica", "tipo", "classe", "cobertura"};
+inline constexpr const char* kRunIdKey = "execucao";
 
 // An optional sign, digits, and optionally a decimal point and digits.
 bool IsPlainNumber(std::string_view text);

@@ -19,8 +19,8 @@ class TFindingsWriter : public TFindingSink {
   // runId, when not empty, is each JSON Lines row's execucao.
   TFindingsWriter(int fd, std::string fileName, TFindingsFormat format, std::string runId = {});
 
-  // Raises kvr::Exception "Cannot write "<file>": <reason>" when the file
-  // takes no more bytes.
+  // Raises kvr::Exception with CannotWriteText (platform/OutputGuard.h)
+  // when the file takes no more bytes.
   void Found(const TFinding& finding) override;
   // Hands the buffered rows to the file (the same error).
   void Flush();
