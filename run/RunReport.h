@@ -18,7 +18,7 @@ namespace kvr {
 // The version of the report's data as the JSON report states it
 // (versao_esquema): raised whenever a field is added, removed or changes
 // meaning. A report without the field is version 1.
-inline constexpr int kReportSchemaVersion = 2;
+inline constexpr int kReportSchemaVersion = 3;
 
 // One of a line's failing values and the number of its findings.
 struct TValueCount {
@@ -114,6 +114,11 @@ struct TPassReport {
   bool structureOk = false;
   bool accepted = false;     // the report block was written
   std::vector<std::string> errorLines;  // the structure or company error line
+  // When the structure failed: the table (name trimmed) of the catalogue
+  // whose structure the file has instead, if any.
+  std::string structureOfTable;
+  // When a record named another insurer: its code (trimmed).
+  std::string otherInsurerCode;
   int64_t invalidDates = 0;  // invalid-date messages of the pass
   std::optional<TFileBlockReport> block;  // accepted with at least one record
   std::optional<TPartialCountsReport> partialCounts;  // refused after reading records
