@@ -27,7 +27,7 @@ import sys
 import openpyxl
 
 COLUMNS = ["tabela", "arquivo", "registro", "apolice", "endosso", "item",
-           "campo", "verificacao", "valor", "depende", "mensagem"]
+           "campo", "verificacao", "valor", "depende", "mensagem", "gravidade"]
 SUMMARY = ["tabela", "campo ou cr\u00edtica", "ErroNulo", "ErroDom", "tamanho", "data",
            "dominio", "quantidade"]
 SHEET_ROWS = 1048576
@@ -161,7 +161,7 @@ def run_facts(book):
     for row in sheet.iter_rows():
         for cell in row:
             expect(cell.data_type != "f", "Execu\u00e7\u00e3o: a formula")
-    return {row[0]: row[1] for row in sheet.iter_rows(values_only=True)}
+    return {row[0]: "" if row[1] is None else row[1] for row in sheet.iter_rows(values_only=True)}
 
 
 def check_run_facts(book, report, rows):
@@ -188,7 +188,8 @@ def check_run_facts(book, report, rows):
 
 def read_jsonl(path):
     with open(path, "rb") as f:
-        return [[obj[c] for c in COLUMNS] for obj in map(json.loads, f.read().decode("utf-8").splitlines())]
+        return [[obj[c] if obj[c] is not None else "" for c in COLUMNS]
+                for obj in map(json.loads, f.read().decode("utf-8").splitlines())]
 
 
 def main():

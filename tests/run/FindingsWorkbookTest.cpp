@@ -80,7 +80,7 @@ TEST(FindingsWorkbook, SheetsGoOnPastTheRowLimitAndKeepEveryText) {
     f.mensagem = "@x";
     workbook.Found(f);
     expected["rows"].push_back({row.tabela, "/d/riscos.dbf", registro, "0001000000", "000000", "0001",
-                                row.campo, row.verificacao, Cp1252ToUtf8(row.valor), "-A", "@x"});
+                                row.campo, row.verificacao, Cp1252ToUtf8(row.valor), "-A", "@x", "falha"});
   }
   EXPECT_EQ(workbook.Count(), 8);
   workbook.Finish(ReportOfTwoFiles(), {"9.9", "Erro no registro 9"});
@@ -95,7 +95,7 @@ TEST(FindingsWorkbook, SheetsGoOnPastTheRowLimitAndKeepEveryText) {
                           {"Per\u00edodo de an\u00e1lise", "01/01/2021 a 31/12/2021"},
                           {"Arquivo (RISCOS)", "/d/riscos.dbf"},
                           {"Arquivo (SINISTROS)", "/d/sinistros.dbf"},
-                          {"Fim", none},
+                          {"Fim", ""},
                           {"Vers\u00e3o do programa", "9.9"},
                           {"Ocorr\u00eancias", 8},
                           {"Erro", "Erro no registro 9"}};
