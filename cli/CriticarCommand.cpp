@@ -30,6 +30,7 @@
 #include "run/Verdict.h"
 #include "run/findings/FindingsWriter.h"
 #include "run/findings/HtmlReport.h"
+#include "run/findings/PreviousReport.h"
 
 namespace kvr::cli {
 
@@ -94,6 +95,11 @@ constexpr const char* kFooter =
     "Counting the values takes at most 64 MiB, shared equally among the lines\n"
     "before the run; a line whose distinct values do not fit its share says so.\n"
     "--valores adds the same counts and first findings to --report-json.\n"
+    "--compare-with PREVIOUS.json (an earlier run's --report-json, of any version\n"
+    "up to this one's) puts beside each figure of the JSON report and the page the\n"
+    "earlier figure and the change, says when the insurer differs or the period\n"
+    "does not follow the earlier one, and lists the fields only one run has; a\n"
+    "file that is no such report is refused before the run (status 1).\n"
     "The JSON report's situacao is the verdict: aprovado (every data file read, no\n"
     "fault), com_falhas (faults in the data: a failed field check, a claim without\n"
     "policy, a total beyond --limite-diferenca), rejeitado (the delivery is at\n"
@@ -163,7 +169,7 @@ class TConsoleHost : public THost {
 };
 
 struct TOptions {
-  std::string programDir, output, findings, reportJson, reportHtml, risks, claims;
+  std::string programDir, output, findings, reportJson, reportHtml, compareWith, risks, claims;
   bool progress = false;
   bool exitCode = false;
   bool hashes = false;
@@ -253,6 +259,8 @@ int Run(const TOptions& options) {
   const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);
   GuardOutputs({options.output, options.findings, options.reportJson, options.reportHtml}, files.read,
                files.written);
+  const std::optional<TPreviousReport> previous =
+      options.compareWith.empty() ? std::nullopt : std::optional(ReadPreviousReport(options.compareWith));
   const std::string pageTemplate =
       options.reportHtml.empty() ? std::string() : ReadReportTemplate(ReportTemplateFile(ExecutableFolder()));
   std::optional<TReplacedFile> reportFile, pageFile;
@@ -284,6 +292,7 @@ int Run(const TOptions& options) {
                     error ? std::optional<TRunFailure>({ErrorBoxText(error->Message()), error->Context()})
                           : std::nullopt);
   };
+  if (previous) CompareWithPrevious(report, *previous, options.compareWith);
   const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
   const std::optional<TRunError> ended = error ? std::optional<TRunError>(RunErrorOf(*error)) : std::nullopt;
   if (reportFile) {
@@ -320,6 +329,8 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
                                            "Write the whole report as one JSON document to FILE");
   app.add_option("--report-html", options->reportHtml,
                  "Write the report as one self-contained HTML page to FILE");
+  app.add_option("--compare-with", options->compareWith,
+                 "Show beside each figure that of PREVIOUS.json, an earlier run's --report-json");
   app.add_flag("--valores", options->values,
                "Count the failing values of every line for the JSON report (as the page does)")
       ->needs(reportJson);

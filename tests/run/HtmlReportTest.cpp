@@ -28,11 +28,11 @@ TRunReport HostileReport() {
   TDrillDownReport values;
   values.topValues = {{"<img src=x onerror=alert(1)>", 2}};
   values.samples = {{1, "P\"1", "", "", "</td><script>x()</script>", ""}};
-  block.rules.push_back({"UF", 0, 2, 0, 100, values});
+  block.rules.push_back({"UF", 0, 2, 0, 100, values, TPreviousRuleLine{0, 5}});
   TDrillDownReport many;
   many.tooManyValues = true;
-  block.rules.push_back({"CLASSE", 0, 1, 0, 50, many});
-  block.comparison = {{"Residencial", 0, 0, std::nullopt}};
+  block.rules.push_back({"CLASSE", 0, 1, 0, 50, many, std::nullopt});
+  block.comparison = {{"Residencial", 0, 0, std::nullopt, std::nullopt}};
   return report;
 }
 
