@@ -9,6 +9,7 @@
 #include "run/CompanyCheck.h"
 #include "run/FieldChecks.h"
 #include "run/FileReport.h"
+#include "run/InputStamps.h"
 #include "run/OpenTable.h"
 #include "run/ProgramFiles.h"
 #include "run/ReadContext.h"
@@ -70,6 +71,7 @@ struct TCriticismRun::Impl {
   std::optional<TFindingRecorder> recorder;  // when findings are written out or counted
   TRunReport* report = nullptr;              // the caller's, or ownReport
   TRunReport ownReport;
+  TInputStamps inputs;                       // the data files as first opened
 
   TFieldFailureSink& FieldSink() { return recorder ? static_cast<TFieldFailureSink&>(*recorder) : counters; }
   void Run(TRunState& state);
@@ -123,6 +125,7 @@ void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqS
   log.Add(report.periodLine);
   log.Add("");  // replaced by the insurer line when a file is reported
   run.criticisms.Reset();
+  run.inputs.Clear();
   TRunState state(run.criticisms);
   // The failures are counted up to an error too.
   struct TFailureTotals {
@@ -158,6 +161,7 @@ void TCriticismRun::Impl::Run(TRunState& state) {
     host.SetProgress(75);
     if (state.structureOk && state.fileAccepted && state.riskRecordCount != 0 &&
         state.claimRecordCount != 0) {
+      inputs.CheckAll();  // the stage opens both files again
       try {
         const auto lookedUp = [this](uint64_t done, uint64_t total) {
           host.ShowRecordProgress(THost::TPhase::Policies, done, total);
@@ -169,10 +173,12 @@ void TCriticismRun::Impl::Run(TRunState& state) {
             host.Log());
         if (tally) report->claimsWithoutPolicy->values = tally->ClaimsWithoutPolicy();
       } catch (Exception& e) {
+        inputs.CheckAll();  // a file changed under the stage is what went wrong
         ExplainFileHeldByRun(e.Context(), true);
         e.Context().SetRole(RoleInClaimsStage(e.Context()));
         throw;
       }
+      inputs.CheckAll();
     }
     WriteEmptyFileNotices(state);
     host.SetProgress(90);
@@ -191,10 +197,15 @@ void TCriticismRun::Impl::ProcessTable(const TTableRow& table, TRunState& state)
   state.otherClassCount = state.otherCoverageCount = state.otherDeductibleCount = 0;
   try {
     TOpenTable data(tbDados, path, true);
+    inputs.Note(path);
     TPassReport& pass = BeginPass(table, path);
     if (recorder) recorder->BeginPass(state.currentTableName, TextOfOsPath(path), state.IsRisksTable());
     CheckDataFile(path, state, pass);
+    if (inputs.Changed(path)) InputChanged(path);
   } catch (Exception& e) {
+    // A file cut short or grown while read fails or reads wrong: the
+    // change is the error to report.
+    if (e.Context().cause != TErrorCause::InputChanged && inputs.Changed(path)) InputChanged(path);
     e.Context().SetFile(path);
     e.Context().SetRole(TFileRole::DataFile);
     ExplainFileHeldByRun(e.Context(), false);

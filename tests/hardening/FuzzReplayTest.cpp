@@ -25,7 +25,9 @@ struct TTarget {
 const TTarget kTargets[] = {
     {"dbf", fuzz::DbfInput},
     {"expr", fuzz::ExprInput},
+    {"manifest", fuzz::ManifestInput},
     {"ntx", fuzz::NtxInput},
+    {"previous", fuzz::PreviousReportInput},
     {"run", fuzz::RunInput},
 };
 
