@@ -34,15 +34,18 @@
 #include "run/ProgramFiles.h"
 #include "run/findings/FindingsFormat.h"
 #include "run/findings/FindingsWriter.h"
+#include "run/findings/HtmlReport.h"
 
 namespace kvr {
 
 namespace {
 
 constexpr const char* kCaption = "VORAN - Velmora do Seguro Verurivizoru - 2022";
-// The export dialog's file types: the log (any name), the findings as CSV.
+// The export dialog's file types: the log (any name), the findings as CSV,
+// the report page.
 constexpr const char* kLogFileType = "Resultado KVR (*)";
 constexpr const char* kFindingsFileType = "Ocorr\xeancias por registro (*.csv)";
+constexpr const char* kPageFileType = "Relat\xf3rio HTML (*.html)";
 // The client area the positions below were designed for: it holds every
 // control whole, with the 4-pixel margin of the left edge on the right and
 // at the bottom too.
@@ -212,9 +215,11 @@ void TfrmInicio::CreateDialogs() {
   SaveDialog1->setFileMode(QFileDialog::AnyFile);
   SaveDialog1->setDefaultSuffix("txt");
   SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-  SaveDialog1->setNameFilters({kLogFileType, FromCp1252(kFindingsFileType)});
+  SaveDialog1->setNameFilters({kLogFileType, FromCp1252(kFindingsFileType), FromCp1252(kPageFileType)});
   connect(SaveDialog1, &QFileDialog::filterSelected, SaveDialog1, [this](const QString& type) {
-    SaveDialog1->setDefaultSuffix(type == kLogFileType ? "txt" : "csv");
+    SaveDialog1->setDefaultSuffix(type == kLogFileType            ? "txt"
+                                  : type == FromCp1252(kPageFileType) ? "html"
+                                                                      : "csv");
   });
 }
 
@@ -330,9 +335,12 @@ void TfrmInicio::RunWithFindings() {
         findingsFile_->handle(), TextOfOsPath(QFile::encodeName(QDir::tempPath()).toStdString() + "/"),
         TFindingsFormat::Csv);
   findingsLost_ = !findingsFile_;
+  runError_.reset();
   try {
-    run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), {findingsWriter_.get()});
-  } catch (const Exception&) {
+    run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro),
+                  {findingsWriter_.get(), &report_, /*countValues=*/true});
+  } catch (const Exception& e) {
+    runError_ = TRunError::Of(e);
     FlushFindings();
     throw;
   }
@@ -358,6 +366,8 @@ void TfrmInicio::btnExportaClick() {
     if (!chosen) return;
     if (SaveDialog1->selectedNameFilter() == FromCp1252(kFindingsFileType))
       ExportFindings(*chosen);
+    else if (SaveDialog1->selectedNameFilter() == FromCp1252(kPageFileType))
+      ExportPage(*chosen);
     else
       ExportLog(*chosen);
   });
@@ -394,6 +404,24 @@ void TfrmInicio::ExportFindings(const QString& chosen) {
   });
   ShowMessage("Ocorr\xeancias por registro exportadas para \"" +
               Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString()) + "\".");
+}
+
+// The last run's page, made from the template beside the guide (before any
+// run, the page of a run that read nothing), then opened on the desktop.
+void TfrmInicio::ExportPage(const QString& chosen) {
+  const QString name = WithSuffix(chosen, "html");
+  GuardExport(name);
+  const std::string page = HtmlReportText(
+      ReadReportTemplate(ReportTemplateFile(QFile::encodeName(ExecutableFolder()).toStdString() + "/")),
+      report_, {QCoreApplication::applicationVersion().toStdString(), {}, runError_});
+  WriteFileSafely(name, [&page](QIODevice& file, QString& reason) {
+    const bool written = WriteAll(file, page.data(), qint64(page.size()));
+    if (!written) reason = file.errorString();
+    return written;
+  });
+  if (auto failure = HandToDesktop(name))
+    ShowMessage("Relat\xf3rio HTML exportado para \"" + Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString()) +
+                "\". " + *failure);
 }
 
 // The export must not replace a file a run reads or writes (what the two

@@ -35,6 +35,7 @@
 #include "platform/Host.h"
 #include "app/LogSpool.h"
 #include "platform/ResultLog.h"
+#include "run/RunReport.h"
 
 class QFileDialog;
 class QLabel;
@@ -127,6 +128,7 @@ class TfrmInicio : public QWidget, public THost {
   bool FindingsKept() const;
   void ExportLog(const QString& chosen);
   void ExportFindings(const QString& chosen);
+  void ExportPage(const QString& chosen);
   template <typename Command>
   void Guarded(Command&& command);
 
@@ -140,6 +142,10 @@ class TfrmInicio : public QWidget, public THost {
   std::unique_ptr<QFile> findingsFile_;  // the last run's findings
   std::unique_ptr<TFindingsWriter> findingsWriter_;
   bool findingsLost_ = false;  // the last run had no findings file
+  // The last run's report, its values counted, and the error that ended it:
+  // the page the export writes.
+  TRunReport report_;
+  std::optional<TRunError> runError_;
   bool dateMessagesSilenced_ = false;  // for the rest of the run
 
   QLabel* Label3;

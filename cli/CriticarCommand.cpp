@@ -207,17 +207,6 @@ void Finish(std::optional<Exception>& error, Step&& step) {
   }
 }
 
-// The error as the JSON report gives it: the error box's text and where it
-// arose, as far as known.
-TRunError RunErrorOf(const Exception& error) {
-  const TErrorContext& context = error.Context();
-  TRunError out{ErrorBoxText(error.Message()), context.file, context.field, std::nullopt,
-                std::nullopt, ContextText(context)};
-  if (context.record) out.record = *context.record;
-  if (const std::string reason = OsReasonText(context); !reason.empty()) out.reason = reason;
-  return out;
-}
-
 int Run(const TOptions& options) {
   const std::string folder = ProgramFolderOf(options.programDir);
   if (const auto usage = UsageError(options)) {
@@ -266,7 +255,7 @@ int Run(const TOptions& options) {
   };
   if (previous) CompareWithPrevious(report, *previous, options.compareWith);
   const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
-  const std::optional<TRunError> ended = error ? std::optional<TRunError>(RunErrorOf(*error)) : std::nullopt;
+  const std::optional<TRunError> ended = error ? std::optional<TRunError>(TRunError::Of(*error)) : std::nullopt;
   if (reportFile) {
     const TExecutionFacts execution{options.runId.empty() ? NewRunId() : options.runId, KVR_VERSION,
                                     hashes ? std::optional(hashes->Take()) : std::nullopt};

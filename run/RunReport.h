@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "platform/Exception.h"
 #include "run/findings/FieldFailureSink.h"
 
 namespace kvr {
@@ -190,6 +191,9 @@ struct TRunError {
   std::optional<std::string> reason;  // the operating system's, in Portuguese
   std::optional<int64_t> record;
   std::string where;
+
+  // The error as the reports give it.
+  static TRunError Of(const Exception& error);
 };
 
 }  // namespace kvr

@@ -45,7 +45,8 @@ class FindingsRun {
   // `previous`: an earlier run's report the first run compares with.
   void Check(const std::string& programDir, const std::string& risks, const std::string& claims,
              int expectedStatus, const std::string& previous = "") {
-    std::vector<std::string> reportOptions = {"--report-json", Out("r.json"), "--valores"};
+    std::vector<std::string> reportOptions = {"--report-json", Out("r.json"), "--valores",
+                                              "--report-html", Out("r.html")};
     if (!previous.empty()) reportOptions.insert(reportOptions.end(), {"--compare-with", previous});
     const TCliResult csvRun = Run(programDir, risks, claims, "f.csv", reportOptions);
     const TCliResult jsonlRun = Run(programDir, risks, claims, "f.jsonl", {});
@@ -54,7 +55,7 @@ class FindingsRun {
       ASSERT_EQ(run->exitStatus, expectedStatus) << run->err;
     std::string command = "/usr/bin/python3 -B " KVR_FINDINGS_CHECK " --schema " KVR_REPORT_SCHEMA
                           " --log '" + Out("log.txt") + "' --csv '" + Out("f.csv") + "' --jsonl '" +
-                          Out("f.jsonl") + "' --report '" + Out("r.json") + "' --values";
+                          Out("f.jsonl") + "' --report '" + Out("r.json") + "' --values --page '" + Out("r.html") + "'";
     if (expectedStatus == 1) command += " --error '" + LastLine(csvRun.err) + "'";
     if (!previous.empty()) command += " --previous '" + previous + "'";
     const TShellResult checked = RunShellCommand(command + " 2>&1");
@@ -65,7 +66,7 @@ class FindingsRun {
     EXPECT_EQ(workbook.status, 0) << workbook.out;
     EXPECT_EQ(FilesIn(out_.Dir()),
               (std::vector<std::string>{"cli.stderr", "cli.stdout", "f.csv", "f.jsonl", "f.xlsx",
-                                        "log.txt", "r.json"}));
+                                        "log.txt", "r.html", "r.json"}));
   }
 
   std::string Out(const std::string& name) const { return out_.Path(name); }

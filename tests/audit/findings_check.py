@@ -24,6 +24,7 @@ Prints what failed and exits 1, or exits 0.
 import argparse
 import collections
 import csv
+import html.parser
 import io
 import json
 import re
@@ -304,6 +305,40 @@ def check_comparison(report, previous):
         check_changes("sem_apolice", claims, claims, {"quantidade": claims_was["quantidade"]})
 
 
+class PageError(html.parser.HTMLParser):
+    """The error section of a report page: its where-line and message."""
+
+    def __init__(self):
+        super().__init__()
+        self.found, self.texts, self.current = False, {}, None
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if attrs.get("id") == "erro":
+            self.found = True
+        if attrs.get("class") in ("onde", "mensagem"):
+            self.current = attrs["class"]
+            self.texts[self.current] = ""
+
+    def handle_endtag(self, tag):
+        if tag == "p":
+            self.current = None
+
+    def handle_data(self, data):
+        if self.current:
+            self.texts[self.current] += data
+
+
+def check_page_error(page, report):
+    parser = PageError()
+    parser.feed(open(page, encoding="utf-8").read())
+    error = report["erro"]
+    expect(parser.found == (error is not None), "page: error section %s" % parser.found)
+    if error is not None:
+        expect(parser.texts.get("mensagem") == error["mensagem"], "page: error %r" % parser.texts)
+        expect(parser.texts.get("onde") == error["onde"], "page: where %r, report %r" % (parser.texts, error["onde"]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--log", required=True)
@@ -314,6 +349,7 @@ def main():
     parser.add_argument("--error", help="the run's error line (standard error's last line)")
     parser.add_argument("--values", action="store_true", help="the report carries the lines' values")
     parser.add_argument("--previous", help="the earlier report the run compared with")
+    parser.add_argument("--page", help="the run's report page")
     args = parser.parse_args()
 
     rows = read_jsonl(args.jsonl)
@@ -331,6 +367,8 @@ def main():
     check_report(report, blocks, summary, rows, args.error is None)
     if args.values:
         check_drill_down(report, rows)
+    if args.page:
+        check_page_error(args.page, report)
     if args.previous:
         check_comparison(report, json.load(open(args.previous, encoding="utf-8")))
     for failure in failures[:50]:
