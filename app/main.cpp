@@ -23,7 +23,6 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   kvr::InstallQtTranslations(application);
   QApplication::setApplicationName(kvr::kApplicationTitle);
-  QApplication::setApplicationVersion(KVR_VERSION);  // the report page names it
   QApplication::setWindowIcon(kvr::ProgramIcon());
   kvr::SetFormatSettings(kvr::SystemFormatSettings());
 

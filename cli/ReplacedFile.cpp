@@ -7,6 +7,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "platform/OutputGuard.h"
 
 namespace kvr::cli {
 
@@ -18,7 +19,7 @@ TReplacedFile::TReplacedFile(std::string path, bool named) : path_(std::move(pat
 std::string TReplacedFile::DisplayName() const { return TextOfOsPath(path_); }
 
 void TReplacedFile::Failed() const {
-  throw Exception("Cannot write \"" + DisplayName() + "\": " + std::strerror(errno));
+  throw Exception(CannotWriteText(DisplayName(), std::strerror(errno)));
 }
 
 void TReplacedFile::Write(const std::string& bytes) {

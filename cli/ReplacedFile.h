@@ -13,7 +13,7 @@ class TReplacedFile {
  public:
   // Creates the temporary file, under a name (TemporaryPath) when `named`,
   // for a writer that opens the file itself by name; raises kvr::Exception
-  // "Cannot write "<path>": <reason>" when it cannot.
+  // with CannotWriteText (platform/OutputGuard.h) when it cannot.
   explicit TReplacedFile(std::string path, bool named = false);
 
   int Descriptor() const { return file_->Descriptor(); }

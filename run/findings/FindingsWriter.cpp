@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/Exception.h"
+#include "platform/OutputGuard.h"
 
 namespace kvr {
 
@@ -43,8 +44,8 @@ void TFindingsWriter::WriteBuffer() {
     if (n <= 0) {
       buffer_.clear();
       failed_ = true;
-      throw Exception("Cannot write \"" + fileName_ + "\": " +
-                      (n == 0 ? std::string("no space left") : std::strerror(errno)));
+      const std::string reason = n == 0 ? "sem espa\xe7o no disco" : std::strerror(errno);
+      throw Exception(CannotWriteText(fileName_, reason));
     }
     done += static_cast<size_t>(n);
   }

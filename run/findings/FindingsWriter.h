@@ -18,8 +18,8 @@ class TFindingsWriter : public TFindingSink {
   // in error texts. Writes the form's preamble first.
   TFindingsWriter(int fd, std::string fileName, TFindingsFormat format);
 
-  // Raises kvr::Exception "Cannot write "<file>": <reason>" when the file
-  // takes no more bytes.
+  // Raises kvr::Exception with CannotWriteText (platform/OutputGuard.h)
+  // when the file takes no more bytes.
   void Found(const TFinding& finding) override;
   // Hands the buffered rows to the file (the same error).
   void Flush();

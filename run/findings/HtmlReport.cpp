@@ -296,7 +296,7 @@ data PageData(const TRunReport& report, const TPageFacts& facts) {
 }
 
 [[noreturn]] void TemplateError(const std::string& path, const std::string& reason) {
-  throw Exception("Cannot use the report template \"" + path + "\": " + reason);
+  throw Exception("N\xe3o foi poss\xedvel usar o modelo do relat\xf3rio \"" + TextOfOsPath(path) + "\": " + reason);
 }
 
 }  // namespace
@@ -313,10 +313,10 @@ std::string ReportTemplateFile(const std::string& executableFolder) {
 std::string ReadReportTemplate(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
-  if (!file || !(text << file.rdbuf())) TemplateError(path, "it cannot be read");
+  if (!file || !(text << file.rdbuf())) TemplateError(path, "n\xe3o pode ser lido");
   const std::string content = text.str();
   if (content.find("{{{") != std::string::npos || content.find("{{&") != std::string::npos)
-    TemplateError(path, "it asks for a value without escaping");
+    TemplateError(path, "pede um valor sem escape");
   const mustache parsed(content);
   if (!parsed.is_valid()) TemplateError(path, parsed.error_message());
   return content;
@@ -325,7 +325,7 @@ std::string ReadReportTemplate(const std::string& path) {
 std::string HtmlReportText(const std::string& templateText, const TRunReport& report,
                            const TPageFacts& facts) {
   mustache page(templateText);
-  if (!page.is_valid()) throw Exception("The report template is not valid: " + page.error_message());
+  if (!page.is_valid()) throw Exception("O modelo do relat\xf3rio n\xe3o \xe9 v\xe1lido: " + page.error_message());
   return page.render(PageData(report, facts));
 }
 

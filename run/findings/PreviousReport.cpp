@@ -21,33 +21,33 @@ class TReader {
   explicit TReader(const std::string& name) : name_(name) {}
 
   [[noreturn]] void Refuse(const std::string& what) const {
-    throw Exception("The previous report \"" + TextOfOsPath(name_) + "\" cannot be compared: " + what);
+    throw Exception("O relat\xf3rio anterior \"" + TextOfOsPath(name_) + "\" n\xe3o pode ser comparado: " + what);
   }
 
   const json& Member(const json& object, const char* key, const std::string& where) const {
-    if (!object.is_object()) Refuse(where + " is not an object");
+    if (!object.is_object()) Refuse(where + " n\xe3o \xe9 um objeto");
     const auto found = object.find(key);
-    if (found == object.end()) Refuse(where + " has no \"" + key + "\"");
+    if (found == object.end()) Refuse(where + " n\xe3o tem \"" + key + "\"");
     return *found;
   }
   std::string Text(const json& object, const char* key, const std::string& where) const {
     const json& value = Member(object, key, where);
-    if (!value.is_string()) Refuse(where + "." + key + " is not a text");
+    if (!value.is_string()) Refuse(where + "." + key + " n\xe3o \xe9 um texto");
     return Utf8ToCp1252(value.get<std::string>());
   }
   int64_t Count(const json& object, const char* key, const std::string& where) const {
     const json& value = Member(object, key, where);
-    if (!value.is_number_integer() || value.get<int64_t>() < 0) Refuse(where + "." + key + " is not a count");
+    if (!value.is_number_integer() || value.get<int64_t>() < 0) Refuse(where + "." + key + " n\xe3o \xe9 uma contagem");
     return value.get<int64_t>();
   }
   double Number(const json& object, const char* key, const std::string& where) const {
     const json& value = Member(object, key, where);
-    if (!value.is_number()) Refuse(where + "." + key + " is not a number");
+    if (!value.is_number()) Refuse(where + "." + key + " n\xe3o \xe9 um n\xfamero");
     return value.get<double>();
   }
   const json& List(const json& object, const char* key, const std::string& where) const {
     const json& value = Member(object, key, where);
-    if (!value.is_array()) Refuse(where + "." + key + " is not a list");
+    if (!value.is_array()) Refuse(where + "." + key + " n\xe3o \xe9 uma lista");
     return value;
   }
 
@@ -56,8 +56,8 @@ class TReader {
     if (found == document.end()) return 1;
     if (!found->is_number_integer() || found->get<int64_t>() < 1 ||
         found->get<int64_t>() > kReportSchemaVersion)
-      Refuse("its versao_esquema is " + found->dump() + "; versions 1 to " +
-             std::to_string(kReportSchemaVersion) + " are read");
+      Refuse("a versao_esquema \xe9 " + found->dump() + "; s\xe3o lidas as vers\xf5" "es 1 a " +
+             std::to_string(kReportSchemaVersion));
     return found->get<int>();
   }
 
@@ -81,19 +81,19 @@ class TReader {
   }
 
   TPreviousReport Report(const json& document) const {
-    if (!document.is_object()) Refuse("it is not a JSON report of kvr-cli criticar");
+    if (!document.is_object()) Refuse("n\xe3o \xe9 um relat\xf3rio JSON do kvr-cli criticar");
     TPreviousReport report;
     report.version = Version(document);
-    const json& start = Member(document, "inicio", "the report");
+    const json& start = Member(document, "inicio", "o relat\xf3rio");
     report.start = start.is_string() ? Utf8ToCp1252(start.get<std::string>()) : std::string();
-    report.companyCode = std::string(TrimView(Text(Member(document, "seguradora", "the report"), "codigo", "seguradora")));
-    const json& period = Member(document, "periodo_referencia", "the report");
+    report.companyCode = std::string(TrimView(Text(Member(document, "seguradora", "o relat\xf3rio"), "codigo", "seguradora")));
+    const json& period = Member(document, "periodo_referencia", "o relat\xf3rio");
     report.periodStart = Text(period, "inivig", "periodo_referencia");
     report.periodEnd = Text(period, "fimvig", "periodo_referencia");
     size_t index = 0;
-    for (const json& entry : List(document, "arquivos", "the report"))
+    for (const json& entry : List(document, "arquivos", "o relat\xf3rio"))
       report.passes.push_back(Pass(entry, "arquivos[" + std::to_string(index++) + "]"));
-    const json& claims = Member(document, "sinistros_sem_apolice", "the report");
+    const json& claims = Member(document, "sinistros_sem_apolice", "o relat\xf3rio");
     if (!claims.is_null()) report.claimsWithoutPolicy = Count(claims, "quantidade", "sinistros_sem_apolice");
     return report;
   }
@@ -138,20 +138,20 @@ void CompareBlocks(TFileBlockReport& block, const TPreviousReport::TPass& earlie
 TPreviousReport ParsePreviousReport(std::string_view text, const std::string& name) {
   const TReader reader(name);
   const json document = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (document.is_discarded()) reader.Refuse("it is not JSON");
+  if (document.is_discarded()) reader.Refuse("n\xe3o \xe9 JSON");
   return reader.Report(document);
 }
 
 TPreviousReport ReadPreviousReport(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) TReader(path).Refuse("it cannot be read");
+  if (!file) TReader(path).Refuse("n\xe3o pode ser lido");
   std::string text;
   char buffer[1 << 16];
   while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
     text.append(buffer, static_cast<size_t>(file.gcount()));
-    if (text.size() > kPreviousReportMaxBytes) TReader(path).Refuse("it is larger than 64 MiB");
+    if (text.size() > kPreviousReportMaxBytes) TReader(path).Refuse("\xe9 maior que 64 MiB");
   }
-  if (file.bad()) TReader(path).Refuse("it cannot be read");
+  if (file.bad()) TReader(path).Refuse("n\xe3o pode ser lido");
   return ParsePreviousReport(text, path);
 }
 

@@ -61,7 +61,7 @@ TEST(PreviousReport, AnythingElseIsRefusedNamingTheFile) {
       ParsePreviousReport(text, "antes.json");
       ADD_FAILURE() << "accepted: " << text;
     } catch (const Exception& e) {
-      EXPECT_NE(e.Message().find("\"antes.json\" cannot be compared"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("\"antes.json\" n\xe3o pode ser comparado"), std::string::npos) << e.Message();
     }
   }
 }
