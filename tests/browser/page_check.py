@@ -156,7 +156,9 @@ def run_cli(cli, folder, out, locale):
         env=env, capture_output=True)
     expect(result.returncode in (0, 3), "kvr-cli exited %d: %s" % (result.returncode, result.stderr[-500:]))
     report = json.load(open(os.path.join(out, "r.json"), encoding="utf-8"))
-    rows = [json.loads(line) for line in open(os.path.join(out, "f.jsonl"), encoding="utf-8")]
+    # The page shows an empty text where JSON Lines gives null.
+    rows = [{k: "" if v is None else v for k, v in json.loads(line).items()}
+            for line in open(os.path.join(out, "f.jsonl"), encoding="utf-8")]
     return report, rows
 
 
