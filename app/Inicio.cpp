@@ -326,9 +326,7 @@ void TfrmInicio::RunWithFindings() {
   QString reason;
   findingsFile_ = OpenSpoolFile(reason);
   if (findingsFile_)
-    findingsWriter_ = std::make_unique<TFindingsWriter>(
-        findingsFile_->handle(), TextOfOsPath(QFile::encodeName(QDir::tempPath()).toStdString() + "/"),
-        TFindingsFormat::Csv);
+    findingsWriter_ = std::make_unique<TFindingsWriter>(findingsFile_->handle(), TFindingsFormat::Csv);
   findingsLost_ = !findingsFile_;
   try {
     run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), {findingsWriter_.get()});
@@ -341,11 +339,7 @@ void TfrmInicio::RunWithFindings() {
 
 // A failure to write leaves the writer failed, which the export tells.
 void TfrmInicio::FlushFindings() {
-  if (!findingsWriter_ || findingsWriter_->Failed()) return;
-  try {
-    findingsWriter_->Flush();
-  } catch (const Exception&) {
-  }
+  if (findingsWriter_) findingsWriter_->Flush();
 }
 
 bool TfrmInicio::FindingsKept() const {

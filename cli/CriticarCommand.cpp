@@ -62,8 +62,14 @@ constexpr const char* kFooter =
     "--output FILE it is written as the export command writes it: Windows-1252\n"
     "bytes, CR LF after every line; the file is replaced only when the whole log\n"
     "was written. An output that is one of the run's files (the two data files,\n"
-    "the catalogue, apolice.ntx) or an existing file that is not a regular file\n"
-    "is refused before the run starts (status 1). Each invalid-date message is a\n"
+    "the catalogue, apolice.ntx), an existing file that is not a regular file or\n"
+    "that the user may not write, or a file in a folder that is missing or closed\n"
+    "to the user is refused before the run starts (status 1). A replaced output\n"
+    "keeps the replaced file's mode. An output that cannot be written whole (a\n"
+    "full disk) ends the run with its error; its earlier file stays, the log ends\n"
+    "with that error, the JSON report names it. A data file that changes while\n"
+    "the run reads it ends the run: Arquivo alterado durante a leitura: \"FILE\".\n"
+    "Each invalid-date message is a\n"
     "line \"Data Inv\xe1lida : \" + value on standard error. A run that ends with\n"
     "an error writes the lines logged so far, then where the error arose when that\n"
     "is known (file, record, field, or why a file could not be opened) as a line\n"
@@ -203,19 +209,21 @@ std::optional<std::string> UsageError(const TOptions& options) {
 }
 
 // The findings file, written while the run goes and renamed into place when
-// it ends, also when it ends by an error (the rows up to it are whole).
+// it ends, also when it ends by an error (the rows up to it are whole). One
+// that a write failed is discarded, the earlier file of its name kept: it
+// then holds none of the run's rows.
 class TFindingsOutput {
  public:
   explicit TFindingsOutput(const std::string& path)
-      : file_(path), writer_(file_.Descriptor(), file_.DisplayName(), *FindingsFormatOf(path)) {}
+      : file_(path), writer_(file_.Descriptor(), *FindingsFormatOf(path)) {}
   TFindingSink& Sink() { return writer_; }
-  int64_t Count() const { return writer_.Count(); }
-  // After a write that failed part-way the file is discarded.
-  void Finish() {
-    if (writer_.Failed()) return file_.Discard();
-    writer_.Flush();
-    file_.Commit();
+  int64_t Count() const { return writer_.Failed() ? 0 : writer_.Count(); }
+  bool Failed() const { return writer_.Failed(); }
+  // Hands the last rows to the file; raises the write's failure.
+  void Flush() {
+    if (!writer_.Flush()) throw WriteError(file_.Path(), writer_.FailureError());
   }
+  void Commit() { writer_.Failed() ? file_.Discard() : file_.Commit(); }
 
  private:
   TReplacedFile file_;
@@ -277,28 +285,35 @@ int Run(const TOptions& options) {
   const bool completed = !error;
   host.ClearProgress();  // a run that ended by an error leaves its line
   host.Log().Settle();  // a run that ended by an error leaves lines held
-  if (findings) Finish(error, [&] { findings->Finish(); });
-  Finish(error, [&] { output.Finish(); });
+  // Every output is written whole before any replaces its target, so each
+  // knows the failures of the others: a failed one keeps its earlier file,
+  // and the log and the reports written name the failure.
+  if (findings) Finish(error, [&] { findings->Flush(); });
+  Finish(error, [&] { output.Flush(); });
   const auto verdictNow = [&] {
     return JudgeRun(report, options.rules,
                     error ? std::optional<TRunFailure>({ErrorBoxText(error->Message()), error->Context()})
                           : std::nullopt);
   };
-  const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
+  const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0,
+                             completed && !(findings && findings->Failed())};
   const std::optional<TRunError> ended = error ? std::optional<TRunError>(RunErrorOf(*error)) : std::nullopt;
   if (reportFile) {
     const TExecutionFacts execution{options.runId.empty() ? NewRunId() : options.runId, KVR_VERSION,
                                     hashes ? std::optional(hashes->Take()) : std::nullopt};
-    Finish(error, [&] {
-      reportFile->Write(JsonReportText(report, facts, ended, verdictNow(), execution));
-      reportFile->Commit();
-    });
+    Finish(error, [&] { reportFile->Write(JsonReportText(report, facts, ended, verdictNow(), execution)); });
   }
   if (pageFile)
-    Finish(error, [&] {
-      pageFile->Write(HtmlReportText(pageTemplate, report, {KVR_VERSION, facts, ended}));
-      pageFile->Commit();
-    });
+    Finish(error, [&] { pageFile->Write(HtmlReportText(pageTemplate, report, {KVR_VERSION, facts, ended})); });
+  if (error && error->Context().cause == TErrorCause::OutputFailed && output.WritesFile()) {
+    // The log is whole but an output is not: its last lines say which.
+    if (const std::string where = ContextText(error->Context()); !where.empty()) output.Write(where);
+    output.Write(ErrorBoxText(error->Message()));
+  }
+  if (findings) Finish(error, [&] { findings->Commit(); });
+  Finish(error, [&] { output.Finish(); });
+  if (reportFile) Finish(error, [&] { reportFile->Commit(); });
+  if (pageFile) Finish(error, [&] { pageFile->Commit(); });
   const TSituation situation = verdictNow().situation;
   if (error) {
     WriteError(*error, ErrorBoxText(error->Message()));

@@ -3,9 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-
-#include "platform/Exception.h"
 
 namespace kvr {
 
@@ -13,13 +10,13 @@ namespace {
 constexpr size_t kBufferBytes = 64 * 1024;
 }  // namespace
 
-TFindingsWriter::TFindingsWriter(int fd, std::string fileName, TFindingsFormat format)
-    : fd_(fd), fileName_(std::move(fileName)), format_(format) {
+TFindingsWriter::TFindingsWriter(int fd, TFindingsFormat format) : fd_(fd), format_(format) {
   buffer_.reserve(kBufferBytes + 1024);
   buffer_ = FindingsPreamble(format_);
 }
 
 void TFindingsWriter::Found(const TFinding& finding) {
+  if (failed_) return;
   if (!startMade_ || finding.tabela != tabela_ || finding.arquivo != arquivo_) {
     startMade_ = true;
     tabela_ = finding.tabela;
@@ -33,7 +30,10 @@ void TFindingsWriter::Found(const TFinding& finding) {
   if (buffer_.size() >= kBufferBytes) WriteBuffer();
 }
 
-void TFindingsWriter::Flush() { WriteBuffer(); }
+bool TFindingsWriter::Flush() {
+  if (!failed_) WriteBuffer();
+  return !failed_;
+}
 
 void TFindingsWriter::WriteBuffer() {
   size_t done = 0;
@@ -41,10 +41,10 @@ void TFindingsWriter::WriteBuffer() {
     const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      buffer_.clear();
+      failureError_ = n == 0 ? ENOSPC : errno;
       failed_ = true;
-      throw Exception("Cannot write \"" + fileName_ + "\": " +
-                      (n == 0 ? std::string("no space left") : std::strerror(errno)));
+      buffer_.clear();
+      return;
     }
     done += static_cast<size_t>(n);
   }
