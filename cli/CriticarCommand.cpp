@@ -12,10 +12,12 @@
 
 #include "cli/Command.h"
 #include "cli/ErrorReport.h"
+#include "cli/FindingsOutput.h"
 #include "cli/InputHashes.h"
 #include "cli/JsonReport.h"
 #include "cli/LogOutput.h"
 #include "cli/OutputChecks.h"
+#include "cli/ProgramFolderOption.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/ReplacedFile.h"
 #include "platform/Cp1252.h"
@@ -28,7 +30,6 @@
 #include "run/ProgramFiles.h"
 #include "run/RunReport.h"
 #include "run/Verdict.h"
-#include "run/findings/FindingsWriter.h"
 #include "run/findings/HtmlReport.h"
 
 namespace kvr::cli {
@@ -88,9 +89,10 @@ constexpr const char* kFooter =
     "Columns: tabela arquivo registro apolice endosso item campo verificacao valor\n"
     "depende mensagem. FILE.csv is the spreadsheet form (\";\", UTF-8 with BOM, CR\n"
     "LF; a cell a spreadsheet would run as a formula gets a leading apostrophe);\n"
-    "FILE.jsonl one JSON object per line, every value exact. The file is written\n"
-    "as the run goes and renamed into place when it ends; a run ended by an error\n"
-    "keeps the rows found up to the error.\n"
+    "FILE.jsonl one JSON object per line, every value exact; FILE.xlsx a workbook\n"
+    "(sheets Ocorr\xeancias, Resumo, Execu\xe7\xe3o; every cell typed text but registro).\n"
+    "The file is written as the run goes and renamed into place when it ends; a\n"
+    "run ended by an error keeps the rows found up to the error.\n"
     "--report-json FILE writes the whole report as one JSON document (the schema\n"
     "is docs/relatorio.schema.json), also when the run ends with an error.\n"
     "--report-html FILE writes the same report as one self-contained HTML page\n"
@@ -120,19 +122,6 @@ constexpr const char* kFooter =
     "Example:\n"
     "  kvr-cli criticar --output log.txt --findings ocorrencias.csv \\\n"
     "      --report-json relatorio.json --exit-code riscos.dbf sinistros.dbf";
-
-std::string ExecutableFolder() {
-  char buffer[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "./";
-  const std::string path(buffer, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
-}
-
-std::string WithTrailingSeparator(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
 
 // The host of a batch run: the log (streamed by its sink), messages and
 // progress on standard error, the local clock.
@@ -197,38 +186,16 @@ std::vector<std::string> InputsOf(const std::string& folder, const TOptions& opt
   return paths;
 }
 
-// The usage errors found before the run: a findings file of neither form,
+// The usage errors found before the run: a findings file of no known form,
 // two outputs naming one file.
 std::optional<std::string> UsageError(const TOptions& options) {
-  if (!options.findings.empty() && !FindingsFormatOf(options.findings))
-    return "--findings: the file name must end in .csv or .jsonl: " + options.findings;
+  if (!options.findings.empty() && !IsFindingsFileName(options.findings))
+    return "--findings: the file name must end in .csv, .jsonl or .xlsx: " + options.findings;
   return OutputsConflict({{"--output", options.output},
                           {"--findings", options.findings},
                           {"--report-json", options.reportJson},
                           {"--report-html", options.reportHtml}});
 }
-
-// The findings file, written while the run goes and renamed into place when
-// it ends, also when it ends by an error (the rows up to it are whole). One
-// that a write failed is discarded, the earlier file of its name kept: it
-// then holds none of the run's rows.
-class TFindingsOutput {
- public:
-  explicit TFindingsOutput(const std::string& path)
-      : file_(path), writer_(file_.Descriptor(), *FindingsFormatOf(path)) {}
-  TFindingSink& Sink() { return writer_; }
-  int64_t Count() const { return writer_.Failed() ? 0 : writer_.Count(); }
-  bool Failed() const { return writer_.Failed(); }
-  // Hands the last rows to the file; raises the write's failure.
-  void Flush() {
-    if (!writer_.Flush()) throw WriteError(file_.Path(), writer_.FailureError());
-  }
-  void Commit() { writer_.Failed() ? file_.Discard() : file_.Commit(); }
-
- private:
-  TReplacedFile file_;
-  TFindingsWriter writer_;
-};
 
 // Runs an output step; its error becomes the run's when the run has none.
 template <typename Step>
@@ -252,8 +219,7 @@ TRunError RunErrorOf(const Exception& error) {
 }
 
 int Run(const TOptions& options) {
-  const std::string folder =
-      options.programDir.empty() ? CatalogueFolder(ExecutableFolder()) : WithTrailingSeparator(options.programDir);
+  const std::string folder = ProgramFolderOf(options.programDir);
   if (const auto usage = UsageError(options)) {
     std::cerr << *usage << "\n";
     return 2;
@@ -288,7 +254,11 @@ int Run(const TOptions& options) {
   // Every output is written whole before any replaces its target, so each
   // knows the failures of the others: a failed one keeps its earlier file,
   // and the log and the reports written name the failure.
-  if (findings) Finish(error, [&] { findings->Flush(); });
+  if (findings) {
+    TWorkbookRunFacts facts{KVR_VERSION, std::nullopt};
+    if (error) facts.error = ErrorBoxText(error->Message());
+    Finish(error, [&] { findings->Write(report, facts); });
+  }
   Finish(error, [&] { output.Flush(); });
   const auto verdictNow = [&] {
     return JudgeRun(report, options.rules,
@@ -330,7 +300,7 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
   app.add_option("--output", options->output,
                  "Write the log to FILE as the export does (Windows-1252, CR LF)");
   app.add_option("--findings", options->findings,
-                 "Write every finding, record by record, to FILE (.csv or .jsonl)");
+                 "Write every finding, record by record, to FILE (.csv, .jsonl or .xlsx)");
   CLI::Option* reportJson = app.add_option("--report-json", options->reportJson,
                                            "Write the whole report as one JSON document to FILE");
   app.add_option("--report-html", options->reportHtml,

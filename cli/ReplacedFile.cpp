@@ -10,9 +10,10 @@
 
 namespace kvr::cli {
 
-TReplacedFile::TReplacedFile(std::string path) : path_(std::move(path)) {
+TReplacedFile::TReplacedFile(std::string path, bool named) : path_(std::move(path)) {
   file_.emplace(path_);
-  if (!file_->Create()) throw Exception("Cannot write \"" + DisplayName() + "\": " + std::strerror(errno));
+  if (!(named ? file_->CreateNamed() : file_->Create()))
+    throw Exception("Cannot write \"" + DisplayName() + "\": " + std::strerror(errno));
 }
 
 std::string TReplacedFile::DisplayName() const { return TextOfOsPath(path_); }

@@ -17,12 +17,15 @@ Exception WriteError(const std::string& path, int osError);
 
 class TReplacedFile {
  public:
-  // Creates the temporary file; raises kvr::Exception
+  // Creates the temporary file, under a name (TemporaryPath) when `named`,
+  // for a writer that opens the file itself by name; raises kvr::Exception
   // "Cannot write "<path>": <reason>" when it cannot, and WriteError when a
   // later step fails.
-  explicit TReplacedFile(std::string path);
+  explicit TReplacedFile(std::string path, bool named = false);
 
   int Descriptor() const { return file_->Descriptor(); }
+  // The temporary file's name; empty unless made named.
+  const std::string& TemporaryPath() const { return file_->TemporaryPath(); }
   // The target as error texts name it (Windows-1252).
   std::string DisplayName() const;
   const std::string& Path() const { return path_; }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <numeric>
@@ -11,6 +10,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "platform/SameFile.h"
 #include "run/PolicyIndexPlace.h"
 #include "run/ReadContext.h"
 #include "run/ReportFormat.h"
@@ -74,7 +74,7 @@ TNTXIndex& BuildPolicyIndex(TDBFNTX& risks, const std::string& indexPath) {
 }
 
 // Removes the index from the risks table, closes both tables and deletes
-// the index file when this run created it. Every step is taken even when
+// the index file when this run created it and its name still leads there. Every step is taken even when
 // one fails; the first failure is raised afterwards.
 void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
   std::exception_ptr failure;
@@ -85,10 +85,10 @@ void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
       if (!failure) failure = std::current_exception();
     }
   };
-  bool created = false;
+  std::optional<TFileIdentity> created;
   step([&] {
     if (risks.Indexes().Count() > 0) {
-      created = static_cast<TNTXIndex&>(risks.Indexes()[0]).Created();
+      created = static_cast<TNTXIndex&>(risks.Indexes()[0]).CreatedFile();
       risks.Indexes().Delete(0);
     }
   });
@@ -97,7 +97,9 @@ void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
   });
   step([&] { risks.Close(); });
   step([&] { claims.Close(); });
-  if (created) std::remove(indexPath.c_str());  // a failed deletion is ignored
+  // Only while the name still leads to the file made: another program may
+  // have put a file of its own there meanwhile. A failed deletion is ignored.
+  if (created) RemoveIfStill(indexPath, *created);
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -11,11 +11,6 @@ namespace kvr {
 
 namespace {
 
-constexpr size_t kColumnCount = 11;
-constexpr std::array<const char*, kColumnCount> kColumns = {
-    "tabela", "arquivo", "registro", "apolice", "endosso",  "item",
-    "campo",  "verificacao", "valor", "depende", "mensagem"};
-
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
          EqualsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
@@ -27,24 +22,6 @@ bool NeedsQuotes(std::string_view text) {
   for (const char c : text)
     if (c == ';' || c == '"' || c == '\r' || c == '\n') return true;
   return false;
-}
-
-void AppendCsvField(std::string& out, std::string_view text) {
-  const bool quoted = NeedsQuotes(text);
-  if (quoted) out += '"';
-  if (SpreadsheetWouldReadAsFormula(text)) out += '\'';
-  if (!quoted) {
-    AppendCp1252AsUtf8(out, text);
-    return;
-  }
-  for (size_t from = 0;;) {
-    const size_t quote = text.find('"', from);
-    AppendCp1252AsUtf8(out, text.substr(from, quote - from));
-    if (quote == std::string_view::npos) break;
-    out += "\"\"";
-    from = quote + 1;
-  }
-  out += '"';
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -65,20 +42,12 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-// The columns of a finding as Windows-1252 texts, registro in digits.
-using TColumns = std::array<std::string_view, kColumnCount>;
-TColumns ColumnsOf(const TFinding& f, std::string_view registro) {
-  return {f.tabela, f.arquivo, registro, f.apolice, f.endosso,   f.item,
-          f.campo,  f.verificacao, f.valor, f.depende, f.mensagem};
-}
-
-constexpr size_t kRegistroColumn = 2;
 // tabela and arquivo, which every row of a pass shares, start the row.
 constexpr size_t kRestColumn = 2;
 
 // Columns [from, to) of a row, each after its separator (none before the
 // first column of the row).
-void AppendColumns(std::string& out, TFindingsFormat format, const TColumns& columns, size_t from,
+void AppendColumns(std::string& out, TFindingsFormat format, const TFindingColumns& columns, size_t from,
                    size_t to) {
   for (size_t i = from; i < to; ++i) {
     if (format == TFindingsFormat::Csv) {
@@ -90,7 +59,7 @@ void AppendColumns(std::string& out, TFindingsFormat format, const TColumns& col
       continue;
     }
     out += i > 0 ? ",\"" : "{\"";
-    out += kColumns[i];
+    out += kFindingColumns[i];
     out += "\":";
     if (i == kRegistroColumn)
       out += columns[i];
@@ -100,6 +69,33 @@ void AppendColumns(std::string& out, TFindingsFormat format, const TColumns& col
 }
 
 }  // namespace
+
+const std::array<const char*, kFindingColumnCount> kFindingColumns = {
+    "tabela", "arquivo", "registro", "apolice", "endosso",  "item",
+    "campo",  "verificacao", "valor", "depende", "mensagem"};
+
+TFindingColumns FindingColumns(const TFinding& f, std::string_view registro) {
+  return {f.tabela, f.arquivo, registro, f.apolice, f.endosso,   f.item,
+          f.campo,  f.verificacao, f.valor, f.depende, f.mensagem};
+}
+
+void AppendCsvField(std::string& out, std::string_view text) {
+  const bool quoted = NeedsQuotes(text);
+  if (quoted) out += '"';
+  if (SpreadsheetWouldReadAsFormula(text)) out += '\'';
+  if (!quoted) {
+    AppendCp1252AsUtf8(out, text);
+    return;
+  }
+  for (size_t from = 0;;) {
+    const size_t quote = text.find('"', from);
+    AppendCp1252AsUtf8(out, text.substr(from, quote - from));
+    if (quote == std::string_view::npos) break;
+    out += "\"\"";
+    from = quote + 1;
+  }
+  out += '"';
+}
 
 bool IsPlainNumber(std::string_view text) {
   size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
@@ -133,21 +129,21 @@ std::optional<TFindingsFormat> FindingsFormatOf(std::string_view fileName) {
 std::string FindingsPreamble(TFindingsFormat format) {
   if (format == TFindingsFormat::JsonLines) return {};
   std::string out = "\xEF\xBB\xBF";
-  for (size_t i = 0; i < kColumns.size(); ++i) {
+  for (size_t i = 0; i < kFindingColumns.size(); ++i) {
     if (i > 0) out += ';';
-    out += kColumns[i];
+    out += kFindingColumns[i];
   }
   return out + "\r\n";
 }
 
 void AppendFindingStart(std::string& out, TFindingsFormat format, const TFinding& finding) {
-  AppendColumns(out, format, ColumnsOf(finding, {}), 0, kRestColumn);
+  AppendColumns(out, format, FindingColumns(finding, {}), 0, kRestColumn);
 }
 
 void AppendFindingRest(std::string& out, TFindingsFormat format, const TFinding& finding) {
   char digits[16];
   const char* end = std::to_chars(digits, digits + sizeof digits, finding.registro).ptr;
-  const TColumns columns = ColumnsOf(finding, std::string_view(digits, static_cast<size_t>(end - digits)));
+  const TFindingColumns columns = FindingColumns(finding, std::string_view(digits, static_cast<size_t>(end - digits)));
   AppendColumns(out, format, columns, kRestColumn, columns.size());
   out += format == TFindingsFormat::Csv ? "\r\n" : "}\n";
 }

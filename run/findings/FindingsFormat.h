@@ -12,6 +12,8 @@
 //           JSON Lines keeps every value exactly.
 // Columns: tabela arquivo registro apolice endosso item campo verificacao
 // valor depende mensagem. Texts are converted from Windows-1252.
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,14 @@
 namespace kvr {
 
 enum class TFindingsFormat { Csv, JsonLines };
+
+// The columns of every form, in their order; registro is the one number.
+inline constexpr size_t kFindingColumnCount = 11;
+inline constexpr size_t kRegistroColumn = 2;
+extern const std::array<const char*, kFindingColumnCount> kFindingColumns;
+using TFindingColumns = std::array<std::string_view, kFindingColumnCount>;
+// The columns of a finding as Windows-1252 texts, registro as given.
+TFindingColumns FindingColumns(const TFinding& finding, std::string_view registro);
 
 // An optional sign, digits, and optionally a decimal point and digits.
 bool IsPlainNumber(std::string_view text);
@@ -38,6 +48,10 @@ std::optional<TFindingsFormat> FindingsFormatOf(std::string_view fileName);
 // What a file of the form starts with: the byte-order mark and the header
 // row for CSV, nothing for JSON Lines.
 std::string FindingsPreamble(TFindingsFormat format);
+
+// Appends one field of a CSV row in the spreadsheet form: the Windows-1252
+// text as UTF-8, quoted as above when it must be.
+void AppendCsvField(std::string& out, std::string_view text);
 
 // Appends one finding as a whole row: its start (tabela and arquivo, which
 // every row of a pass shares, so a writer may keep them made) and the rest.

@@ -20,5 +20,7 @@ void NtxInput(const uint8_t* data, size_t size);
 // run: the bytes as the risks file of a whole run against the example
 // catalogue; checks that nothing is left open or behind (RunInput.cpp).
 void RunInput(const uint8_t* data, size_t size);
+// manifest: the bytes as the manifest of a batch (ManifestInput.cpp).
+void ManifestInput(const uint8_t* data, size_t size);
 
 }  // namespace kvr::fuzz

@@ -25,6 +25,7 @@ struct TTarget {
 const TTarget kTargets[] = {
     {"dbf", fuzz::DbfInput},
     {"expr", fuzz::ExprInput},
+    {"manifest", fuzz::ManifestInput},
     {"ntx", fuzz::NtxInput},
     {"run", fuzz::RunInput},
 };

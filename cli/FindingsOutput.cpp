@@ -1,0 +1,35 @@
+#include "cli/FindingsOutput.h"
+
+namespace kvr::cli {
+
+bool IsFindingsFileName(std::string_view fileName) {
+  return FindingsFormatOf(fileName) || IsWorkbookName(fileName);
+}
+
+// The library writes the workbook by name, into the temporary file.
+TFindingsOutput::TFindingsOutput(const std::string& path) : file_(path, IsWorkbookName(path)) {
+  if (IsWorkbookName(path))
+    workbook_.emplace(file_.TemporaryPath(), file_.DisplayName());
+  else
+    writer_.emplace(file_.Descriptor(), *FindingsFormatOf(path));
+}
+
+TFindingSink& TFindingsOutput::Sink() {
+  return writer_ ? static_cast<TFindingSink&>(*writer_) : *workbook_;
+}
+
+int64_t TFindingsOutput::Count() const {
+  if (Failed()) return 0;
+  return writer_ ? writer_->Count() : workbook_->Count();
+}
+
+bool TFindingsOutput::Failed() const { return writer_ ? writer_->Failed() : workbook_->Failed(); }
+
+void TFindingsOutput::Write(const TRunReport& report, const TWorkbookRunFacts& facts) {
+  if (writer_ && !writer_->Flush()) throw WriteError(file_.Path(), writer_->FailureError());
+  if (workbook_ && !workbook_->Failed()) workbook_->Finish(report, facts);
+}
+
+void TFindingsOutput::Commit() { Failed() ? file_.Discard() : file_.Commit(); }
+
+}  // namespace kvr::cli

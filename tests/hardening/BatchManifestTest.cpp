@@ -1,0 +1,160 @@
+// The batch manifest is outside input: every form a spreadsheet or a script
+// writes is read, every other text is refused with the line it fails at, and
+// a batch whose pairs share a data file (however it is named) is refused
+// before anything runs, by kvr-cli lote as a whole too.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/BatchManifest.h"
+#include "platform/Exception.h"
+#include "tests/hardening/CliProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace kvr::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using cli::ParseBatchManifest;
+using cli::TBatchPair;
+
+struct TReadCase {
+  const char* what;
+  std::string text;
+  std::vector<std::vector<std::string>> pairs;  // risks, claims, name
+};
+
+TEST(BatchManifestTest, ReadsEveryFormOfTheCsv) {
+  const std::vector<TReadCase> cases = {
+      {"commas, no names", "riscos,sinistros\na/r1.dbf,a/s1.dbf\n",
+       {{"a/r1.dbf", "a/s1.dbf", "r1"}}},
+      {"semicolons, byte-order mark, CR LF, header in capitals",
+       "\xef\xbb\xbfRISCOS;Sinistros;NOME\r\nr.dbf;s.dbf;lote 1\r\nr2.dbf;s2.dbf;\r\n",
+       {{"r.dbf", "s.dbf", "lote 1"}, {"r2.dbf", "s2.dbf", "r2"}}},
+      {"quoted fields: separator, doubled quote, line end, blanks kept",
+       "riscos,sinistros,nome\n\"a,b.dbf\",\"x \"\"y\"\".dbf\",\"n\"\n\" r.dbf\",\"s\ns.dbf\",\n",
+       {{"a,b.dbf", "x \"y\".dbf", "n"}, {" r.dbf", "s\ns.dbf", " r"}}},
+      {"empty rows skipped, no final line end, no extension",
+       "riscos;sinistros\n\n;s.dbf\r\n\r\nr;\n;\n;\"\"",
+       {{"", "s.dbf", "s"}, {"r", "", "r"}, {"", "", "par6"}, {"", "", "par7"}}},
+      {"a dot file keeps its name; the last extension goes",
+       "riscos,sinistros\n/x/.riscos,/x/s.dbf\nr.tar.dbf,s\n",
+       {{"/x/.riscos", "/x/s.dbf", ".riscos"}, {"r.tar.dbf", "s", "r.tar"}}},
+  };
+  for (const TReadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<std::string>> got;
+    for (const TBatchPair& p : ParseBatchManifest(c.text)) got.push_back({p.risks, p.claims, p.name});
+    EXPECT_EQ(got, c.pairs);
+  }
+}
+
+TEST(BatchManifestTest, RefusesAnyOtherTextWithItsRow) {
+  const std::string name201(201, 'n');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "Manifest line 1: the header row"},
+      {"\xef\xbb\xbf", "Manifest line 1: the header row"},
+      {"riscos", "Manifest line 1: the header row"},
+      {"riscos\tsinistros\nr\ts\n", "Manifest line 1: the header row"},
+      {"riscos,claims\nr,s\n", "Manifest line 1: the header row"},
+      {"riscos,sinistros,nome,extra\nr,s,n,x\n", "Manifest line 1: the header row"},
+      {"riscos,sinistros\n", "Manifest: it names no pair"},
+      {"riscos,sinistros\n\n\r\n", "Manifest: it names no pair"},
+      {"riscos,sinistros\nr,s,n\n", "Manifest line 2: the row has 3 fields, the header 2"},
+      {"riscos,sinistros,nome\nr.dbf\n", "Manifest line 2: the row has 1 fields, the header 3"},
+      {"riscos,sinistros\n\"r,s\n", "Manifest line 2: a quoted field has no closing quote"},
+      {"riscos,sinistros\nr,\"s\"x\n", "Manifest line 2: text follows a quoted field"},
+      {"riscos,sinistros\nr,s\nr\0x,s2\n"s, "Manifest line 3: a field holds a NUL byte"},
+      {"riscos,sinistros,nome\nr,s,a/b\n", "Manifest line 2: the name \"a/b\" may not hold"},
+      {"riscos,sinistros,nome\nr,s,a\x01\n", "Manifest line 2: the name"},
+      {"riscos,sinistros,nome\nr,s,..\n", "Manifest line 2: the name \"..\" is no file name"},
+      {"riscos,sinistros,nome\nr,s," + name201 + "\n", "Manifest line 2: the name is longer than 200"},
+      {"riscos,sinistros\na/r.dbf,s1\nb/r.dbf,s2\n", "Manifest line 3: the name \"r\" is also line 2's"},
+      {"riscos,sinistros,nome\nr1,s1,x\n\"a\nb/r2\",s2,\nr3,s3,x\n", "Manifest line 5: the name \"x\" is also line 2's"},
+  };
+  for (const auto& [text, error] : cases) {
+    SCOPED_TRACE(text);
+    try {
+      ParseBatchManifest(text);
+      ADD_FAILURE() << "accepted";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message().rfind(error, 0), 0u) << e.Message();
+    }
+  }
+}
+
+TEST(BatchManifestTest, PairsSharingADataFileAreRefusedHoweverItIsNamed) {
+  TTempDir dir;
+  std::ofstream(dir.Path("r.dbf")) << "x";
+  std::ofstream(dir.Path("s.dbf")) << "x";
+  fs::create_hard_link(dir.Path("r.dbf"), dir.Path("hard.dbf"));
+  fs::create_symlink(dir.Path("s.dbf"), dir.Path("link.dbf"));
+  const std::string d = dir.Dir();
+  const auto pair = [](std::string r, std::string s, int line) {
+    return TBatchPair{std::move(r), std::move(s), "n" + std::to_string(line), line};
+  };
+  const std::vector<std::pair<const char*, std::vector<TBatchPair>>> shared = {
+      {"the same path", {pair(d + "/r.dbf", "", 2), pair(d + "/r.dbf", "", 3)}},
+      {"another spelling", {pair(d + "/r.dbf", "", 2), pair("", d + "/./r.dbf", 3)}},
+      {"a hard link", {pair(d + "/r.dbf", "", 2), pair(d + "/hard.dbf", "", 3)}},
+      {"a symbolic link", {pair("", d + "/s.dbf", 2), pair(d + "/link.dbf", "", 3)}},
+      {"a missing file twice", {pair(d + "/none.dbf", "", 2), pair(d + "//none.dbf", "", 3)}},
+  };
+  for (const auto& [what, pairs] : shared) {
+    SCOPED_TRACE(what);
+    try {
+      cli::RefuseSharedDataFiles(pairs);
+      ADD_FAILURE() << "accepted";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message().rfind("Manifest line 3: the data file \"", 0), 0u) << e.Message();
+      EXPECT_NE(e.Message().find("is also on line 2"), std::string::npos) << e.Message();
+    }
+  }
+  // Blank boxes name no file; one pair may name a file twice (its own run
+  // reports that), and distinct files pass.
+  EXPECT_NO_THROW(cli::RefuseSharedDataFiles(
+      {pair("", "", 2), pair("", "", 3), pair(d + "/r.dbf", d + "/hard.dbf", 4),
+       pair(d + "/s.dbf", d + "/other.dbf", 5)}));
+}
+
+// kvr-cli lote refuses a bad manifest, or one that cannot be read, before
+// anything runs: status 1, the reason on standard error, no output made.
+TEST(BatchManifestTest, LoteRefusesBeforeAnythingRuns) {
+  TTempDir dir;
+  const std::string d = dir.Dir();
+  const auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir.Path(name), std::ios::binary) << text;
+    return dir.Path(name);
+  };
+  write("r.dbf", "x");
+  ::mkfifo(dir.Path("fila.csv").c_str(), 0600);
+  fs::create_directory(dir.Path("out"));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {write("shared.csv", "riscos,sinistros,nome\nr.dbf,,a\n./r.dbf,,b\n"),
+       "Manifest line 3: the data file"},
+      {write("garbage.csv", std::string("\x7f" "ELF\0\0\x01", 7)), "Manifest line 1: the header row"},
+      {dir.Path("fila.csv"), "it is not a regular file"},
+      {d, "it is not a regular file"},
+      {dir.Path("missing.csv"), "Cannot read"},
+      {write("input.csv", "riscos,sinistros,nome\nr.dbf,,r\n" + dir.Path("out/x.log.txt") + ",,x\n"),
+       "it is one of the input files"},
+  };
+  std::ofstream(dir.Path("out/x.log.txt")) << "a data file named like an output";
+  for (const auto& [manifest, error] : cases) {
+    SCOPED_TRACE(manifest);
+    const TCliResult r = RunCli({"lote", "--program-dir", d, "--output-dir", dir.Path("out"), manifest});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(error), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path("out")), {}), 1);
+  }
+}
+
+}  // namespace
+}  // namespace kvr::test
