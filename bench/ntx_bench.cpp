@@ -25,9 +25,9 @@
 
 #include <fmt/format.h>
 
+#include "examples/DbfWriter.h"
 #include "platform/Locale.h"
 #include "table/ntx/DBFNTX.h"
-#include "tests/support/DbfWriter.h"
 #include "tests/support/TempDir.h"
 
 namespace kvr {

@@ -7,6 +7,7 @@
 
 #include "cli/Command.h"
 #include "cli/ErrorReport.h"
+#include "cli/HelpLabels.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/QtLocale.h"
@@ -37,12 +38,13 @@ int RunCommandLine(int argc, char** argv) {
   kvr::RemoveOnEndingSignals();
   kvr::SetFormatSettings(kvr::SystemFormatSettings());
 
-  CLI::App app{"kvr-cli: batch front end of kvr, the Seguro Verurivizoru data criticism"};
-  app.set_version_flag("--version", std::string("kvr-cli ") + KVR_VERSION);
+  CLI::App app{kvr::Cp1252ToUtf8("kvr-cli: a cr\xedtica de dados do Seguro Verurivizoru (kvr) em lote")};
+  UsePortugueseHelp(app, std::string("kvr-cli ") + KVR_VERSION);
   app.require_subcommand(1);
   std::function<int()> run;
   for (const auto& command : RegisteredCommands()) {
-    CLI::App* sub = app.add_subcommand(command.name, command.description);
+    CLI::App* sub = app.add_subcommand(command.name, kvr::Cp1252ToUtf8(command.description));
+    UsePortugueseHelpIn(*sub);
     auto body = command.setup(*sub);
     sub->callback([&run, body] { run = body; });
   }

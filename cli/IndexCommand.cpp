@@ -99,14 +99,18 @@ int Run(const TIndexOptions& o) {
 }
 
 const TCommand kIndexCommand{
-    "index", "Build an NTX index of a DBF file", [](CLI::App& app) {
+    "index", "Cria um \xedndice NTX de um arquivo DBF", [](CLI::App& app) {
       auto o = std::make_shared<TIndexOptions>();
-      app.add_option("--key", o->key, "Key expression, e.g. apolice+item")->required();
-      app.add_option("--for", o->forCondition, "Condition a record must meet to be indexed");
-      app.add_flag("--unique", o->unique, "Index each key once");
-      app.add_flag("--descending", o->descending, "Descending key order");
-      app.add_option("--output", o->output, "The NTX file to write")->required();
-      app.add_option("DBF", o->dbf, "The DBF file to index")->required();
+      app.add_option("--key", o->key, Cp1252ToUtf8("Express\xe3o da chave, p. ex. apolice+item"))
+          ->type_name("EXPRESSAO")
+          ->required();
+      app.add_option("--for", o->forCondition,
+                     Cp1252ToUtf8("Condi\xe7\xe3o que um registro deve cumprir para entrar no \xedndice"))
+          ->type_name("EXPRESSAO");
+      app.add_flag("--unique", o->unique, Cp1252ToUtf8("Indexa cada chave uma vez s\xf3"));
+      app.add_flag("--descending", o->descending, "Ordem decrescente das chaves");
+      app.add_option("--output", o->output, "O arquivo NTX a gravar")->type_name("ARQUIVO")->required();
+      app.add_option("DBF", o->dbf, "O arquivo DBF a indexar")->type_name("")->required();
       return [o] { return Run(*o); };
     }};
 

@@ -7,13 +7,14 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "platform/OutputGuard.h"
 
 namespace kvr::cli {
 
 TReplacedFile::TReplacedFile(std::string path, bool named) : path_(std::move(path)) {
   file_.emplace(path_);
   if (!(named ? file_->CreateNamed() : file_->Create()))
-    throw Exception("Cannot write \"" + DisplayName() + "\": " + std::strerror(errno));
+    throw Exception(CannotWriteText(DisplayName(), std::strerror(errno)));
 }
 
 std::string TReplacedFile::DisplayName() const { return TextOfOsPath(path_); }
@@ -24,7 +25,7 @@ Exception WriteError(const std::string& path, int osError) {
   TErrorContext context = TErrorContext::OfIoError(osError);
   context.file = path;
   context.cause = TErrorCause::OutputFailed;
-  return Exception("Cannot write \"" + TextOfOsPath(path) + "\": " + std::strerror(osError), std::move(context));
+  return Exception(CannotWriteText(TextOfOsPath(path), std::strerror(osError)), std::move(context));
 }
 
 void TReplacedFile::Write(const std::string& bytes) {

@@ -11,7 +11,7 @@
 namespace kvr::cli {
 
 // The error of a write to the output at path that failed with osError:
-// "Cannot write "<path>": <reason>", naming the file and the system's
+// CannotWriteText (platform/OutputGuard.h), naming the file and the system's
 // reason, of cause TErrorCause::OutputFailed.
 Exception WriteError(const std::string& path, int osError);
 
@@ -19,8 +19,8 @@ class TReplacedFile {
  public:
   // Creates the temporary file, under a name (TemporaryPath) when `named`,
   // for a writer that opens the file itself by name; raises kvr::Exception
-  // "Cannot write "<path>": <reason>" when it cannot, and WriteError when a
-  // later step fails.
+  // with CannotWriteText (platform/OutputGuard.h) when it cannot, and
+  // WriteError when a later step fails.
   explicit TReplacedFile(std::string path, bool named = false);
 
   int Descriptor() const { return file_->Descriptor(); }

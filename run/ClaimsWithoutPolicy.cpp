@@ -246,10 +246,12 @@ class TClaimsBlock {
 };
 
 TClaimsSummaryReport ListMissing(const TClaimsWithoutPolicyInput& input, TResultLog& log,
-                                 TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
+                                 TDBFNTX& risks, TDBFNTX& claims, TPolicyIndexPlace& place) {
   risks.Open();
   claims.Open();
-  ReadingFile(input.arqRisco, [&] { BuildPolicyIndex(risks, indexPath); });
+  ReadingFile(input.arqRisco, [&] {
+    if (const auto& made = BuildPolicyIndex(risks, place.Path()).CreatedFile()) place.Made(*made);
+  });
   TMissingClaims missing{log, input.findings, TextOfOsPath(input.arqSinistro), std::nullopt};
   if (input.findings) missing.record.emplace(claims);
   log.Add(ruleLine());
@@ -280,11 +282,11 @@ TClaimsSummaryReport ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& in
   TDBFNTX risks("tbRiscos"), claims("tbSinistros");
   Configure(risks, input.arqRisco);
   Configure(claims, input.arqSinistro);
-  const TPolicyIndexPlace place(input.programFolder, input.makePrivateFolder);
+  TPolicyIndexPlace place(input.programFolder, input.makePrivateFolder);
   const std::string& indexPath = place.Path();
   TClaimsSummaryReport summary;
   try {
-    summary = ListMissing(input, log, risks, claims, indexPath);
+    summary = ListMissing(input, log, risks, claims, place);
   } catch (...) {
     try {
       CleanUp(risks, claims, indexPath);

@@ -38,6 +38,11 @@ class TPolicyIndexPlace {
 
   // The index file's path.
   const std::string& Path() const { return path_; }
+  // Told of the index file the build made: a signal then removes its name
+  // only while the name still leads to it.
+  void Made(const TFileIdentity& index) {
+    if (indexRemoval_) indexRemoval_->OnlyWhileItIs(index);
+  }
 
  private:
   std::string path_;

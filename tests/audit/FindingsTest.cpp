@@ -220,7 +220,7 @@ TEST(Findings, HelpDocumentsTheThreeOptionsWithAnExample) {
   const TCliResult help = RunCli({"criticar", "--help"}, "C", dir.Dir());
   EXPECT_EQ(help.exitStatus, 0);
   for (const char* text : {"--findings", "--report-json", "--exit-code", "3 com_falhas", "4 rejeitado",
-                           "Example:\n  kvr-cli criticar --output log.txt --findings ocorrencias.csv"})
+                           "Exemplo:\n  kvr-cli criticar --output log.txt --findings ocorrencias.csv"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
 }
 

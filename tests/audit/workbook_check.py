@@ -161,7 +161,7 @@ def run_facts(book):
     for row in sheet.iter_rows():
         for cell in row:
             expect(cell.data_type != "f", "Execu\u00e7\u00e3o: a formula")
-    return {row[0]: row[1] for row in sheet.iter_rows(values_only=True)}
+    return {row[0]: "" if row[1] is None else row[1] for row in sheet.iter_rows(values_only=True)}
 
 
 def check_run_facts(book, report, rows):

@@ -151,7 +151,7 @@ TEST_F(DiskFailureTest, AFailedOutputKeepsItsEarlierFileAndTheOthersNameIt) {
       result = Criticar(log, findings, report);
     }
     EXPECT_EQ(result.status, 1) << attack.name;
-    const std::string error = "Cannot write \"" + failed + "\": " + std::strerror(ENOSPC) + ".";
+    const std::string error = "N\u00e3o foi poss\u00edvel gravar \"" + failed + "\": " + std::strerror(ENOSPC) + ".";
     const std::string where = "Erro no arquivo \"" + failed + "\": sem espa\u00e7o no dispositivo.";
     EXPECT_EQ(LastTwo(result), (std::vector<std::string>{where, error})) << attack.name;
     EXPECT_EQ(Read(failed), "earlier") << attack.name;
@@ -161,7 +161,7 @@ TEST_F(DiskFailureTest, AFailedOutputKeepsItsEarlierFileAndTheOthersNameIt) {
       const std::vector<std::string> lines = Lines(Read(log), "\r\n");
       ASSERT_GE(lines.size(), 2u);
       EXPECT_EQ(Cp1252ToUtf8(lines[lines.size() - 2]), where) << attack.name;
-      EXPECT_EQ(lines.back(), error) << attack.name;
+      EXPECT_EQ(Cp1252ToUtf8(lines.back()), error) << attack.name;
     }
     if (!attack.report) {
       const json written = Report(report);

@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +21,8 @@
 
 #include "platform/Exception.h"
 #include "platform/ProgramFolders.h"
+#include "platform/RemovedOnSignal.h"
+#include "platform/SameFile.h"
 #include "run/CriticismRun.h"
 #include "tests/hardening/CliProcess.h"
 #include "tests/support/FileBytes.h"
@@ -252,6 +256,41 @@ TEST(PrivateIndexFolderTest, ANewOneTakesOnlyTheLeftoversOfKilledRuns) {
     EXPECT_EQ(fs::exists(base.Path("kvr-index-row" + std::to_string(i))), !cases[i].removed) << cases[i].what;
   for (const int fd : holders) ::close(fd);
   ::rmdir(made.c_str());
+}
+
+// One row per state of a made file's name when a termination ends the
+// process: the signal's clean-up removes the file it made, never a file
+// another program has put under that name since.
+TEST(EndingSignalIdentityTest, TheSignalRemovesOnlyTheFileThatWasMade) {
+  TTempDir dir;
+  const std::string made = dir.Path("apolice.ntx"), other = dir.Path("mine");
+  struct TCase {
+    const char* what;
+    bool replaced;
+  };
+  for (const TCase& c : {TCase{"the file made", false}, TCase{"another program's file renamed over it", true}}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RemoveOnEndingSignals();
+      TRemovedOnSignal removal(made);
+      WriteFileBytes(made, "index");
+      const int fd = ::open(made.c_str(), O_RDONLY | O_CLOEXEC);
+      removal.OnlyWhileItIs(*IdentityOf(fd));
+      if (c.replaced) {
+        WriteFileBytes(other, "my own bytes");
+        (void)!::rename(other.c_str(), made.c_str());
+      }
+      ::raise(SIGTERM);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << c.what;
+    EXPECT_EQ(ReadFileBytes(made), c.replaced ? "my own bytes" : "") << c.what;
+    EXPECT_EQ(fs::exists(made), c.replaced) << c.what;
+    fs::remove(made);
+  }
 }
 
 }  // namespace

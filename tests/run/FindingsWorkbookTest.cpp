@@ -95,7 +95,7 @@ TEST(FindingsWorkbook, SheetsGoOnPastTheRowLimitAndKeepEveryText) {
                           {"Per\u00edodo de an\u00e1lise", "01/01/2021 a 31/12/2021"},
                           {"Arquivo (RISCOS)", "/d/riscos.dbf"},
                           {"Arquivo (SINISTROS)", "/d/sinistros.dbf"},
-                          {"Fim", none},
+                          {"Fim", ""},
                           {"Vers\u00e3o do programa", "9.9"},
                           {"Ocorr\u00eancias", 8},
                           {"Erro", "Erro no registro 9"}};
