@@ -1,5 +1,9 @@
 #include "cli/FindingsOutput.h"
 
+#include <unistd.h>
+
+#include "cli/StandardOutput.h"
+
 namespace kvr::cli {
 
 bool IsFindingsFileName(std::string_view fileName) {
@@ -7,15 +11,25 @@ bool IsFindingsFileName(std::string_view fileName) {
 }
 
 // The library writes the workbook by name, into the temporary file.
-TFindingsOutput::TFindingsOutput(const std::string& path) : file_(path, IsWorkbookName(path)) {
-  if (IsWorkbookName(path))
-    workbook_.emplace(file_.TemporaryPath(), file_.DisplayName());
-  else
-    writer_.emplace(file_.Descriptor(), *FindingsFormatOf(path));
+TFindingsOutput::TFindingsOutput(const std::string& path, std::string runId, bool withCriticisms) {
+  if (path == kStandardOutput) {
+    writer_.emplace(STDOUT_FILENO, TFindingsFormat::JsonLines, std::move(runId));
+  } else {
+    file_.emplace(path, IsWorkbookName(path));
+    if (IsWorkbookName(path))
+      workbook_.emplace(file_->TemporaryPath(), file_->DisplayName());
+    else
+      writer_.emplace(file_->Descriptor(), *FindingsFormatOf(path), std::move(runId));
+  }
+  if (!withCriticisms) withoutCriticisms_.emplace(Written());
+}
+
+TFindingSink& TFindingsOutput::Written() {
+  return writer_ ? static_cast<TFindingSink&>(*writer_) : *workbook_;
 }
 
 TFindingSink& TFindingsOutput::Sink() {
-  return writer_ ? static_cast<TFindingSink&>(*writer_) : *workbook_;
+  return withoutCriticisms_ ? static_cast<TFindingSink&>(*withoutCriticisms_) : Written();
 }
 
 int64_t TFindingsOutput::Count() const {
@@ -26,10 +40,13 @@ int64_t TFindingsOutput::Count() const {
 bool TFindingsOutput::Failed() const { return writer_ ? writer_->Failed() : workbook_->Failed(); }
 
 void TFindingsOutput::Write(const TRunReport& report, const TWorkbookRunFacts& facts) {
-  if (writer_ && !writer_->Flush()) throw WriteError(file_.Path(), writer_->FailureError());
+  if (writer_ && !writer_->Flush())
+    throw WriteError(file_ ? file_->Path() : std::string(kStandardOutput), writer_->FailureError());
   if (workbook_ && !workbook_->Failed()) workbook_->Finish(report, facts);
 }
 
-void TFindingsOutput::Commit() { Failed() ? file_.Discard() : file_.Commit(); }
+void TFindingsOutput::Commit() {
+  if (file_) Failed() ? file_->Discard() : file_->Commit();
+}
 
 }  // namespace kvr::cli

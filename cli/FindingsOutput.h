@@ -4,7 +4,8 @@
 // under a temporary file beside FILE and renamed into place when the run
 // ends, also when it ends by an error (the rows up to it are whole). One
 // that a write failed is discarded, the earlier file of its name kept: it
-// then holds none of the run's rows.
+// then holds none of the run's rows. FILE "-" streams JSON Lines to
+// standard output.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,7 +22,9 @@ bool IsFindingsFileName(std::string_view fileName);
 
 class TFindingsOutput {
  public:
-  explicit TFindingsOutput(const std::string& path);
+  // runId: each JSON Lines row's execucao. Without criticisms the rows of
+  // the coverage criticisms are left out (the report still counts them).
+  TFindingsOutput(const std::string& path, std::string runId, bool withCriticisms);
   TFindingSink& Sink();
   // The rows the file holds once in place (none after a failed write).
   int64_t Count() const;
@@ -33,9 +36,23 @@ class TFindingsOutput {
   void Commit();
 
  private:
-  TReplacedFile file_;
+  // Passes every finding on but a coverage criticism's.
+  class TWithoutCriticisms : public TFindingSink {
+   public:
+    explicit TWithoutCriticisms(TFindingSink& out) : out_(out) {}
+    void Found(const TFinding& finding) override {
+      if (finding.critica == 0) out_.Found(finding);
+    }
+
+   private:
+    TFindingSink& out_;
+  };
+  TFindingSink& Written();
+
+  std::optional<TReplacedFile> file_;  // none on standard output
   std::optional<TFindingsWriter> writer_;
   std::optional<TFindingsWorkbook> workbook_;
+  std::optional<TWithoutCriticisms> withoutCriticisms_;
 };
 
 }  // namespace kvr::cli

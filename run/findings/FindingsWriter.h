@@ -19,8 +19,8 @@ namespace kvr {
 class TFindingsWriter : public TFindingSink {
  public:
   // fd stays the caller's (it is never closed here). Writes the form's
-  // preamble first.
-  TFindingsWriter(int fd, TFindingsFormat format);
+  // preamble first. runId, when not empty, is each JSON Lines row's execucao.
+  TFindingsWriter(int fd, TFindingsFormat format, std::string runId = {});
 
   void Found(const TFinding& finding) override;
   // Hands the buffered rows to the file; false when a write failed (now or
@@ -39,6 +39,7 @@ class TFindingsWriter : public TFindingSink {
 
   int fd_;
   TFindingsFormat format_;
+  std::string runId_;
   std::string buffer_;
   // The start of the rows of the last tabela and arquivo, made once.
   std::string tabela_, arquivo_, start_;

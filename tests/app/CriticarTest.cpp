@@ -227,7 +227,7 @@ class CriticarTest : public QObject {
     w.fileTypes = {kFindingsType};
     w.btnExportaClick();
     QCOMPARE(ReadAll(dir.filePath("f.csv")),
-             QByteArray("\xEF\xBB\xBFtabela;arquivo;registro;apolice;endosso;item;campo;verificacao;valor;depende;mensagem\r\n"));
+             QByteArray("\xEF\xBB\xBFtabela;arquivo;registro;apolice;endosso;item;campo;verificacao;valor;depende;mensagem;gravidade\r\n"));
   }
 
   // The findings stay in a temporary file, a new one for every run, closed
