@@ -77,8 +77,9 @@ TNTXIndex& BuildPolicyIndex(TDBFNTX& risks, const std::string& indexPath,
 }
 
 // Removes the index from the risks table, closes both tables and deletes
-// the index file when this run created it and its name still leads there. Every step is taken even when
-// one fails; the first failure is raised afterwards.
+// the index file when this run created it and its name still leads there.
+// Every step is taken even when one fails; the first failure is raised
+// afterwards.
 void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
   std::exception_ptr failure;
   auto step = [&](auto&& action) {
@@ -292,7 +293,7 @@ TClaimsSummaryReport ListMissing(const TClaimsWithoutPolicyInput& input, TResult
   const long double share = Share(missing.count, input.claimRecordCount);
   log.Add(FormatInteger(missing.count) + " sinistros sem ap\xf3lice no per\xedodo, num total de " +
           FormatInteger(input.claimRecordCount) + " sinistros (" + FormatPercent2(share) + "%).");
-  return {missing.count, input.claimRecordCount, Percent2Value(share), std::nullopt};
+  return {missing.count, input.claimRecordCount, Percent2Value(share), std::nullopt, std::nullopt};
 }
 
 }  // namespace
