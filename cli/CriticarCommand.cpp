@@ -19,7 +19,7 @@
 #include "cli/OutputChecks.h"
 #include "cli/ProgramFolderOption.h"
 #include "cli/ProgressDisplay.h"
-#include "cli/ReplacedFile.h"
+#include "cli/OutputFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/Host.h"
@@ -230,7 +230,7 @@ int Run(const TOptions& options) {
                files.written);
   const std::string pageTemplate =
       options.reportHtml.empty() ? std::string() : ReadReportTemplate(ReportTemplateFile(ExecutableFolder()));
-  std::optional<TReplacedFile> reportFile, pageFile;
+  std::optional<TOutputFile> reportFile, pageFile;
   if (!options.reportJson.empty()) reportFile.emplace(options.reportJson);
   if (!options.reportHtml.empty()) pageFile.emplace(options.reportHtml);
   std::optional<TFindingsOutput> findings;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/ReplacedFile.h"
+#include "cli/OutputFile.h"
 #include "run/findings/FindingsWorkbook.h"
 #include "run/findings/FindingsWriter.h"
 
@@ -27,7 +27,7 @@ class TFindingsOutput {
   void Finish(const TRunReport& report, const TWorkbookRunFacts& facts);
 
  private:
-  TReplacedFile file_;
+  TOutputFile file_;
   std::optional<TFindingsWriter> writer_;
   std::optional<TFindingsWorkbook> workbook_;
 };
