@@ -162,8 +162,10 @@ void TRecordStatistics::AddClaim() {
 }
 
 // The preamble of both kinds of record: the codes kept for the record's
-// bytes, when there are.
-TRecordStatistics::TCodesOfRecord TRecordStatistics::KeptCodes() {
+// bytes, when there are. It and the tail are inlined into both kinds:
+// every record passes here, and for a record whose codes are kept a call
+// would cost about as much as the work.
+[[gnu::always_inline]] inline TRecordStatistics::TCodesOfRecord TRecordStatistics::KeptCodes() {
   TCodesOfRecord record;
   record.keyed = KeyOfCodes(record.key);
   if (const TRecordCodes* kept = record.keyed ? codes_.Find(record.key) : nullptr) {
@@ -176,8 +178,9 @@ TRecordStatistics::TCodesOfRecord TRecordStatistics::KeptCodes() {
 // The tail of both: unless kept, the three codes read in the kind's order
 // (which decides the error a record with more than one bad code raises) and
 // kept for the record's bytes; then the record counted in its criticism.
-void TRecordStatistics::Finish(TCodesOfRecord& record, const std::array<TCode, 3>& order,
-                               TCountCriticisms countCriticisms) {
+[[gnu::always_inline]] inline void TRecordStatistics::Finish(TCodesOfRecord& record,
+                                                             const std::array<TCode, 3>& order,
+                                                             TCountCriticisms countCriticisms) {
   TRecordCodes& codes = record.codes;
   if (!record.kept) {
     for (const TCode code : order) {
