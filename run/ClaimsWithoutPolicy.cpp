@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "run/findings/FieldFailureSink.h"
 #include "run/findings/FindingRecorder.h"
 #include "table/ntx/DBFNTX.h"
+#include "table/ntx/NTXKeyOrder.h"
 
 namespace kvr {
 
@@ -64,11 +64,14 @@ long double Share(int32_t missing, int32_t total) {
   return total == 0 ? 0.0L : (long double)(int64_t(missing) * 100) / total;
 }
 
-// The policy index over the risks table, built at once and left active.
-TNTXIndex& BuildPolicyIndex(TDBFNTX& risks, const std::string& indexPath) {
+// The policy index over the risks table, built at once and left active;
+// the build's progress is told as the look-ups' is.
+TNTXIndex& BuildPolicyIndex(TDBFNTX& risks, const std::string& indexPath,
+                            const std::function<void(uint64_t, uint64_t)>& progress) {
   auto& index = static_cast<TNTXIndex&>(risks.Indexes().AddNamedIndex("apolice"));
   index.SetKeyExpresion("apolice+item");
   index.SetNTXFileName(indexPath);
+  index.OnBuildProgress = progress;
   index.SetCreateNow(true);
   return index;
 }
@@ -165,13 +168,10 @@ class TClaimsBlock {
   }
 
   void LookUp() {
-    order_.resize(count_);
-    std::iota(order_.begin(), order_.end(), size_t(0));
-    std::sort(order_.begin(), order_.end(),
-              [&](size_t a, size_t b) { return searches_[a].key < searches_[b].key; });
+    SortByKey();
     for (size_t at = 0; at < count_; ++at) {
       if (at % kPrefetchGroup == 0) Prefetch(at);
-      const size_t i = order_[at];
+      const size_t i = order_[at].claim;
       if (i >= failedAt_) continue;
       try {
         found_[i] = risks_.FindKey(searches_[i]) != 0;
@@ -208,6 +208,20 @@ class TClaimsBlock {
     ++count_;
   }
 
+  // Any order gives the same answers; the index's order lets each look-up
+  // start from the previous one's pages.
+  void SortByKey() {
+    order_.resize(count_);
+    for (size_t i = 0; i < count_; ++i) {
+      const std::string& key = searches_[i].key;
+      order_[i] = {NTXKeyPrefix(reinterpret_cast<const uint8_t*>(key.data()), int(std::min<size_t>(key.size(), 16))), i};
+    }
+    std::sort(order_.begin(), order_.end(), [&](const TOrderItem& a, const TOrderItem& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      return searches_[a.claim].key < searches_[b.claim].key;
+    });
+  }
+
   // An error at a claim names the claims file and the claim's record.
   void NoteClaim(Exception& e, uint32_t recNo) { NoteRecord(e, claims_.DBFFileName, recNo); }
 
@@ -217,7 +231,7 @@ class TClaimsBlock {
   static constexpr size_t kPrefetchGroup = 16;
   void Prefetch(size_t at) {
     group_.clear();
-    for (size_t g = at; g < std::min(count_, at + kPrefetchGroup); ++g) group_.push_back(&searches_[order_[g]]);
+    for (size_t g = at; g < std::min(count_, at + kPrefetchGroup); ++g) group_.push_back(&searches_[order_[g].claim]);
     risks_.PrefetchKeySearches(group_);
   }
 
@@ -234,7 +248,13 @@ class TClaimsBlock {
   std::vector<TDBFNTX::TKeySearch> searches_;
   std::vector<char> found_;
   std::vector<uint32_t> recNos_;
-  std::vector<size_t> order_;
+  // A claim and the first sixteen bytes of its search key as numbers in
+  // the index's order, which settle most comparisons of the sort.
+  struct TOrderItem {
+    TNTXKeyPrefix prefix;
+    size_t claim;
+  };
+  std::vector<TOrderItem> order_;
   std::vector<const TDBFNTX::TKeySearch*> group_;
   TClaimLine line_{claims_};
   size_t count_ = 0;
@@ -250,7 +270,7 @@ TClaimsSummaryReport ListMissing(const TClaimsWithoutPolicyInput& input, TResult
   risks.Open();
   claims.Open();
   ReadingFile(input.arqRisco, [&] {
-    if (const auto& made = BuildPolicyIndex(risks, place.Path()).CreatedFile()) place.Made(*made);
+    if (const auto& made = BuildPolicyIndex(risks, place.Path(), input.claimsLookedUp).CreatedFile()) place.Made(*made);
   });
   TMissingClaims missing{log, input.findings, TextOfOsPath(input.arqSinistro), std::nullopt};
   if (input.findings) missing.record.emplace(claims);

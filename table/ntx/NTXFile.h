@@ -41,7 +41,7 @@ class TNTXFile {
   void InsertKey(uint32_t recNo, const uint8_t* key);
 
   // Insertions of entries that come in ascending order (key, then record
-  // number), as a build's sorted batch does. The pages from the root down
+  // number), as a sorted batch does. The pages from the root down
   // to the last entry's page stay locked between insertions, and the next
   // entry starts at the deepest of them whose key range holds it: the same
   // page a descent from the root would reach, so the tree is the one
