@@ -24,6 +24,7 @@
 #include "app/LogSpool.h"
 #include "app/SpoolFile.h"
 #include "app/LogView.h"
+#include "app/PendingInput.h"
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
 #include "platform/Cp1252.h"
@@ -51,6 +52,10 @@ constexpr const char* kWorkbookFileType = "Ocorr\xeancias por registro (*.xlsx)"
 // control whole, with the 4-pixel margin of the left edge on the right and
 // at the bottom too.
 constexpr QSize kDesignedClient(651, 483);
+
+// Raised from a record-progress report when the user cancels the run; it
+// is no error, so nothing in the run takes it for one.
+struct TRunCancelled {};
 
 QString FromCp1252(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
 
@@ -114,6 +119,7 @@ TfrmInicio::TfrmInicio(QWidget* parent) : QWidget(parent) {
   move(421, 132);
   resize(kDesignedClient);
   run_ = std::make_unique<TCriticismRun>(*this);
+  pendingInput_ = std::make_unique<TPendingInput>();
 }
 
 TfrmInicio::~TfrmInicio() = default;
@@ -256,6 +262,16 @@ void TfrmInicio::SetProgress(int position) {
   logView_->Show();
 }
 
+void TfrmInicio::ShowRecordProgress(TPhase, uint64_t, uint64_t) {
+  if (!pendingInput_->TakeEscape()) return;
+  logView_->Show();
+  QMessageBox box(QMessageBox::Question, kApplicationTitle, "Cancelar o processamento?",
+                  QMessageBox::Yes | QMessageBox::No);
+  box.setDefaultButton(QMessageBox::No);
+  box.setWindowModality(Qt::ApplicationModal);
+  if (ExecuteMessageBox(box) == QMessageBox::Yes) throw TRunCancelled{};
+}
+
 void TfrmInicio::ShowMessage(const std::string& text) { ShowBox(QMessageBox::NoIcon, text); }
 
 void TfrmInicio::ShowDateMessage(const std::string& text) {
@@ -322,7 +338,22 @@ void TfrmInicio::SpeedButton3Click() { PickFile(edArqSinistro); }
 
 void TfrmInicio::btnOkClick() {
   dateMessagesSilenced_ = false;
-  Guarded([this] { RunWithFindings(); });
+  Guarded([this] {
+    try {
+      RunWithFindings();
+    } catch (const TRunCancelled&) {
+      EndCancelledRun();
+    }
+  });
+}
+
+// The run has unwound: its temporary files are gone, the log keeps its
+// lines (and the spool them) and the findings found so far stay for the
+// export.
+void TfrmInicio::EndCancelledRun() {
+  log_.Settle();
+  log_.Add("Processamento cancelado pelo usu\xe1rio.");
+  SetProgress(0);
 }
 
 // The previous run's findings file goes; the new one takes this run's
@@ -347,6 +378,9 @@ void TfrmInicio::RunWithFindings() {
     run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), outputs);
   } catch (const Exception& e) {
     runError_ = ErrorBoxText(e.Message());
+    FlushFindings();
+    throw;
+  } catch (const TRunCancelled&) {
     FlushFindings();
     throw;
   }
@@ -474,7 +508,9 @@ std::optional<QString> TfrmInicio::ExecuteDialog(QFileDialog& dialog, const QStr
   return dialog.selectedFiles().front();
 }
 
-void TfrmInicio::ExecuteMessageBox(QMessageBox& box) { box.exec(); }
+QMessageBox::StandardButton TfrmInicio::ExecuteMessageBox(QMessageBox& box) {
+  return QMessageBox::StandardButton(box.exec());
+}
 
 bool TfrmInicio::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 

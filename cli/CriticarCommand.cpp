@@ -20,6 +20,7 @@
 #include "cli/ProgramFolderOption.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/ReplacedFile.h"
+#include "cli/StandardOutput.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/Host.h"
@@ -83,7 +84,7 @@ constexpr const char* kFooter =
     "as encontra: cada verifica\xe7\xe3o de campo que falhou (nulo, tamanho, data,\n"
     "dominio), cada registro contado numa cr\xedtica de cobertura (critica N) e cada\n"
     "sinistro sem ap\xf3lice (sem_apolice). Colunas: tabela arquivo registro apolice\n"
-    "endosso item campo verificacao valor depende mensagem. ARQUIVO.csv \xe9 a forma\n"
+    "endosso item campo verificacao valor depende mensagem gravidade. ARQUIVO.csv \xe9 a forma\n"
     "de planilha (\";\", UTF-8 com BOM, CR LF; uma c\xe9lula que a planilha executaria\n"
     "como f\xf3rmula ganha um ap\xf3strofo na frente); ARQUIVO.jsonl, um objeto JSON por\n"
     "linha, cada valor exato; ARQUIVO.xlsx, uma pasta de trabalho (planilhas\n"
@@ -116,6 +117,13 @@ constexpr const char* kFooter =
     "primeiro registro indica outra seguradora (ambos sem brancos nas pontas).\n"
     "--run-id ID d\xe1 a identifica\xe7\xe3o da execu\xe7\xe3o no relat\xf3rio (aleat\xf3ria sem\n"
     "ela); --hashes acrescenta o SHA-256 de cada entrada.\n"
+    "--findings - transmite as ocorr\xeancias em JSON Lines pela sa\xed" "da padr\xe3o, e\n"
+    "--report-json - o relat\xf3rio; cada um exige --output, e s\xf3 um deles pode\n"
+    "(uso errado, sen\xe3o). As linhas JSON Lines v\xe3o direto para um banco de dados:\n"
+    "null onde a ocorr\xeancia n\xe3o tem valor, critica, tipo, classe e cobertura como\n"
+    "n\xfameros pr\xf3prios, gravidade (falha ou critica, tamb\xe9m no CSV e na pasta de\n"
+    "trabalho) e execucao, a identifica\xe7\xe3o da execu\xe7\xe3o. --sem-criticas deixa de\n"
+    "fora as linhas das cr\xedticas.\n"
     "--output, --findings, --report-json e --report-html devem indicar arquivos\n"
     "diferentes (uso errado, sen\xe3o); cada um \xe9 recusado como o --output quando \xe9\n"
     "um dos arquivos da execu\xe7\xe3o ou n\xe3o \xe9 um arquivo comum.\n"
@@ -163,6 +171,7 @@ struct TOptions {
   bool progress = false;
   bool exitCode = false;
   bool hashes = false;
+  bool withoutCriticisms = false;
   std::string runId;
   TVerdictRules rules;
   bool values = false;  // --valores: the JSON report gets the drill-down too
@@ -190,13 +199,42 @@ std::vector<std::string> InputsOf(const std::string& folder, const TOptions& opt
 // The usage errors found before the run: a findings file of no known form,
 // two outputs naming one file.
 std::optional<std::string> UsageError(const TOptions& options) {
-  if (!options.findings.empty() && !IsFindingsFileName(options.findings))
+  const bool findingsOut = options.findings == kStandardOutput, reportOut = options.reportJson == kStandardOutput;
+  if ((findingsOut || reportOut) && options.output.empty())
+    return "--findings - and --report-json - need --output: the log would go to standard output too";
+  if (findingsOut && reportOut) return "--findings - and --report-json - cannot share standard output";
+  if (!options.findings.empty() && !findingsOut && !IsFindingsFileName(options.findings))
     return "--findings: the file name must end in .csv, .jsonl or .xlsx: " + options.findings;
   return OutputsConflict({{"--output", options.output},
                           {"--findings", options.findings},
                           {"--report-json", options.reportJson},
                           {"--report-html", options.reportHtml}});
 }
+
+// The outputs that are files: not empty, not standard output.
+std::vector<std::string> FilesAmong(const std::vector<std::string>& outputs) {
+  std::vector<std::string> files;
+  for (const std::string& output : outputs)
+    if (!output.empty() && output != kStandardOutput) files.push_back(output);
+  return files;
+}
+
+// The JSON report's place: a file, replaced when the whole text is written,
+// or standard output ("-").
+class TReportJsonOutput {
+ public:
+  explicit TReportJsonOutput(const std::string& path) {
+    if (path != kStandardOutput) file_.emplace(path);
+  }
+  void Write(const std::string& text) {
+    if (!file_) return WriteToStandardOutput(text);
+    file_->Write(text);
+    file_->Commit();
+  }
+
+ private:
+  std::optional<TReplacedFile> file_;
+};
 
 // Runs an output step; its error becomes the run's when the run has none.
 template <typename Step>
@@ -226,15 +264,17 @@ int Run(const TOptions& options) {
     return 2;
   }
   const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);
-  GuardOutputs({options.output, options.findings, options.reportJson, options.reportHtml}, files.read,
-               files.written);
+  GuardOutputs(FilesAmong({options.output, options.findings, options.reportJson, options.reportHtml}),
+               files.read, files.written);
+  const std::string runId = options.runId.empty() ? NewRunId() : options.runId;
   const std::string pageTemplate =
       options.reportHtml.empty() ? std::string() : ReadReportTemplate(ReportTemplateFile(ExecutableFolder()));
-  std::optional<TReplacedFile> reportFile, pageFile;
+  std::optional<TReportJsonOutput> reportFile;
+  std::optional<TReplacedFile> pageFile;
   if (!options.reportJson.empty()) reportFile.emplace(options.reportJson);
   if (!options.reportHtml.empty()) pageFile.emplace(options.reportHtml);
   std::optional<TFindingsOutput> findings;
-  if (!options.findings.empty()) findings.emplace(options.findings);
+  if (!options.findings.empty()) findings.emplace(options.findings, runId, !options.withoutCriticisms);
   TConsoleHost host(folder, TProgressDisplay::ModeFor(options.progress, /*logToStdout=*/options.output.empty()));
   TLogOutput output(options.output);
   host.Log().SetSink([&output](const std::string& line) { output.Write(line); });
@@ -266,12 +306,8 @@ int Run(const TOptions& options) {
   const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
   const std::optional<TRunError> ended = error ? std::optional<TRunError>(RunErrorOf(*error)) : std::nullopt;
   if (reportFile) {
-    const TExecutionFacts execution{options.runId.empty() ? NewRunId() : options.runId, KVR_VERSION,
-                                    hashes ? std::optional(hashes->Take()) : std::nullopt};
-    Finish(error, [&] {
-      reportFile->Write(JsonReportText(report, facts, ended, verdictNow(), execution));
-      reportFile->Commit();
-    });
+    const TExecutionFacts execution{runId, KVR_VERSION, hashes ? std::optional(hashes->Take()) : std::nullopt};
+    Finish(error, [&] { reportFile->Write(JsonReportText(report, facts, ended, verdictNow(), execution)); });
   }
   if (pageFile)
     Finish(error, [&] {
@@ -317,6 +353,9 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
            "A identifica\xe7\xe3o da execu\xe7\xe3o no relat\xf3rio JSON (aleat\xf3ria sem esta op\xe7\xe3o)");
   app.add_flag("--hashes", options->hashes,
                Cp1252ToUtf8("D\xe1 o SHA-256 de cada arquivo de entrada no relat\xf3rio JSON"));
+  app.add_flag("--sem-criticas", options->withoutCriticisms,
+               Cp1252ToUtf8("Deixa de fora das ocorr\xeancias as linhas das cr\xedticas de cobertura (o "
+                            "relat\xf3rio ainda as conta)"));
   app.add_flag("--progress", options->progress,
                Cp1252ToUtf8("Mostra o andamento da execu\xe7\xe3o na sa\xed" "da de erros"));
   describe("RISCOS", options->risks, "", "O arquivo de riscos (a caixa Arquivo de Riscos)")->required();

@@ -11,6 +11,12 @@ namespace kvr {
 
 namespace {
 
+// The columns a finding may lack (no such field in the file, no field for
+// the check, no value, no dependent field), column by column: apolice,
+// endosso, item, campo, valor and depende. JSON Lines gives null there.
+constexpr std::array<bool, kFindingColumnCount> kAbsentWhenEmpty = {
+    false, false, false, true, true, true, true, false, true, true, false, false};
+
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
          EqualsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
@@ -63,20 +69,49 @@ void AppendColumns(std::string& out, TFindingsFormat format, const TFindingColum
     out += "\":";
     if (i == kRegistroColumn)
       out += columns[i];
+    else if (columns[i].empty() && IsAbsentWhenEmpty(i))
+      out += "null";
     else
       AppendJsonString(out, columns[i]);
   }
 }
 
+void AppendJsonNumberOrNull(std::string& out, const char* key, int32_t value, bool present) {
+  out += ",\"";
+  out += key;
+  out += "\":";
+  if (!present) {
+    out += "null";
+    return;
+  }
+  char digits[16];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// The keys only JSON Lines has: the criticism's parts, and the run's id
+// when one is given.
+void AppendJsonOnlyKeys(std::string& out, const TFinding& f, std::string_view runId) {
+  const bool criticism = f.critica != 0;
+  const int32_t parts[kCriticismKeys.size()] = {f.critica, f.tipo, f.classe, f.cobertura};
+  for (size_t i = 0; i < kCriticismKeys.size(); ++i) AppendJsonNumberOrNull(out, kCriticismKeys[i], parts[i], criticism);
+  if (runId.empty()) return;
+  out += ",\"";
+  out += kRunIdKey;
+  out += "\":";
+  AppendJsonString(out, runId);
+}
+
 }  // namespace
+
+bool IsAbsentWhenEmpty(size_t column) { return kAbsentWhenEmpty[column]; }
 
 const std::array<const char*, kFindingColumnCount> kFindingColumns = {
     "tabela", "arquivo", "registro", "apolice", "endosso",  "item",
-    "campo",  "verificacao", "valor", "depende", "mensagem"};
+    "campo",  "verificacao", "valor", "depende", "mensagem", "gravidade"};
 
 TFindingColumns FindingColumns(const TFinding& f, std::string_view registro) {
   return {f.tabela, f.arquivo, registro, f.apolice, f.endosso,   f.item,
-          f.campo,  f.verificacao, f.valor, f.depende, f.mensagem};
+          f.campo,  f.verificacao, f.valor, f.depende, f.mensagem, GravidadeOf(f)};
 }
 
 void AppendCsvField(std::string& out, std::string_view text) {
@@ -140,17 +175,24 @@ void AppendFindingStart(std::string& out, TFindingsFormat format, const TFinding
   AppendColumns(out, format, FindingColumns(finding, {}), 0, kRestColumn);
 }
 
-void AppendFindingRest(std::string& out, TFindingsFormat format, const TFinding& finding) {
+void AppendFindingRest(std::string& out, TFindingsFormat format, const TFinding& finding,
+                       std::string_view runId) {
   char digits[16];
   const char* end = std::to_chars(digits, digits + sizeof digits, finding.registro).ptr;
   const TFindingColumns columns = FindingColumns(finding, std::string_view(digits, static_cast<size_t>(end - digits)));
   AppendColumns(out, format, columns, kRestColumn, columns.size());
-  out += format == TFindingsFormat::Csv ? "\r\n" : "}\n";
+  if (format == TFindingsFormat::Csv) {
+    out += "\r\n";
+    return;
+  }
+  AppendJsonOnlyKeys(out, finding, runId);
+  out += "}\n";
 }
 
-void AppendFinding(std::string& out, TFindingsFormat format, const TFinding& finding) {
+void AppendFinding(std::string& out, TFindingsFormat format, const TFinding& finding,
+                   std::string_view runId) {
   AppendFindingStart(out, format, finding);
-  AppendFindingRest(out, format, finding);
+  AppendFindingRest(out, format, finding, runId);
 }
 
 }  // namespace kvr

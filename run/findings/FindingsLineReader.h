@@ -16,7 +16,9 @@ class TFindingsLineReader {
   // The finding of one line (without its LF); its views are valid until
   // the next call. Raises kvr::Exception "Not a findings line: <reason>"
   // when the line is not a JSON object of the form's keys in their order,
-  // registro a number from 0 to 4294967295 and every other value a text.
+  // registro a number from 0 to 4294967295, every other column a text (or
+  // null where the form gives null), the criticism's parts numbers or null,
+  // and execucao, when there, a text.
   const TFinding& Parse(std::string_view line);
 
  private:

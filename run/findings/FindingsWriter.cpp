@@ -14,8 +14,9 @@ namespace {
 constexpr size_t kBufferBytes = 64 * 1024;
 }  // namespace
 
-TFindingsWriter::TFindingsWriter(int fd, std::string fileName, TFindingsFormat format)
-    : fd_(fd), fileName_(std::move(fileName)), format_(format) {
+TFindingsWriter::TFindingsWriter(int fd, std::string fileName, TFindingsFormat format,
+                                 std::string runId)
+    : fd_(fd), fileName_(std::move(fileName)), format_(format), runId_(std::move(runId)) {
   buffer_.reserve(kBufferBytes + 1024);
   buffer_ = FindingsPreamble(format_);
 }
@@ -29,7 +30,7 @@ void TFindingsWriter::Found(const TFinding& finding) {
     AppendFindingStart(start_, format_, finding);
   }
   buffer_ += start_;
-  AppendFindingRest(buffer_, format_, finding);
+  AppendFindingRest(buffer_, format_, finding, runId_);
   ++count_;
   if (buffer_.size() >= kBufferBytes) WriteBuffer();
 }

@@ -63,6 +63,13 @@ TCliRun RunCli(const std::string& folder, const std::string& risks, const std::s
   return run;
 }
 
+// The window's log as its export writes it.
+TResultLog ReadLogOf(TTestWindow& w, const std::string& path) {
+  w.answers = {QString::fromStdString(path)};
+  w.btnExportaClick();
+  return ReadLog(QString::fromStdString(path));
+}
+
 const QString kFindingsType = QString::fromUtf8("Ocorr\u00eancias por registro (*.csv)");
 const QString kWorkbookType = QString::fromUtf8("Ocorr\u00eancias por registro (*.xlsx)");
 
@@ -227,7 +234,7 @@ class CriticarTest : public QObject {
     w.fileTypes = {kFindingsType};
     w.btnExportaClick();
     QCOMPARE(ReadAll(dir.filePath("f.csv")),
-             QByteArray("\xEF\xBB\xBFtabela;arquivo;registro;apolice;endosso;item;campo;verificacao;valor;depende;mensagem\r\n"));
+             QByteArray("\xEF\xBB\xBFtabela;arquivo;registro;apolice;endosso;item;campo;verificacao;valor;depende;mensagem;gravidade\r\n"));
   }
 
   // The findings stay in a temporary file, a new one for every run, closed
@@ -338,6 +345,68 @@ class CriticarTest : public QObject {
   // The error box shows the message the batch run ends with (its last line
   // of standard error) and, as the informative text in plain sight (no
   // details to open), where the error arose (the line before).
+  // Esc during a run asks whether to cancel it: no goes on to the end, yes
+  // stops the run where it is, without an error box, the log saying so,
+  // the progress bar at 0 and no temporary file left; the window is ready
+  // for the next run. The rest of the input given meanwhile is dropped.
+  void EscCancelsTheRunAfterAsking() {
+    using P = THost::TPhase;
+    const struct {
+      const char* name;
+      P phase;  // Esc comes at this phase's first report
+      QMessageBox::StandardButton reply;
+      bool cancelled;
+    } cases[] = {
+        {"no goes on", P::Risks, QMessageBox::No, false},
+        {"yes in the risks file", P::Risks, QMessageBox::Yes, true},
+        {"yes while the index is built", P::Policies, QMessageBox::Yes, true},
+    };
+    TTestRunFiles files;
+    QTemporaryDir exports;
+    const auto exported = [&](const char* name) { return exports.filePath(name).toStdString(); };
+    TTestWindow complete;
+    complete.programFolder = files.folder.Folder();
+    complete.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(files.risks));
+    complete.Control<QLineEdit>("edArqSinistro")->setText(QString::fromStdString(files.claims));
+    complete.btnOkClick();
+    const TResultLog completeLog = ReadLogOf(complete, exported("completa.txt"));
+    const QStringList before = QDir(QString::fromStdString(files.folder.Folder())).entryList(QDir::AllEntries);
+    for (const auto& c : cases) {
+      TTestWindow w;
+      w.programFolder = files.folder.Folder();
+      auto* risks = w.Control<QLineEdit>("edArqRisco");
+      risks->setText(QString::fromStdString(files.risks));
+      w.Control<QLineEdit>("edArqSinistro")->setText(QString::fromStdString(files.claims));
+      bool posted = false;
+      w.beforeRecordProgress = [&](P phase) {
+        if (posted || phase != c.phase) return;
+        posted = true;
+        QCoreApplication::postEvent(risks, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+        QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      };
+      w.replies = {c.reply};
+      w.btnOkClick();
+      QVERIFY2(posted, c.name);
+      QCOMPARE(w.boxes.size(), std::size_t{2});  // the invalid date, then the question
+      QCOMPARE(w.boxes[1].text, QString("Cancelar o processamento?"));
+      QCOMPARE(w.boxes[1].buttons, QMessageBox::Yes | QMessageBox::No);
+      QCOMPARE(risks->text(), QString::fromStdString(files.risks));  // the typed x was dropped
+      QCOMPARE(w.Control<QProgressBar>("ProgressBar")->value(), 0);
+      QCOMPARE(QDir(QString::fromStdString(files.folder.Folder())).entryList(QDir::AllEntries), before);
+      const TResultLog log = ReadLogOf(w, exported("cancelada.txt"));
+      if (!c.cancelled) {
+        QCOMPARE(test::MaskedLog(log), test::MaskedLog(completeLog));
+        continue;
+      }
+      QVERIFY2(log.Count() < completeLog.Count(), c.name);
+      QCOMPARE(log[log.Count() - 1], std::string("Processamento cancelado pelo usu\xe1rio."));
+      // Ready for the next run, which completes.
+      w.boxes.clear();
+      w.btnOkClick();
+      QCOMPARE(test::MaskedLog(ReadLogOf(w, exported("seguinte.txt"))), test::MaskedLog(completeLog));
+    }
+  }
+
   void RunEndingErrorIsShownInTheErrorBoxWithWhereItArose() {
     TTestRunFiles files;
     const std::string missing = files.folder.Path("nao-existe.dbf");

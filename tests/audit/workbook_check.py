@@ -27,7 +27,7 @@ import sys
 import openpyxl
 
 COLUMNS = ["tabela", "arquivo", "registro", "apolice", "endosso", "item",
-           "campo", "verificacao", "valor", "depende", "mensagem"]
+           "campo", "verificacao", "valor", "depende", "mensagem", "gravidade"]
 SUMMARY = ["tabela", "campo ou cr\u00edtica", "ErroNulo", "ErroDom", "tamanho", "data",
            "dominio", "quantidade"]
 SHEET_ROWS = 1048576
@@ -188,7 +188,8 @@ def check_run_facts(book, report, rows):
 
 def read_jsonl(path):
     with open(path, "rb") as f:
-        return [[obj[c] for c in COLUMNS] for obj in map(json.loads, f.read().decode("utf-8").splitlines())]
+        return [[obj[c] if obj[c] is not None else "" for c in COLUMNS]
+                for obj in map(json.loads, f.read().decode("utf-8").splitlines())]
 
 
 def main():

@@ -80,7 +80,7 @@ TEST(FindingsWorkbook, SheetsGoOnPastTheRowLimitAndKeepEveryText) {
     f.mensagem = "@x";
     workbook.Found(f);
     expected["rows"].push_back({row.tabela, "/d/riscos.dbf", registro, "0001000000", "000000", "0001",
-                                row.campo, row.verificacao, Cp1252ToUtf8(row.valor), "-A", "@x"});
+                                row.campo, row.verificacao, Cp1252ToUtf8(row.valor), "-A", "@x", "falha"});
   }
   EXPECT_EQ(workbook.Count(), 8);
   workbook.Finish(ReportOfTwoFiles(), {"9.9", "Erro no registro 9"});
