@@ -37,6 +37,7 @@
 #include "run/findings/FindingsLineReader.h"
 #include "run/findings/FindingsWorkbook.h"
 #include "run/findings/FindingsWriter.h"
+#include "run/findings/HtmlReport.h"
 
 namespace kvr {
 
@@ -44,10 +45,11 @@ namespace {
 
 constexpr const char* kCaption = "VORAN - Velmora do Seguro Verurivizoru - 2022";
 // The export dialog's file types: the log (any name), the findings as CSV
-// and as a workbook.
+// and as a workbook, the report page.
 constexpr const char* kLogFileType = "Resultado KVR (*)";
 constexpr const char* kFindingsFileType = "Ocorr\xeancias por registro (*.csv)";
 constexpr const char* kWorkbookFileType = "Ocorr\xeancias por registro (*.xlsx)";
+constexpr const char* kPageFileType = "Relat\xf3rio HTML (*.html)";
 // The client area the positions below were designed for: it holds every
 // control whole, with the 4-pixel margin of the left edge on the right and
 // at the bottom too.
@@ -222,11 +224,12 @@ void TfrmInicio::CreateDialogs() {
   SaveDialog1->setFileMode(QFileDialog::AnyFile);
   SaveDialog1->setDefaultSuffix("txt");
   SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-  SaveDialog1->setNameFilters(
-      {kLogFileType, FromCp1252(kFindingsFileType), FromCp1252(kWorkbookFileType)});
+  SaveDialog1->setNameFilters({kLogFileType, FromCp1252(kFindingsFileType), FromCp1252(kWorkbookFileType),
+                               FromCp1252(kPageFileType)});
   connect(SaveDialog1, &QFileDialog::filterSelected, SaveDialog1, [this](const QString& type) {
     SaveDialog1->setDefaultSuffix(type == kLogFileType                    ? "txt"
                                   : type == FromCp1252(kWorkbookFileType) ? "xlsx"
+                                  : type == FromCp1252(kPageFileType)     ? "html"
                                                                           : "csv");
   });
 }
@@ -371,13 +374,15 @@ void TfrmInicio::RunWithFindings() {
         findingsFile_->handle(), TextOfOsPath(QFile::encodeName(QDir::tempPath()).toStdString() + "/"),
         TFindingsFormat::JsonLines);
   findingsLost_ = !findingsFile_;
+  runError_.reset();
   try {
     TRunOutputs outputs;
     outputs.findings = findingsWriter_.get();
     outputs.report = &report_;
+    outputs.countValues = true;
     run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), outputs);
   } catch (const Exception& e) {
-    runError_ = ErrorBoxText(e.Message());
+    runError_ = TRunError::Of(e);
     FlushFindings();
     throw;
   } catch (const TRunCancelled&) {
@@ -407,6 +412,8 @@ void TfrmInicio::btnExportaClick() {
     const QString type = SaveDialog1->selectedNameFilter();
     if (type == FromCp1252(kFindingsFileType) || type == FromCp1252(kWorkbookFileType))
       ExportFindings(*chosen, type == FromCp1252(kWorkbookFileType));
+    else if (type == FromCp1252(kPageFileType))
+      ExportPage(*chosen);
     else
       ExportLog(*chosen);
   });
@@ -456,12 +463,30 @@ void TfrmInicio::MakeFindingsExport(int fd, const QString& name, bool workbook) 
   if (workbook) {
     TFindingsWorkbook book("/proc/self/fd/" + std::to_string(fd), shown);
     if (findingsFile_) ReadFindingsFile(findingsFile_->handle(), book);
-    book.Finish(report_, {KVR_VERSION, runError_});
+    book.Finish(report_, {KVR_VERSION, runError_ ? std::optional(runError_->message) : std::nullopt});
   } else {
     TFindingsWriter csv(fd, shown, TFindingsFormat::Csv);
     if (findingsFile_) ReadFindingsFile(findingsFile_->handle(), csv);
     csv.Flush();
   }
+}
+
+// The last run's page, made from the template beside the guide (before any
+// run, the page of a run that read nothing), then opened on the desktop.
+void TfrmInicio::ExportPage(const QString& chosen) {
+  const QString name = WithSuffix(chosen, "html");
+  GuardExport(name);
+  const std::string page = HtmlReportText(
+      ReadReportTemplate(ReportTemplateFile(QFile::encodeName(ExecutableFolder()).toStdString() + "/")),
+      report_, {KVR_VERSION, {}, runError_});
+  WriteFileSafely(name, [&page](QIODevice& file, QString& reason) {
+    const bool written = WriteAll(file, page.data(), qint64(page.size()));
+    if (!written) reason = file.errorString();
+    return written;
+  });
+  if (auto failure = HandToDesktop(name))
+    ShowMessage("Relat\xf3rio HTML exportado para \"" + Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString()) +
+                "\". " + *failure);
 }
 
 // The export must not replace a file a run reads or writes (what the two

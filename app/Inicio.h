@@ -144,6 +144,7 @@ class TfrmInicio : public QWidget, public THost {
   void ExportFindings(const QString& chosen, bool workbook);
   // Writes the export of the findings into the open file fd.
   void MakeFindingsExport(int fd, const QString& name, bool workbook);
+  void ExportPage(const QString& chosen);
   template <typename Command>
   void Guarded(Command&& command);
 
@@ -157,8 +158,10 @@ class TfrmInicio : public QWidget, public THost {
   std::unique_ptr<QFile> findingsFile_;  // the last run's findings
   std::unique_ptr<TFindingsWriter> findingsWriter_;
   bool findingsLost_ = false;  // the last run had no findings file
-  TRunReport report_;                    // the last run's, for the workbook
-  std::optional<std::string> runError_;  // the error that ended the last run
+  // The last run's report, its values counted as in every window run, and
+  // the error that ended it: for the workbook and the report page.
+  TRunReport report_;
+  std::optional<TRunError> runError_;
   bool dateMessagesSilenced_ = false;  // for the rest of the run
   std::unique_ptr<TPendingInput> pendingInput_;
 

@@ -32,6 +32,7 @@
 #include "run/RunReport.h"
 #include "run/Verdict.h"
 #include "run/findings/HtmlReport.h"
+#include "run/findings/PreviousReport.h"
 
 namespace kvr::cli {
 
@@ -102,6 +103,12 @@ constexpr const char* kFooter =
     "antes da execu\xe7\xe3o; uma linha cujos valores distintos n\xe3o cabem na sua parte\n"
     "o diz. --valores acrescenta as mesmas contagens e primeiras ocorr\xeancias ao\n"
     "--report-json.\n"
+    "--compare-with ANTERIOR.json (o --report-json de uma execu\xe7\xe3o anterior, de\n"
+    "qualquer vers\xe3o at\xe9 a desta) p\xf5" "e ao lado de cada n\xfamero do relat\xf3rio JSON e\n"
+    "da p\xe1gina o n\xfamero anterior e a varia\xe7\xe3o, diz quando a seguradora difere ou\n"
+    "o per\xedodo n\xe3o segue o anterior e lista os campos que s\xf3 uma das execu\xe7\xf5" "es\n"
+    "tem; um arquivo que n\xe3o \xe9 um desses relat\xf3rios \xe9 recusado antes da execu\xe7\xe3o\n"
+    "(status 1).\n"
     "A situacao do relat\xf3rio JSON \xe9 o veredito: aprovado (todo arquivo de dados\n"
     "lido, nenhuma falha), com_falhas (falhas nos dados: uma verifica\xe7\xe3o de campo\n"
     "que falhou, um sinistro sem ap\xf3lice, um total al\xe9m de --limite-diferenca),\n"
@@ -167,7 +174,7 @@ class TConsoleHost : public THost {
 };
 
 struct TOptions {
-  std::string programDir, output, findings, reportJson, reportHtml, risks, claims;
+  std::string programDir, output, findings, reportJson, reportHtml, compareWith, risks, claims;
   bool progress = false;
   bool exitCode = false;
   bool hashes = false;
@@ -246,17 +253,6 @@ void Finish(std::optional<Exception>& error, Step&& step) {
   }
 }
 
-// The error as the JSON report gives it: the error box's text and where it
-// arose, as far as known.
-TRunError RunErrorOf(const Exception& error) {
-  const TErrorContext& context = error.Context();
-  TRunError out{ErrorBoxText(error.Message()), context.file, context.field, std::nullopt,
-                std::nullopt, ContextText(context)};
-  if (context.record) out.record = *context.record;
-  if (const std::string reason = OsReasonText(context); !reason.empty()) out.reason = reason;
-  return out;
-}
-
 int Run(const TOptions& options) {
   const std::string folder = ProgramFolderOf(options.programDir);
   if (const auto usage = UsageError(options)) {
@@ -267,6 +263,8 @@ int Run(const TOptions& options) {
   GuardOutputs(FilesAmong({options.output, options.findings, options.reportJson, options.reportHtml}),
                files.read, files.written);
   const std::string runId = options.runId.empty() ? NewRunId() : options.runId;
+  const std::optional<TPreviousReport> previous =
+      options.compareWith.empty() ? std::nullopt : std::optional(ReadPreviousReport(options.compareWith));
   const std::string pageTemplate =
       options.reportHtml.empty() ? std::string() : ReadReportTemplate(ReportTemplateFile(ExecutableFolder()));
   std::optional<TReportJsonOutput> reportFile;
@@ -303,8 +301,9 @@ int Run(const TOptions& options) {
                     error ? std::optional<TRunFailure>({ErrorBoxText(error->Message()), error->Context()})
                           : std::nullopt);
   };
+  if (previous) CompareWithPrevious(report, *previous, options.compareWith);
   const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
-  const std::optional<TRunError> ended = error ? std::optional<TRunError>(RunErrorOf(*error)) : std::nullopt;
+  const std::optional<TRunError> ended = error ? std::optional<TRunError>(TRunError::Of(*error)) : std::nullopt;
   if (reportFile) {
     const TExecutionFacts execution{runId, KVR_VERSION, hashes ? std::optional(hashes->Take()) : std::nullopt};
     Finish(error, [&] { reportFile->Write(JsonReportText(report, facts, ended, verdictNow(), execution)); });
@@ -338,6 +337,8 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
                                      "Grava o relat\xf3rio inteiro como um documento JSON em ARQUIVO");
   describe("--report-html", options->reportHtml, "ARQUIVO",
            "Grava o relat\xf3rio como uma p\xe1gina HTML completa em ARQUIVO");
+  describe("--compare-with", options->compareWith, "ANTERIOR.json",
+           "P\xf5" "e ao lado de cada n\xfamero o de ANTERIOR.json, o --report-json de uma execu\xe7\xe3o anterior");
   app.add_flag("--valores", options->values,
                Cp1252ToUtf8("Conta os valores que falharam em cada linha para o relat\xf3rio JSON (como a "
                             "p\xe1gina)"))

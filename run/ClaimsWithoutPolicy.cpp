@@ -292,7 +292,7 @@ TClaimsSummaryReport ListMissing(const TClaimsWithoutPolicyInput& input, TResult
   const long double share = Share(missing.count, input.claimRecordCount);
   log.Add(FormatInteger(missing.count) + " sinistros sem ap\xf3lice no per\xedodo, num total de " +
           FormatInteger(input.claimRecordCount) + " sinistros (" + FormatPercent2(share) + "%).");
-  return {missing.count, input.claimRecordCount, Percent2Value(share), std::nullopt};
+  return {missing.count, input.claimRecordCount, Percent2Value(share), std::nullopt, std::nullopt};
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QPushButton>
@@ -72,6 +73,13 @@ TResultLog ReadLogOf(TTestWindow& w, const std::string& path) {
 
 const QString kFindingsType = QString::fromUtf8("Ocorr\u00eancias por registro (*.csv)");
 const QString kWorkbookType = QString::fromUtf8("Ocorr\u00eancias por registro (*.xlsx)");
+const QString kPageType = QString::fromUtf8("Relat\u00f3rio HTML (*.html)");
+
+// A report page without the lines of the moment and the program's version.
+QByteArray Timeless(QByteArray page) {
+  static const QRegularExpression moment("<dd id=\"(inicio|fim|versao)\">[^<]*</dd>");
+  return QString::fromUtf8(page).remove(moment).toUtf8();
+}
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
@@ -225,11 +233,35 @@ class CriticarTest : public QObject {
     }
   }
 
+  // The third file type saves the last run's report page, its values
+  // counted as in every window run: the page kvr-cli --report-html writes
+  // for the same files. It opens on the desktop.
+  void PageExportIsTheBatchPage() {
+    TTestRunFiles files;
+    for (const TRunCase& c : RunCases(files)) {
+      TTestWindow w;
+      RunInWindow(w, c);
+      const QString typed = QString::fromStdString(files.folder.Path("relatorio"));  // .html added
+      w.answers = {typed};
+      w.fileTypes = {kPageType};
+      w.btnExportaClick();
+      const QString cliPage = QString::fromStdString(files.folder.Path("cli.html"));
+      const TCliRun cli = RunCli(w.ProgramFolder(), c.risks, c.claims,
+                                 QString::fromStdString(files.folder.Path("cli.txt")), {"--report-html", cliPage});
+      QCOMPARE(cli.exitCode, 0);
+      const QByteArray exported = ReadAll(typed + ".html");
+      QVERIFY(exported.contains("<details class=\"detalhe\""));
+      QCOMPARE(Timeless(exported), Timeless(ReadAll(cliPage)));
+      QCOMPARE(w.opened.size(), std::size_t{1});
+      QCOMPARE(w.opened[0].toLocalFile(), typed + ".html");
+    }
+  }
+
   void BeforeAnyRunTheFindingsExportHoldsTheHeaderAlone() {
     QTemporaryDir dir;
     TTestWindow w;
     QCOMPARE(w.Control<QFileDialog>("SaveDialog1")->nameFilters(),
-             QStringList({"Resultado KVR (*)", kFindingsType, kWorkbookType}));
+             QStringList({"Resultado KVR (*)", kFindingsType, kWorkbookType, kPageType}));
     w.answers = {dir.filePath("f.csv")};
     w.fileTypes = {kFindingsType};
     w.btnExportaClick();
