@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/SameFile.h"
-#include "run/Text.h"
+#include "platform/Trim.h"
 
 namespace kvr {
 
