@@ -19,7 +19,7 @@ TReplacedFile::TReplacedFile(std::string path, bool named) : path_(std::move(pat
 std::string TReplacedFile::DisplayName() const { return TextOfOsPath(path_); }
 
 void TReplacedFile::Failed() const {
-  throw Exception(CannotWriteText(DisplayName(), std::strerror(errno)));
+  throw CannotWriteError(DisplayName(), std::strerror(errno));
 }
 
 void TReplacedFile::Write(const std::string& bytes) {

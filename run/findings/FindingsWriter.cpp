@@ -46,7 +46,7 @@ void TFindingsWriter::WriteBuffer() {
       buffer_.clear();
       failed_ = true;
       const std::string reason = n == 0 ? "sem espa\xe7o no disco" : std::strerror(errno);
-      throw Exception(CannotWriteText(fileName_, reason));
+      throw CannotWriteError(fileName_, reason);
     }
     done += static_cast<size_t>(n);
   }
