@@ -33,20 +33,25 @@ void TLogOutput::Write(const std::string& line) {
   if (!file_) return;
   buffer_ += line;
   buffer_ += "\r\n";
-  if (buffer_.size() >= kWriteBytes) Flush();
+  if (buffer_.size() >= kWriteBytes) WriteBuffer();
 }
 
-void TLogOutput::Flush() {
+void TLogOutput::WriteBuffer() {
   Remembering([&] { file_->Write(buffer_); });
   buffer_.clear();
 }
 
-void TLogOutput::Finish() {
+void TLogOutput::Flush() {
   if (!toFile_) {
     std::cout.flush();
     return;
   }
-  if (file_) Flush();
+  if (file_) WriteBuffer();
+  if (error_) throw *error_;
+}
+
+void TLogOutput::Finish() {
+  Flush();
   if (file_) Remembering([&] { file_->Commit(); });
   if (error_) throw *error_;
 }

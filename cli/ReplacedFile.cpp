@@ -13,13 +13,19 @@ namespace kvr::cli {
 
 TReplacedFile::TReplacedFile(std::string path, bool named) : path_(std::move(path)) {
   file_.emplace(path_);
-  if (!(named ? file_->CreateNamed() : file_->Create())) Failed();
+  if (!(named ? file_->CreateNamed() : file_->Create()))
+    throw CannotWriteError(DisplayName(), std::strerror(errno));
 }
 
 std::string TReplacedFile::DisplayName() const { return TextOfOsPath(path_); }
 
-void TReplacedFile::Failed() const {
-  throw CannotWriteError(DisplayName(), std::strerror(errno));
+void TReplacedFile::Failed() const { throw WriteError(path_, errno); }
+
+Exception WriteError(const std::string& path, int osError) {
+  Exception error = CannotWriteError(TextOfOsPath(path), std::strerror(osError));
+  error.Context().os = TErrorContext::OfIoError(osError).os;
+  error.Context().file = path;
+  return error;
 }
 
 void TReplacedFile::Write(const std::string& bytes) {
@@ -27,13 +33,17 @@ void TReplacedFile::Write(const std::string& bytes) {
     const ssize_t n = ::write(file_->Descriptor(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) errno = ENOSPC;
-    if (n <= 0) Failed();
+    if (n <= 0) {
+      const int error = errno;
+      file_.reset();  // a partial file never replaces the target
+      throw WriteError(path_, error);
+    }
     done += static_cast<size_t>(n);
   }
 }
 
 void TReplacedFile::Commit() {
-  if (!file_->Sync() || !file_->ReplaceTarget()) Failed();
+  if (file_ && (!file_->Sync() || !file_->ReplaceTarget())) Failed();
 }
 
 }  // namespace kvr::cli

@@ -6,14 +6,21 @@
 #include <string>
 
 #include "cli/TemporaryFile.h"
+#include "platform/Exception.h"
 
 namespace kvr::cli {
+
+// The error of a write to the output at path that failed with osError:
+// CannotWriteText (platform/OutputGuard.h), naming the file and the system's
+// reason, of cause TErrorCause::OutputFailed.
+Exception WriteError(const std::string& path, int osError);
 
 class TReplacedFile {
  public:
   // Creates the temporary file, under a name (TemporaryPath) when `named`,
   // for a writer that opens the file itself by name; raises kvr::Exception
-  // with CannotWriteText (platform/OutputGuard.h) when it cannot.
+  // with CannotWriteText (platform/OutputGuard.h) when it cannot, and
+  // WriteError when a later step fails.
   explicit TReplacedFile(std::string path, bool named = false);
 
   int Descriptor() const { return file_->Descriptor(); }
@@ -21,8 +28,11 @@ class TReplacedFile {
   const std::string& TemporaryPath() const { return file_->TemporaryPath(); }
   // The target as error texts name it (Windows-1252).
   std::string DisplayName() const;
+  const std::string& Path() const { return path_; }
+  // A failed write discards the temporary file (as Discard) and raises.
   void Write(const std::string& bytes);
-  // Flushes to disk and renames the temporary file over the target.
+  // Flushes to disk and renames the temporary file over the target; does
+  // nothing once the file was discarded.
   void Commit();
   // Removes the temporary file; the target stays as it was.
   void Discard() { file_.reset(); }
