@@ -17,9 +17,9 @@
 #include "cli/JsonReport.h"
 #include "cli/LogOutput.h"
 #include "cli/OutputChecks.h"
+#include "cli/OutputFile.h"
 #include "cli/ProgramFolderOption.h"
 #include "cli/ProgressDisplay.h"
-#include "cli/ReplacedFile.h"
 #include "cli/StandardOutput.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -250,7 +250,7 @@ class TReportJsonOutput {
   }
 
  private:
-  std::optional<TReplacedFile> file_;
+  std::optional<TOutputFile> file_;
 };
 
 // Runs an output step; its error becomes the run's when the run has none.
@@ -278,7 +278,7 @@ int Run(const TOptions& options) {
   const std::string pageTemplate =
       options.reportHtml.empty() ? std::string() : ReadReportTemplate(ReportTemplateFile(ExecutableFolder()));
   std::optional<TReportJsonOutput> reportFile;
-  std::optional<TReplacedFile> pageFile;
+  std::optional<TOutputFile> pageFile;
   if (!options.reportJson.empty()) reportFile.emplace(options.reportJson);
   if (!options.reportHtml.empty()) pageFile.emplace(options.reportHtml);
   std::optional<TFindingsOutput> findings;
