@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "cli/ReplacedFile.h"
+#include "cli/OutputFile.h"
 
 namespace kvr::cli {
 

@@ -8,7 +8,7 @@ namespace kvr::cli {
 
 inline constexpr const char* kStandardOutput = "-";
 
-// Writes all of text to standard output; raises WriteError (ReplacedFile.h)
+// Writes all of text to standard output; raises WriteError (OutputFile.h)
 // when it takes no more (a closed pipe, a full disk).
 void WriteToStandardOutput(const std::string& text);
 
