@@ -143,6 +143,29 @@ TEST_F(IndexAttackTest, AnIndexCutShortEndsTheRunWithTheEnginesError) {
   }
 }
 
+// One row per moment a run is killed (kill -9: no clean-up of its own):
+// its apolice.ntx stays behind, held by no process, and the next run
+// builds over it and removes it.
+TEST_F(IndexAttackTest, AKilledRunsIndexIsRemovedByTheNextRun) {
+  const std::string expected = UndisturbedLog();
+  for (const TPoint point : {TPoint::WhileBuilt, TPoint::BeforeLookups}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Run([] { ::raise(SIGKILL); }, nullptr, point);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << int(point);
+    EXPECT_EQ(Others(), std::vector<std::string>{"apolice.ntx"}) << int(point);
+    std::string log;
+    EXPECT_EQ(Run(nullptr, &log), "") << int(point);
+    EXPECT_EQ(log, expected) << int(point);
+    EXPECT_EQ(Others(), std::vector<std::string>()) << int(point);
+  }
+}
+
 // One row per program that touches the index's name during the run: the
 // run completes with the listing of an undisturbed run, and its clean-up
 // removes its own file only, never the one now under that name.
