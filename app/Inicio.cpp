@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "app/DialogStart.h"
@@ -370,9 +371,7 @@ void TfrmInicio::RunWithFindings() {
   QString reason;
   findingsFile_ = OpenSpoolFile(reason);
   if (findingsFile_)
-    findingsWriter_ = std::make_unique<TFindingsWriter>(
-        findingsFile_->handle(), TextOfOsPath(QFile::encodeName(QDir::tempPath()).toStdString() + "/"),
-        TFindingsFormat::JsonLines);
+    findingsWriter_ = std::make_unique<TFindingsWriter>(findingsFile_->handle(), TFindingsFormat::JsonLines);
   findingsLost_ = !findingsFile_;
   runError_.reset();
   try {
@@ -394,11 +393,7 @@ void TfrmInicio::RunWithFindings() {
 
 // A failure to write leaves the writer failed, which the export tells.
 void TfrmInicio::FlushFindings() {
-  if (!findingsWriter_ || findingsWriter_->Failed()) return;
-  try {
-    findingsWriter_->Flush();
-  } catch (const Exception&) {
-  }
+  if (findingsWriter_) findingsWriter_->Flush();
 }
 
 bool TfrmInicio::FindingsKept() const {
@@ -465,9 +460,9 @@ void TfrmInicio::MakeFindingsExport(int fd, const QString& name, bool workbook) 
     if (findingsFile_) ReadFindingsFile(findingsFile_->handle(), book);
     book.Finish(report_, {KVR_VERSION, runError_ ? std::optional(runError_->message) : std::nullopt});
   } else {
-    TFindingsWriter csv(fd, shown, TFindingsFormat::Csv);
+    TFindingsWriter csv(fd, TFindingsFormat::Csv);
     if (findingsFile_) ReadFindingsFile(findingsFile_->handle(), csv);
-    csv.Flush();
+    if (!csv.Flush()) ThrowCreateError(name, QString::fromLocal8Bit(std::strerror(csv.FailureError())));
   }
 }
 

@@ -18,8 +18,10 @@ namespace kvr {
 
 // The version of the report's data as the JSON report states it
 // (versao_esquema): raised whenever a field is added, removed or changes
-// meaning. A report without the field is version 1.
-inline constexpr int kReportSchemaVersion = 2;
+// meaning. A report without the field is version 1; 2 versioned and tidied
+// it; 3 gave the verdict (situacao, falhas, codigos, execucao) and the
+// partial counts of a refused pass.
+inline constexpr int kReportSchemaVersion = 3;
 
 // One of a line's failing values and the number of its findings.
 struct TValueCount {
