@@ -29,6 +29,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/OutputGuard.h"
+#include "platform/Processors.h"
 #include "platform/ProgramFolders.h"
 #include "run/CriticismRun.h"
 #include "run/ProgramFiles.h"
@@ -331,7 +332,8 @@ void TfrmInicio::RunWithFindings() {
         TFindingsFormat::Csv);
   findingsLost_ = !findingsFile_;
   try {
-    run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), {findingsWriter_.get()});
+    run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), {findingsWriter_.get()},
+                  {AvailableProcessors()});
   } catch (const Exception&) {
     FlushFindings();
     throw;

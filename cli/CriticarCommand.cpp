@@ -23,6 +23,7 @@
 #include "platform/Exception.h"
 #include "platform/Host.h"
 #include "platform/OutputGuard.h"
+#include "platform/Processors.h"
 #include "platform/ProgramFolders.h"
 #include "platform/Trim.h"
 #include "run/CriticismRun.h"
@@ -158,6 +159,7 @@ struct TOptions {
   std::string runId;
   TVerdictRules rules;
   bool values = false;  // --valores: the JSON report gets the drill-down too
+  unsigned threads = 0;  // 0: the processors available
 
   bool CountValues() const { return values || !reportHtml.empty(); }
 };
@@ -257,7 +259,8 @@ int Run(const TOptions& options) {
   std::optional<Exception> error;
   try {
     run.Execute(options.risks, options.claims,
-                {findings ? &findings->Sink() : nullptr, &report, options.CountValues()});
+                {findings ? &findings->Sink() : nullptr, &report, options.CountValues()},
+                {options.threads ? options.threads : AvailableProcessors()});
   } catch (const Exception& e) {
     error = e;
   }
@@ -321,6 +324,9 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
   app.add_flag("--hashes", options->hashes,
                "Give the SHA-256 of every input file in the JSON report");
   app.add_flag("--progress", options->progress, "Show the run's progress on standard error");
+  app.add_option("--threads", options->threads,
+                 "Threads of the field checks (default: the processors available; 1: one thread)")
+      ->check(CLI::Range(1u, 256u));
   app.add_option("RISKS", options->risks, "The risks file (the Arquivo de Riscos box)")->required();
   app.add_option("CLAIMS", options->claims, "The claims file (the Arquivo de Sinistros box)")
       ->required();

@@ -16,6 +16,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/OutputGuard.h"
+#include "platform/Processors.h"
 #include "platform/ProgramFolders.h"
 
 namespace kvr::cli {
@@ -56,6 +57,7 @@ constexpr const char* kFooter =
 struct TOptions {
   std::string manifest, programDir, outputDir = ".";
   unsigned jobs = 0;
+  unsigned threads = 1;  // of each run
   bool exitCode = false;
 };
 
@@ -131,7 +133,8 @@ int Run(const TOptions& options) {
   GuardBatchOutputs(pairs, catalogue, OutputsOfBatch(pairs, folder));
 
   std::vector<TPairResult> results(pairs.size());
-  const TBatchSettings settings{catalogue, folder, options.jobs ? options.jobs : AvailableProcessors(), {}};
+  const TBatchSettings settings{catalogue, folder, options.jobs ? options.jobs : AvailableProcessors(),
+                                {"--threads", std::to_string(options.threads)}};
   const int stopSignal = RunBatch(pairs, settings, [&](size_t pair, int status) {
     results[pair] = ReadPairResult(status, OutputsOf(folder, pairs[pair].name).report);
     ShowEnded(pairs[pair], results[pair]);
@@ -152,6 +155,8 @@ const TCommand kLote("lote", kDescription, [](CLI::App& app) {
   app.footer(Cp1252ToUtf8(kFooter));
   app.add_option("-j,--jobs", options->jobs, "Runs at once (default: the processors available)")
       ->check(CLI::Range(1u, 1024u));
+  app.add_option("--threads", options->threads, "Threads of each run's field checks (default 1)")
+      ->check(CLI::Range(1u, 256u));
   app.add_option("--program-dir", options->programDir,
                  "Folder of tabelas.dbf, anexos.dbf and DadosQdl.DBF, the only one read");
   app.add_option("--output-dir", options->outputDir, "Folder of every run's outputs and the summary");

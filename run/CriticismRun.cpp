@@ -11,6 +11,7 @@
 #include "run/FileReport.h"
 #include "run/InputStamps.h"
 #include "run/OpenTable.h"
+#include "run/ParallelFieldChecks.h"
 #include "run/ProgramFiles.h"
 #include "run/ReadContext.h"
 #include "run/RecordStatistics.h"
@@ -72,6 +73,7 @@ struct TCriticismRun::Impl {
   TRunReport* report = nullptr;              // the caller's, or ownReport
   TRunReport ownReport;
   TInputStamps inputs;                       // the data files as first opened
+  TRunSettings settings;
 
   TFieldFailureSink& FieldSink() { return recorder ? static_cast<TFieldFailureSink&>(*recorder) : counters; }
   void Run(TRunState& state);
@@ -82,7 +84,7 @@ struct TCriticismRun::Impl {
   // The records of the data file open in tbDados, from its first on.
   void ReadRecords(TRunState& state, TPassReport& pass);
   void ReadEachRecord(TRunState& state, TPassReport& pass, TFieldChecks& checks,
-                      TRecordStatistics& statistics);
+                      TParallelFieldChecks* parallel, TRecordStatistics& statistics);
   void KeepInsurer(const TRunState& state);
   void PlanTally();
   void AddDrillDown(TPassReport& pass) const;
@@ -97,8 +99,9 @@ TCriticismRun::TCriticismRun(THost& host) : impl_(std::make_unique<Impl>(host)) 
 TCriticismRun::~TCriticismRun() = default;
 
 void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqSinistro,
-                            const TRunOutputs& outputs) {
+                            const TRunOutputs& outputs, const TRunSettings& settings) {
   Impl& run = *impl_;
+  run.settings = settings;
   run.arqRisco = arqRisco;
   run.arqSinistro = arqSinistro;
   run.programFolder = run.host.ProgramFolder();
@@ -302,8 +305,11 @@ void TCriticismRun::Impl::ReadRecords(TRunState& state, TPassReport& pass) {
     TPassReport& pass;
     ~TDateCount() { pass.invalidDates = checks.InvalidDateCount(); }
   } dates{checks, pass};
+  std::optional<TParallelFieldChecks> parallel;
+  if (settings.threads > 1 && tbDados.RecordCount() > 1)
+    parallel.emplace(tbDados, checks, settings.threads - 1, settings.blockRecords);
   try {
-    ReadEachRecord(state, pass, checks, statistics);
+    ReadEachRecord(state, pass, checks, parallel ? &*parallel : nullptr, statistics);
   } catch (Exception& e) {
     checks.NameFieldOf(e);
     throw;
@@ -311,6 +317,7 @@ void TCriticismRun::Impl::ReadRecords(TRunState& state, TPassReport& pass) {
 }
 
 void TCriticismRun::Impl::ReadEachRecord(TRunState& state, TPassReport& pass, TFieldChecks& checks,
+                                         TParallelFieldChecks* parallel,
                                          TRecordStatistics& statistics) {
   TField* companyField = nullptr;
   TCompanyCheck company{state.companyCode};
@@ -328,7 +335,10 @@ void TCriticismRun::Impl::ReadEachRecord(TRunState& state, TPassReport& pass, TF
       state.fileAccepted = false;
       return;
     }
-    checks.checkRecordFields();
+    if (parallel)
+      parallel->CheckCurrentRecord();
+    else
+      checks.checkRecordFields();
     statistics.AddRecord();
   }
   host.ShowRecordProgress(phase, total, total);
