@@ -77,6 +77,8 @@ TEST(Threads, WorkersGiveWhatOneThreadGives) {
     variants.push_back({"check error", {seed, 300, 120, true, false, static_cast<int>(40 + seed * 17), 0}});
     variants.push_back({"other insurer", {seed, 300, 120, true, false, 0, static_cast<int>(20 + seed * 19)}});
   }
+  // Blocks of the default size, several per file.
+  variants.push_back({"large", {1, 12000, 9000, true, false, 0, 0}});
   for (const TVariant& v : variants) {
     SCOPED_TRACE(std::string(v.what) + ", seed " + std::to_string(v.generation.seed));
     TTempDir dir;
