@@ -10,14 +10,10 @@
 
 namespace kvr {
 
-namespace {
-
-[[noreturn]] void ThrowCreateError(const QString& fileName, const QString& reason) {
+void ThrowCreateError(const QString& fileName, const QString& reason) {
   throw Exception("Cannot create file \"" + Utf8ToCp1252(QDir::toNativeSeparators(fileName).toStdString()) +
                   "\". " + Utf8ToCp1252(reason.toStdString()));
 }
-
-}  // namespace
 
 // A short write (a full disk, a file-size limit) is a smaller count without
 // an error; the writer writes the rest again, which yields the error.

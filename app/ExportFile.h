@@ -19,6 +19,8 @@ namespace kvr {
 // and the reason: Cannot create file "<name>". <reason>
 using TFileWriter = std::function<bool(QIODevice& file, QString& reason)>;
 void WriteFileSafely(const QString& fileName, const TFileWriter& write);
+// Raises that file-creation error.
+[[noreturn]] void ThrowCreateError(const QString& fileName, const QString& reason);
 
 // Writes every byte, or fails: a device may take fewer bytes than asked.
 bool WriteAll(QIODevice& out, const char* data, qint64 size);

@@ -26,4 +26,6 @@ QString HelpFile(const QString& executableFolder) {
   return chm;
 }
 
+bool IsUserGuide(const QString& helpFile) { return helpFile.endsWith(kGuide); }
+
 }  // namespace kvr

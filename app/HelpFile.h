@@ -11,4 +11,7 @@ namespace kvr {
 
 QString HelpFile(const QString& executableFolder);
 
+// True when the help file HelpFile gave is the user guide.
+bool IsUserGuide(const QString& helpFile);
+
 }  // namespace kvr

@@ -34,6 +34,8 @@
 #include "run/CriticismRun.h"
 #include "run/ProgramFiles.h"
 #include "run/findings/FindingsFormat.h"
+#include "run/findings/FindingsLineReader.h"
+#include "run/findings/FindingsWorkbook.h"
 #include "run/findings/FindingsWriter.h"
 
 namespace kvr {
@@ -41,9 +43,11 @@ namespace kvr {
 namespace {
 
 constexpr const char* kCaption = "VORAN - Velmora do Seguro Verurivizoru - 2022";
-// The export dialog's file types: the log (any name), the findings as CSV.
+// The export dialog's file types: the log (any name), the findings as CSV
+// and as a workbook.
 constexpr const char* kLogFileType = "Resultado KVR (*)";
 constexpr const char* kFindingsFileType = "Ocorr\xeancias por registro (*.csv)";
+constexpr const char* kWorkbookFileType = "Ocorr\xeancias por registro (*.xlsx)";
 // The client area the positions below were designed for: it holds every
 // control whole, with the 4-pixel margin of the left edge on the right and
 // at the bottom too.
@@ -213,9 +217,12 @@ void TfrmInicio::CreateDialogs() {
   SaveDialog1->setFileMode(QFileDialog::AnyFile);
   SaveDialog1->setDefaultSuffix("txt");
   SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-  SaveDialog1->setNameFilters({kLogFileType, FromCp1252(kFindingsFileType)});
+  SaveDialog1->setNameFilters(
+      {kLogFileType, FromCp1252(kFindingsFileType), FromCp1252(kWorkbookFileType)});
   connect(SaveDialog1, &QFileDialog::filterSelected, SaveDialog1, [this](const QString& type) {
-    SaveDialog1->setDefaultSuffix(type == kLogFileType ? "txt" : "csv");
+    SaveDialog1->setDefaultSuffix(type == kLogFileType                    ? "txt"
+                                  : type == FromCp1252(kWorkbookFileType) ? "xlsx"
+                                                                          : "csv");
   });
 }
 
@@ -264,11 +271,11 @@ void TfrmInicio::ShowError(const std::string& message, const TErrorContext& cont
 
 // Both boxes have no parent, so Qt centres them on the screen, and block
 // every other window until closed.
-bool TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& details,
+bool TfrmInicio::ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& informative,
                          const char* checkBox) {
   logView_->Show();  // the log up to this moment is on screen behind the box
   QMessageBox box(icon, kApplicationTitle, FromCp1252(text), QMessageBox::Ok);
-  if (!details.empty()) box.setDetailedText(FromCp1252(details));
+  if (!informative.empty()) box.setInformativeText(FromCp1252(informative));
   box.setWindowModality(Qt::ApplicationModal);
   if (checkBox) box.setCheckBox(new QCheckBox(FromCp1252(checkBox), &box));
   ExecuteMessageBox(box);
@@ -320,21 +327,27 @@ void TfrmInicio::btnOkClick() {
 }
 
 // The previous run's findings file goes; the new one takes this run's
-// findings, the rows found up to an error included. Without a temporary
-// file the run goes on, and the findings export says they are missing.
+// findings, the rows found up to an error included, in the JSON Lines form,
+// which keeps every value as it is (the CSV's apostrophes are the export's).
+// Without a temporary file the run goes on, and the findings export says
+// they are missing. The run's report and error are kept for the workbook.
 void TfrmInicio::RunWithFindings() {
   findingsWriter_.reset();
+  runError_.reset();
   QString reason;
   findingsFile_ = OpenSpoolFile(reason);
   if (findingsFile_)
     findingsWriter_ = std::make_unique<TFindingsWriter>(
         findingsFile_->handle(), TextOfOsPath(QFile::encodeName(QDir::tempPath()).toStdString() + "/"),
-        TFindingsFormat::Csv);
+        TFindingsFormat::JsonLines);
   findingsLost_ = !findingsFile_;
   try {
-    run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), {findingsWriter_.get()},
-                  {AvailableProcessors()});
-  } catch (const Exception&) {
+    TRunOutputs outputs;
+    outputs.findings = findingsWriter_.get();
+    outputs.report = &report_;
+    run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), outputs, {AvailableProcessors()});
+  } catch (const Exception& e) {
+    runError_ = ErrorBoxText(e.Message());
     FlushFindings();
     throw;
   }
@@ -358,8 +371,9 @@ void TfrmInicio::btnExportaClick() {
   Guarded([this] {
     const auto chosen = ChooseFile(*SaveDialog1, *saveDialogStart_);
     if (!chosen) return;
-    if (SaveDialog1->selectedNameFilter() == FromCp1252(kFindingsFileType))
-      ExportFindings(*chosen);
+    const QString type = SaveDialog1->selectedNameFilter();
+    if (type == FromCp1252(kFindingsFileType) || type == FromCp1252(kWorkbookFileType))
+      ExportFindings(*chosen, type == FromCp1252(kWorkbookFileType));
     else
       ExportLog(*chosen);
   });
@@ -379,23 +393,42 @@ void TfrmInicio::ExportLog(const QString& chosen) {
   }
 }
 
-// Before any run the file holds the header row alone.
-void TfrmInicio::ExportFindings(const QString& chosen) {
+// The export is made whole in a spool file, then written safely under the
+// chosen name. Before any run the CSV holds the header row alone, the
+// workbook its sheets' headers.
+void TfrmInicio::ExportFindings(const QString& chosen, bool workbook) {
   if (!FindingsKept()) {
     ShowMessage("As ocorr\xeancias da \xfaltima execu\xe7\xe3o n\xe3o puderam ser guardadas; nada foi exportado.");
     return;
   }
-  const QString name = WithSuffix(chosen, "csv");
+  const QString name = WithSuffix(chosen, workbook ? "xlsx" : "csv");
   GuardExport(name);
-  WriteFileSafely(name, [this](QIODevice& file, QString& reason) {
-    const std::string header = FindingsPreamble(TFindingsFormat::Csv);
-    const bool written = findingsFile_ ? CopyAll(*findingsFile_, file)
-                                       : WriteAll(file, header.data(), qint64(header.size()));
+  QString reason;
+  const std::unique_ptr<QFile> made = OpenSpoolFile(reason);
+  if (!made) ThrowCreateError(name, reason);
+  MakeFindingsExport(made->handle(), name, workbook);
+  WriteFileSafely(name, [&made](QIODevice& file, QString& reason) {
+    const bool written = CopyAll(*made, file);
     if (!written) reason = file.errorString();
     return written;
   });
   ShowMessage("Ocorr\xeancias por registro exportadas para \"" +
               Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString()) + "\".");
+}
+
+// The library writes the workbook by file name: the open spool file's name
+// under /proc, which every file has, named or not.
+void TfrmInicio::MakeFindingsExport(int fd, const QString& name, bool workbook) {
+  const std::string shown = Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString());
+  if (workbook) {
+    TFindingsWorkbook book("/proc/self/fd/" + std::to_string(fd), shown);
+    if (findingsFile_) ReadFindingsFile(findingsFile_->handle(), book);
+    book.Finish(report_, {KVR_VERSION, runError_});
+  } else {
+    TFindingsWriter csv(fd, shown, TFindingsFormat::Csv);
+    if (findingsFile_) ReadFindingsFile(findingsFile_->handle(), csv);
+    csv.Flush();
+  }
 }
 
 // The export must not replace a file a run reads or writes (what the two
@@ -410,7 +443,17 @@ void TfrmInicio::GuardExport(const QString& name) {
   GuardOutput(QFile::encodeName(name).toStdString(), files.read, files.written);
 }
 
-void TfrmInicio::btnAjudaClick() { OpenWithShell(HelpFile(ExecutableFolder())); }
+// When the guide is there but the desktop has no program for it, the box
+// tells, beneath the shell's message, where it lies.
+void TfrmInicio::btnAjudaClick() {
+  const QString help = HelpFile(ExecutableFolder());
+  const std::optional<std::string> failure = HandToDesktop(help);
+  if (!failure) return;
+  if (!IsUserGuide(help)) return ShowMessage(*failure);
+  ShowBox(QMessageBox::NoIcon, *failure,
+          "O guia do usu\xe1rio est\xe1 em \"" + Utf8ToCp1252(QDir::toNativeSeparators(help).toStdString()) +
+              "\"; abra esse arquivo em um navegador.");
+}
 
 void TfrmInicio::OpenWithShell(const QString& fileName) {
   if (auto failure = HandToDesktop(fileName)) ShowMessage(*failure);

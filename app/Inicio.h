@@ -17,8 +17,10 @@
 //
 // The findings of the last run (every failed check, criticism and claim
 // without policy, record by record) are kept in a temporary file while the
-// window lives, never in memory; the export dialog's second file type saves
-// them as CSV. The file is deleted at the next run and when the window goes.
+// window lives, never in memory, in the JSON Lines form that keeps every
+// value; the export dialog's second and third file types save them as CSV
+// and as a workbook. The file is deleted at the next run and when the
+// window goes.
 //
 // The modal dialogs and boxes, the desktop opener and the executable's
 // folder pass through virtual functions, so a test can answer them without
@@ -35,6 +37,7 @@
 #include "platform/Host.h"
 #include "app/LogSpool.h"
 #include "platform/ResultLog.h"
+#include "run/RunReport.h"
 
 class QFileDialog;
 class QLabel;
@@ -77,9 +80,11 @@ class TfrmInicio : public QWidget, public THost {
   void SpeedButton3Click();  // picks the claims file
   void btnOkClick();         // the criticism run on the two boxes' texts
   // Saves the log as a text file and opens it, or, with the dialog's
-  // second file type, the last run's findings as CSV.
+  // second or third file type, the last run's findings as CSV or workbook.
   void btnExportaClick();
-  void btnAjudaClick();      // opens KVRComp.chm, else the user guide (HelpFile.h)
+  // Opens KVRComp.chm, else the user guide (HelpFile.h); a failure is
+  // shown as OpenWithShell shows it, with where the guide lies.
+  void btnAjudaClick();
   // Opens a file with the desktop's associated program; a failure is shown
   // in the simple message box.
   void OpenWithShell(const QString& fileName);
@@ -116,17 +121,20 @@ class TfrmInicio : public QWidget, public THost {
   // Opens the file on the desktop; the shell's failure message, or nothing.
   std::optional<std::string> HandToDesktop(const QString& fileName);
   // The error box, with the full-stop rule; where the error arose, when
-  // known, is the box's detailed text.
+  // known, is the box's informative text, shown under the message without
+  // opening anything.
   void ShowError(const std::string& message, const TErrorContext& context = {});
   // The box; with a check box text, whether the user checked it.
-  bool ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& details = "",
+  bool ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& informative = "",
                const char* checkBox = nullptr);
   void RunWithFindings();
   void FlushFindings();
   // The last run's findings are all in findingsFile_ (or there was no run).
   bool FindingsKept() const;
   void ExportLog(const QString& chosen);
-  void ExportFindings(const QString& chosen);
+  void ExportFindings(const QString& chosen, bool workbook);
+  // Writes the export of the findings into the open file fd.
+  void MakeFindingsExport(int fd, const QString& name, bool workbook);
   template <typename Command>
   void Guarded(Command&& command);
 
@@ -140,6 +148,8 @@ class TfrmInicio : public QWidget, public THost {
   std::unique_ptr<QFile> findingsFile_;  // the last run's findings
   std::unique_ptr<TFindingsWriter> findingsWriter_;
   bool findingsLost_ = false;  // the last run had no findings file
+  TRunReport report_;                    // the last run's, for the workbook
+  std::optional<std::string> runError_;  // the error that ended the last run
   bool dateMessagesSilenced_ = false;  // for the rest of the run
 
   QLabel* Label3;

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "tests/support/DbfWriter.h"
+#include "examples/DbfWriter.h"
 
 namespace kvr::bench {
 

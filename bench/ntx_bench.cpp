@@ -11,9 +11,9 @@
 // the ratio holds even when the machine's load changes between benchmarks.
 //
 //   build/bin/ntx_bench [--benchmark_filter=...]
-// The build's memory is its batch (65536 bytes), its page cache (auto limit:
-// 15 blocks of 4 pages for this size) and one 4096-byte record block,
-// whatever the number of records.
+// The build's memory is its sort batch (4 MiB; more keys go to sorted runs
+// in a scratch file), the pages being filled (one a level) and one record
+// block, whatever the number of records.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,9 +25,9 @@
 
 #include <fmt/format.h>
 
+#include "examples/DbfWriter.h"
 #include "platform/Locale.h"
 #include "table/ntx/DBFNTX.h"
-#include "tests/support/DbfWriter.h"
 #include "tests/support/TempDir.h"
 
 namespace kvr {

@@ -174,6 +174,54 @@ for n in 100000 1000000; do
   echo "  engine plain scan of both  $s_t s  RssAnon $s_anon KiB  RSS $s_rss KiB"
 done
 
+# --- The index build against sort, the whole run against pgdbf ----------------
+# kvr-cli index over the realistic risks file (a million risks in random
+# policy order) beside LC_ALL=C sort (its defaults) of the same keys,
+# extracted beforehand (not counted); then the whole kvr-cli criticar on the
+# realistic pair at 100,000, 1,000,000 and 3,000,000 records each beside
+# pgdbf dumping both files. Medians of $rounds interleaved rounds, wall and
+# CPU time (user + system), and the peak RssAnon over the rounds.
+rounds=${KVR_BENCH_ROUNDS:-5}
+interleaved() { /usr/bin/python3 "$root/bench/interleaved.py" "$rounds" "$@"; }
+[ -f "$pair-3000000/sinistros.dbf" ] || "$bin/pair_bench" --generate="$pair-3000000" --records=3000000
+keys=$pair-1000000/keys.txt
+[ -f "$keys" ] || /usr/bin/python3 - "$pair-1000000/riscos.dbf" "$keys" <<'PY'
+import struct, sys
+# apolice + item of every record, a line each, read straight from the file.
+with open(sys.argv[1], "rb") as f:
+    count, header, length = struct.unpack_from("<IHH", f.read(32), 4)
+    fields, at = {}, 1
+    while (d := f.read(32))[0] != 0x0D:
+        fields[d[:11].split(b"\0")[0].decode().lower()] = (at, d[16])
+        at += d[16]
+    (a, al), (i, il) = fields["apolice"], fields["item"]
+    f.seek(header)
+    with open(sys.argv[2], "wb") as out:
+        for _ in range(count):
+            r = f.read(length)
+            out.write(r[a:a + al] + r[i:i + il] + b"\n")
+PY
+echo "== kvr-cli index of 1,000,000 shuffled risks against LC_ALL=C sort of their keys" \
+  "(median of $rounds; wall s, CPU s, peak RssAnon KiB)"
+interleaved index "$bin/kvr-cli index --key apolice+item --output $pair-1000000/apolice-bench.ntx $pair-1000000/riscos.dbf" \
+  sort "sh -c 'LC_ALL=C sort $keys > /dev/null'" | awk '
+  { wall[$1] = $2; print "  " $0 }
+  END { printf "  index/sort = %.2f (target <= 1.5)\n", wall["index"] / wall["sort"] }'
+rm -f "$pair-1000000/apolice-bench.ntx"
+echo "== the whole run on the realistic pair against pgdbf dumping both files" \
+  "(median of $rounds; wall s, CPU s, peak RssAnon KiB)"
+for n in 100000 1000000 3000000; do
+  dir=$pair-$n
+  interleaved criticar "$bin/kvr-cli criticar --program-dir $dir --output $dir/log.txt $dir/riscos.dbf $dir/sinistros.dbf" \
+    pgdbf "sh -c 'pgdbf $dir/riscos.dbf > /dev/null && pgdbf $dir/sinistros.dbf > /dev/null'" |
+    awk -v n=$n '{ wall[$1] = $2; line[$1] = $0 }
+      END { printf "%s records each:\n  %s\n  %s\n  criticar/pgdbf = %.2f\n", n, line["criticar"], line["pgdbf"],
+            wall["criticar"] / wall["pgdbf"] }'
+done | tee "$KVR_BENCH_DIR/whole-run.txt"
+awk '/records each/ { n = $1 } $1 == "criticar" { wall[n] = $2; anon[n] = $4 }
+  END { printf "growth 3M/1M = %.2f (target <= 3.05); RssAnon 3M - 100k = %d KiB (target <= 8192)\n",
+        wall[3000000] / wall[1000000], anon[3000000] - anon[100000] }' "$KVR_BENCH_DIR/whole-run.txt"
+
 # --- The findings file ------------------------------------------------------------
 # The same whole run with --findings (CSV) beside the run without, on the
 # realistic pair (about one record in sixteen fails a field check, half the

@@ -12,6 +12,7 @@
 
 #include "cli/Command.h"
 #include "cli/ErrorReport.h"
+#include "cli/FindingsOutput.h"
 #include "cli/InputHashes.h"
 #include "cli/JsonReport.h"
 #include "cli/LogOutput.h"
@@ -19,6 +20,7 @@
 #include "cli/ProgramFolderOption.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/ReplacedFile.h"
+#include "cli/StandardOutput.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/Host.h"
@@ -30,7 +32,6 @@
 #include "run/ProgramFiles.h"
 #include "run/RunReport.h"
 #include "run/Verdict.h"
-#include "run/findings/FindingsWriter.h"
 #include "run/findings/HtmlReport.h"
 
 namespace kvr::cli {
@@ -49,74 +50,90 @@ int ExitStatusOf(TSituation situation) {
 }
 
 constexpr const char* kDescription =
-    "Criticise a risks and a claims file against the rule catalogue (the window's Criticar)";
+    "Critica um arquivo de riscos e um de sinistros contra o cat\xe1logo de regras (o Criticar da janela)";
 
 // Windows-1252, like every text of the program.
 constexpr const char* kFooter =
-    "RISKS and CLAIMS are the texts of the two edit boxes, used as typed (\"\" is a\n"
-    "blank box). The program folder holds tabelas.dbf, anexos.dbf and DadosQdl.DBF\n"
-    "(and the temporary apolice.ntx, which goes to a private temporary folder when\n"
-    "the program folder may not be written). --program-dir DIR names it; otherwise\n"
-    "it is the first of these holding a catalogue file: the executable's folder,\n"
-    "$XDG_DATA_HOME/kvr (~/.local/share/kvr), the installed share/kvr.\n"
+    "RISCOS e SINISTROS s\xe3o os textos das duas caixas da janela, usados como\n"
+    "digitados (\"\" \xe9 uma caixa em branco). A pasta do programa guarda\n"
+    "tabelas.dbf, anexos.dbf e DadosQdl.DBF (e o apolice.ntx tempor\xe1rio, que vai\n"
+    "para uma pasta tempor\xe1ria pr\xf3pria quando a pasta do programa n\xe3o pode ser\n"
+    "gravada). --program-dir PASTA a indica; sem ela, \xe9 a primeira destas que\n"
+    "tiver um arquivo do cat\xe1logo: a pasta do execut\xe1vel, $XDG_DATA_HOME/kvr\n"
+    "(~/.local/share/kvr), o share/kvr instalado.\n"
     "\n"
-    "Without --output the result log goes to standard output as UTF-8. With\n"
-    "--output FILE it is written as the export command writes it: Windows-1252\n"
-    "bytes, CR LF after every line; the file is replaced only when the whole log\n"
-    "was written. An output that is one of the run's files (the two data files,\n"
-    "the catalogue, apolice.ntx) or an existing file that is not a regular file\n"
-    "is refused before the run starts (status 1). Each invalid-date message is a\n"
-    "line \"Data Inv\xe1lida : \" + value on standard error. A run that ends with\n"
-    "an error writes the lines logged so far, then where the error arose when that\n"
-    "is known (file, record, field, or why a file could not be opened) as a line\n"
-    "in Portuguese, then the error message as the last line of standard error,\n"
-    "and exits with status 1; a completed run exits 0; bad usage exits 2.\n"
-    "--progress shows on standard error, when it is a terminal the log does not\n"
-    "go to, one line with the phase (riscos, sinistros, ap\xf3lices) and the share\n"
-    "of its records done; elsewhere the progress positions (0..100), one line\n"
-    "\"progress N PHASE\" each (25 riscos, 50 sinistros, 75 ap\xf3lices, 90\n"
-    "encerramento, 0 fim). Numbers and dates follow the locale of the environment\n"
-    "(LC_ALL=pt_BR.UTF-8 gives the Brazilian ones).\n"
-    "--threads N runs the field checks with N threads (default: the processors\n"
-    "available): N - 1 workers judge the records ahead, the log, the messages, the\n"
-    "findings and every count stay exactly those of --threads 1, one thread.\n"
+    "Sem --output o log do resultado vai para a sa\xed" "da padr\xe3o em UTF-8. Com\n"
+    "--output ARQUIVO ele \xe9 gravado como o comando de exporta\xe7\xe3o o grava: bytes\n"
+    "Windows-1252, CR LF depois de cada linha; o arquivo s\xf3 \xe9 substitu\xed" "do quando\n"
+    "o log inteiro foi gravado. Uma sa\xed" "da que seja um dos arquivos da execu\xe7\xe3o (os\n"
+    "dois arquivos de dados, o cat\xe1logo, o apolice.ntx) ou um arquivo existente que\n"
+    "n\xe3o seja um arquivo comum \xe9 recusada antes de a execu\xe7\xe3o come\xe7" "ar (c\xf3" "digo\n"
+    "1). Cada mensagem de data inv\xe1lida \xe9 uma linha \"Data Inv\xe1lida : \" + valor\n"
+    "na sa\xed" "da de erros. Uma execu\xe7\xe3o que termina com erro grava as linhas do log\n"
+    "at\xe9 ali, depois onde o erro surgiu, quando se sabe (arquivo, registro, campo,\n"
+    "ou por que um arquivo n\xe3o p\xf4" "de ser aberto), numa linha em portugu\xeas, e\n"
+    "ent\xe3o a mensagem do erro como \xfaltima linha da sa\xed" "da de erros, e termina\n"
+    "com o c\xf3" "digo 1; uma execu\xe7\xe3o completa termina com 0; uso errado, com 2.\n"
+    "--progress mostra na sa\xed" "da de erros, quando ela \xe9 um terminal para o qual\n"
+    "o log n\xe3o vai, uma linha com a fase (riscos, sinistros, ap\xf3lices) e a parte\n"
+    "dos seus registros j\xe1 feita; fora disso, as posi\xe7\xf5" "es do progresso (0..100),\n"
+    "uma linha \"progress N FASE\" cada (25 riscos, 50 sinistros, 75 ap\xf3lices, 90\n"
+    "encerramento, 0 fim). N\xfameros e datas seguem o locale do ambiente\n"
+    "(LC_ALL=pt_BR.UTF-8 d\xe1 os brasileiros).\n"
+    "--threads N faz as verifica\xe7\xf5" "es de campo com N threads (padr\xe3o: os\n"
+    "processadores dispon\xed" "veis): N - 1 auxiliares julgam os registros adiante; o\n"
+    "log, as mensagens, as ocorr\xeancias e cada contagem s\xe3o exatamente os de\n"
+    "--threads 1, uma thread s\xf3.\n"
     "\n"
-    "--findings FILE writes one row per finding, in the order the run finds them:\n"
-    "each failed field check (nulo, tamanho, data, dominio), each record counted in\n"
-    "a coverage criticism (critica N) and each claim without policy (sem_apolice).\n"
-    "Columns: tabela arquivo registro apolice endosso item campo verificacao valor\n"
-    "depende mensagem. FILE.csv is the spreadsheet form (\";\", UTF-8 with BOM, CR\n"
-    "LF; a cell a spreadsheet would run as a formula gets a leading apostrophe);\n"
-    "FILE.jsonl one JSON object per line, every value exact. The file is written\n"
-    "as the run goes and renamed into place when it ends; a run ended by an error\n"
-    "keeps the rows found up to the error.\n"
-    "--report-json FILE writes the whole report as one JSON document (the schema\n"
-    "is docs/relatorio.schema.json), also when the run ends with an error.\n"
-    "--report-html FILE writes the same report as one self-contained HTML page\n"
-    "(charts inline, printable, no script): the figures, and for each line with\n"
-    "failures its most frequent failing values with exact counts and its first\n"
-    "findings. The page comes from ajuda/modelo-relatorio.html beside the guide.\n"
-    "Counting the values takes at most 64 MiB, shared equally among the lines\n"
-    "before the run; a line whose distinct values do not fit its share says so.\n"
-    "--valores adds the same counts and first findings to --report-json.\n"
-    "The JSON report's situacao is the verdict: aprovado (every data file read, no\n"
-    "fault), com_falhas (faults in the data: a failed field check, a claim without\n"
-    "policy, a total beyond --limite-diferenca), rejeitado (the delivery is at\n"
-    "fault: a data file not read or refused, empty, cut short, of another insurer)\n"
-    "or erro (the run could not judge it); codigos names each condition met.\n"
-    "--exit-code makes the exit status tell them apart: 0 aprovado, 3 com_falhas,\n"
-    "4 rejeitado, 1 erro (a rejected delivery gave 3 before the verdict existed).\n"
-    "Coverage criticisms are counts for review, never faults.\n"
-    "--limite-diferenca PCT flags each modality whose premium or claims total\n"
-    "differs from the reference by more than PCT percent of it (a reference of 0\n"
-    "under any other total always). --seguradora CODE rejects a delivery whose\n"
-    "first record names another insurer (both trimmed). --run-id ID sets the\n"
-    "report's run id (random otherwise); --hashes adds the SHA-256 of every input.\n"
-    "--output, --findings, --report-json and --report-html must name different files (bad\n"
-    "usage otherwise); each is refused as --output is when it is one of the\n"
-    "run's files or not a regular file.\n"
+    "--findings ARQUIVO grava uma linha por ocorr\xeancia, na ordem em que a execu\xe7\xe3o\n"
+    "as encontra: cada verifica\xe7\xe3o de campo que falhou (nulo, tamanho, data,\n"
+    "dominio), cada registro contado numa cr\xedtica de cobertura (critica N) e cada\n"
+    "sinistro sem ap\xf3lice (sem_apolice). Colunas: tabela arquivo registro apolice\n"
+    "endosso item campo verificacao valor depende mensagem gravidade. ARQUIVO.csv \xe9 a forma\n"
+    "de planilha (\";\", UTF-8 com BOM, CR LF; uma c\xe9lula que a planilha executaria\n"
+    "como f\xf3rmula ganha um ap\xf3strofo na frente); ARQUIVO.jsonl, um objeto JSON por\n"
+    "linha, cada valor exato; ARQUIVO.xlsx, uma pasta de trabalho (planilhas\n"
+    "Ocorr\xeancias, Resumo, Execu\xe7\xe3o; toda c\xe9lula \xe9 texto, menos registro). O\n"
+    "arquivo \xe9 gravado durante a execu\xe7\xe3o e posto no lugar quando ela termina; uma\n"
+    "execu\xe7\xe3o encerrada por erro guarda as linhas encontradas at\xe9 o erro.\n"
+    "--report-json ARQUIVO grava o relat\xf3rio inteiro como um documento JSON (o\n"
+    "esquema \xe9 docs/relatorio.schema.json), tamb\xe9m quando a execu\xe7\xe3o termina com\n"
+    "erro.\n"
+    "--report-html ARQUIVO grava o mesmo relat\xf3rio como uma p\xe1gina HTML completa\n"
+    "(gr\xe1" "ficos embutidos, imprim\xedvel, sem script): os n\xfameros e, para cada linha\n"
+    "com falhas, os valores que mais falharam, com contagens exatas, e as primeiras\n"
+    "ocorr\xeancias. A p\xe1gina vem de ajuda/modelo-relatorio.html, ao lado do guia.\n"
+    "Contar os valores usa no m\xe1ximo 64 MiB, repartidos igualmente entre as linhas\n"
+    "antes da execu\xe7\xe3o; uma linha cujos valores distintos n\xe3o cabem na sua parte\n"
+    "o diz. --valores acrescenta as mesmas contagens e primeiras ocorr\xeancias ao\n"
+    "--report-json.\n"
+    "A situacao do relat\xf3rio JSON \xe9 o veredito: aprovado (todo arquivo de dados\n"
+    "lido, nenhuma falha), com_falhas (falhas nos dados: uma verifica\xe7\xe3o de campo\n"
+    "que falhou, um sinistro sem ap\xf3lice, um total al\xe9m de --limite-diferenca),\n"
+    "rejeitado (a entrega est\xe1 em falta: um arquivo de dados n\xe3o lido ou recusado,\n"
+    "vazio, cortado, de outra seguradora) ou erro (a execu\xe7\xe3o n\xe3o p\xf4" "de julg\xe1-la);\n"
+    "codigos nomeia cada condi\xe7\xe3o encontrada.\n"
+    "--exit-code faz o c\xf3" "digo de sa\xed" "da distingui-los: 0 aprovado, 3 com_falhas,\n"
+    "4 rejeitado, 1 erro (uma entrega rejeitada dava 3 antes de o veredito existir).\n"
+    "Cr\xedticas de cobertura s\xe3o contagens para revis\xe3o, nunca falhas.\n"
+    "--limite-diferenca PCT aponta cada modalidade cujo total de pr\xeamios ou de\n"
+    "sinistros difere da refer\xeancia em mais de PCT por cento dela (uma refer\xeancia 0\n"
+    "sob qualquer outro total, sempre). --seguradora CODIGO rejeita uma entrega cujo\n"
+    "primeiro registro indica outra seguradora (ambos sem brancos nas pontas).\n"
+    "--run-id ID d\xe1 a identifica\xe7\xe3o da execu\xe7\xe3o no relat\xf3rio (aleat\xf3ria sem\n"
+    "ela); --hashes acrescenta o SHA-256 de cada entrada.\n"
+    "--findings - transmite as ocorr\xeancias em JSON Lines pela sa\xed" "da padr\xe3o, e\n"
+    "--report-json - o relat\xf3rio; cada um exige --output, e s\xf3 um deles pode\n"
+    "(uso errado, sen\xe3o). As linhas JSON Lines v\xe3o direto para um banco de dados:\n"
+    "null onde a ocorr\xeancia n\xe3o tem valor, critica, tipo, classe e cobertura como\n"
+    "n\xfameros pr\xf3prios, gravidade (falha ou critica, tamb\xe9m no CSV e na pasta de\n"
+    "trabalho) e execucao, a identifica\xe7\xe3o da execu\xe7\xe3o. --sem-criticas deixa de\n"
+    "fora as linhas das cr\xedticas.\n"
+    "--output, --findings, --report-json e --report-html devem indicar arquivos\n"
+    "diferentes (uso errado, sen\xe3o); cada um \xe9 recusado como o --output quando \xe9\n"
+    "um dos arquivos da execu\xe7\xe3o ou n\xe3o \xe9 um arquivo comum.\n"
     "\n"
-    "Example:\n"
+    "Exemplo:\n"
     "  kvr-cli criticar --output log.txt --findings ocorrencias.csv \\\n"
     "      --report-json relatorio.json --exit-code riscos.dbf sinistros.dbf";
 
@@ -159,6 +176,7 @@ struct TOptions {
   bool progress = false;
   bool exitCode = false;
   bool hashes = false;
+  bool withoutCriticisms = false;
   std::string runId;
   TVerdictRules rules;
   bool values = false;  // --valores: the JSON report gets the drill-down too
@@ -184,35 +202,44 @@ std::vector<std::string> InputsOf(const std::string& folder, const TOptions& opt
   return paths;
 }
 
-// The usage errors found before the run: a findings file of neither form,
+// The usage errors found before the run: a findings file of no known form,
 // two outputs naming one file.
 std::optional<std::string> UsageError(const TOptions& options) {
-  if (!options.findings.empty() && !FindingsFormatOf(options.findings))
-    return "--findings: the file name must end in .csv or .jsonl: " + options.findings;
+  const bool findingsOut = options.findings == kStandardOutput, reportOut = options.reportJson == kStandardOutput;
+  if ((findingsOut || reportOut) && options.output.empty())
+    return "--findings - and --report-json - need --output: the log would go to standard output too";
+  if (findingsOut && reportOut) return "--findings - and --report-json - cannot share standard output";
+  if (!options.findings.empty() && !findingsOut && !IsFindingsFileName(options.findings))
+    return "--findings: the file name must end in .csv, .jsonl or .xlsx: " + options.findings;
   return OutputsConflict({{"--output", options.output},
                           {"--findings", options.findings},
                           {"--report-json", options.reportJson},
                           {"--report-html", options.reportHtml}});
 }
 
-// The findings file, written while the run goes and renamed into place when
-// it ends, also when it ends by an error (the rows up to it are whole).
-class TFindingsOutput {
+// The outputs that are files: not empty, not standard output.
+std::vector<std::string> FilesAmong(const std::vector<std::string>& outputs) {
+  std::vector<std::string> files;
+  for (const std::string& output : outputs)
+    if (!output.empty() && output != kStandardOutput) files.push_back(output);
+  return files;
+}
+
+// The JSON report's place: a file, replaced when the whole text is written,
+// or standard output ("-").
+class TReportJsonOutput {
  public:
-  explicit TFindingsOutput(const std::string& path)
-      : file_(path), writer_(file_.Descriptor(), file_.DisplayName(), *FindingsFormatOf(path)) {}
-  TFindingSink& Sink() { return writer_; }
-  int64_t Count() const { return writer_.Count(); }
-  // After a write that failed part-way the file is discarded.
-  void Finish() {
-    if (writer_.Failed()) return file_.Discard();
-    writer_.Flush();
-    file_.Commit();
+  explicit TReportJsonOutput(const std::string& path) {
+    if (path != kStandardOutput) file_.emplace(path);
+  }
+  void Write(const std::string& text) {
+    if (!file_) return WriteToStandardOutput(text);
+    file_->Write(text);
+    file_->Commit();
   }
 
  private:
-  TReplacedFile file_;
-  TFindingsWriter writer_;
+  std::optional<TReplacedFile> file_;
 };
 
 // Runs an output step; its error becomes the run's when the run has none.
@@ -243,15 +270,17 @@ int Run(const TOptions& options) {
     return 2;
   }
   const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);
-  GuardOutputs({options.output, options.findings, options.reportJson, options.reportHtml}, files.read,
-               files.written);
+  GuardOutputs(FilesAmong({options.output, options.findings, options.reportJson, options.reportHtml}),
+               files.read, files.written);
+  const std::string runId = options.runId.empty() ? NewRunId() : options.runId;
   const std::string pageTemplate =
       options.reportHtml.empty() ? std::string() : ReadReportTemplate(ReportTemplateFile(ExecutableFolder()));
-  std::optional<TReplacedFile> reportFile, pageFile;
+  std::optional<TReportJsonOutput> reportFile;
+  std::optional<TReplacedFile> pageFile;
   if (!options.reportJson.empty()) reportFile.emplace(options.reportJson);
   if (!options.reportHtml.empty()) pageFile.emplace(options.reportHtml);
   std::optional<TFindingsOutput> findings;
-  if (!options.findings.empty()) findings.emplace(options.findings);
+  if (!options.findings.empty()) findings.emplace(options.findings, runId, !options.withoutCriticisms);
   TConsoleHost host(folder, TProgressDisplay::ModeFor(options.progress, /*logToStdout=*/options.output.empty()));
   TLogOutput output(options.output);
   host.Log().SetSink([&output](const std::string& line) { output.Write(line); });
@@ -270,7 +299,11 @@ int Run(const TOptions& options) {
   const bool completed = !error;
   host.ClearProgress();  // a run that ended by an error leaves its line
   host.Log().Settle();  // a run that ended by an error leaves lines held
-  if (findings) Finish(error, [&] { findings->Finish(); });
+  if (findings) {
+    TWorkbookRunFacts facts{KVR_VERSION, std::nullopt};
+    if (error) facts.error = ErrorBoxText(error->Message());
+    Finish(error, [&] { findings->Finish(report, facts); });
+  }
   Finish(error, [&] { output.Finish(); });
   const auto verdictNow = [&] {
     return JudgeRun(report, options.rules,
@@ -280,12 +313,8 @@ int Run(const TOptions& options) {
   const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
   const std::optional<TRunError> ended = error ? std::optional<TRunError>(RunErrorOf(*error)) : std::nullopt;
   if (reportFile) {
-    const TExecutionFacts execution{options.runId.empty() ? NewRunId() : options.runId, KVR_VERSION,
-                                    hashes ? std::optional(hashes->Take()) : std::nullopt};
-    Finish(error, [&] {
-      reportFile->Write(JsonReportText(report, facts, ended, verdictNow(), execution));
-      reportFile->Commit();
-    });
+    const TExecutionFacts execution{runId, KVR_VERSION, hashes ? std::optional(hashes->Take()) : std::nullopt};
+    Finish(error, [&] { reportFile->Write(JsonReportText(report, facts, ended, verdictNow(), execution)); });
   }
   if (pageFile)
     Finish(error, [&] {
@@ -303,35 +332,44 @@ int Run(const TOptions& options) {
 const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
   auto options = std::make_shared<TOptions>();
   app.footer(Cp1252ToUtf8(kFooter));
-  app.add_option("--program-dir", options->programDir,
-                 "Folder of tabelas.dbf, anexos.dbf and DadosQdl.DBF, the only one read");
-  app.add_option("--output", options->output,
-                 "Write the log to FILE as the export does (Windows-1252, CR LF)");
-  app.add_option("--findings", options->findings,
-                 "Write every finding, record by record, to FILE (.csv or .jsonl)");
-  CLI::Option* reportJson = app.add_option("--report-json", options->reportJson,
-                                           "Write the whole report as one JSON document to FILE");
-  app.add_option("--report-html", options->reportHtml,
-                 "Write the report as one self-contained HTML page to FILE");
+  const auto describe = [&app](const std::string& name, auto& value, const char* type, const char* text) {
+    return app.add_option(name, value, Cp1252ToUtf8(text))->type_name(type);
+  };
+  describe("--program-dir", options->programDir, "PASTA",
+           "Pasta de tabelas.dbf, anexos.dbf e DadosQdl.DBF, a \xfanica lida");
+  describe("--output", options->output, "ARQUIVO",
+           "Grava o log em ARQUIVO como a exporta\xe7\xe3o (Windows-1252, CR LF)");
+  describe("--findings", options->findings, "ARQUIVO",
+           "Grava cada ocorr\xeancia, registro a registro, em ARQUIVO (.csv, .jsonl ou .xlsx)");
+  CLI::Option* reportJson = describe("--report-json", options->reportJson, "ARQUIVO",
+                                     "Grava o relat\xf3rio inteiro como um documento JSON em ARQUIVO");
+  describe("--report-html", options->reportHtml, "ARQUIVO",
+           "Grava o relat\xf3rio como uma p\xe1gina HTML completa em ARQUIVO");
   app.add_flag("--valores", options->values,
-               "Count the failing values of every line for the JSON report (as the page does)")
+               Cp1252ToUtf8("Conta os valores que falharam em cada linha para o relat\xf3rio JSON (como a "
+                            "p\xe1gina)"))
       ->needs(reportJson);
   app.add_flag("--exit-code", options->exitCode,
-               "Exit with the verdict's status: 0 aprovado, 3 com_falhas, 4 rejeitado, 1 erro");
-  app.add_option("--limite-diferenca", options->rules.differenceLimit,
-                 "Flag each modality whose total differs from the reference by more than PCT %")
-      ->check(CLI::NonNegativeNumber);
-  app.add_option("--seguradora", options->rules.expectedInsurer,
-                 "The insurer code the delivery must carry (compared trimmed)");
-  app.add_option("--run-id", options->runId, "The run's id in the JSON report (random otherwise)");
+               Cp1252ToUtf8("Termina com o c\xf3" "digo do veredito: 0 aprovado, 3 com_falhas, 4 rejeitado, 1 erro"));
+  describe("--limite-diferenca", options->rules.differenceLimit, "PCT",
+           "Aponta cada modalidade cujo total difere da refer\xeancia em mais de PCT %")
+      ->check(CLI::Validator(CLI::NonNegativeNumber).description(""));
+  describe("--seguradora", options->rules.expectedInsurer, "CODIGO",
+           "O c\xf3" "digo da seguradora que a entrega deve ter (comparado sem brancos nas pontas)");
+  describe("--run-id", options->runId, "ID",
+           "A identifica\xe7\xe3o da execu\xe7\xe3o no relat\xf3rio JSON (aleat\xf3ria sem esta op\xe7\xe3o)");
   app.add_flag("--hashes", options->hashes,
-               "Give the SHA-256 of every input file in the JSON report");
-  app.add_flag("--progress", options->progress, "Show the run's progress on standard error");
-  app.add_option("--threads", options->threads,
-                 "Threads of the field checks (default: the processors available; 1: one thread)")
-      ->check(CLI::Range(1u, 256u));
-  app.add_option("RISKS", options->risks, "The risks file (the Arquivo de Riscos box)")->required();
-  app.add_option("CLAIMS", options->claims, "The claims file (the Arquivo de Sinistros box)")
+               Cp1252ToUtf8("D\xe1 o SHA-256 de cada arquivo de entrada no relat\xf3rio JSON"));
+  app.add_flag("--sem-criticas", options->withoutCriticisms,
+               Cp1252ToUtf8("Deixa de fora das ocorr\xeancias as linhas das cr\xedticas de cobertura (o "
+                            "relat\xf3rio ainda as conta)"));
+  app.add_flag("--progress", options->progress,
+               Cp1252ToUtf8("Mostra o andamento da execu\xe7\xe3o na sa\xed" "da de erros"));
+  describe("--threads", options->threads, "N",
+           "Threads das verifica\xe7\xf5" "es de campo (padr\xe3o: os processadores dispon\xed" "veis; 1: uma s\xf3)")
+      ->check(CLI::Validator(CLI::Range(1u, 256u)).description(""));
+  describe("RISCOS", options->risks, "", "O arquivo de riscos (a caixa Arquivo de Riscos)")->required();
+  describe("SINISTROS", options->claims, "", "O arquivo de sinistros (a caixa Arquivo de Sinistros)")
       ->required();
   return [options] { return Run(*options); };
 });

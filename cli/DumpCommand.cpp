@@ -288,14 +288,16 @@ int RunDump(const TDumpOptions& options) {
 }
 
 const TCommand kDumpCommand(
-    "dump", "Show a DBF file's structure and records as the table engine reads them",
+    "dump", "Mostra a estrutura e os registros de um arquivo DBF como a m\xe1quina de tabelas os l\xea",
     [](CLI::App& app) -> std::function<int()> {
       auto options = std::make_shared<TDumpOptions>();
-      app.add_flag("--all", options->all, "Show deleted records too");
-      app.add_flag("--json", options->json, "Write one JSON document");
+      app.add_flag("--all", options->all, Cp1252ToUtf8("Mostra tamb\xe9m os registros exclu\xed" "dos"));
+      app.add_flag("--json", options->json, "Grava um documento JSON");
       app.add_option("--encoding", options->encoding,
-                     "Code page of the file's texts (default Windows-1252; e.g. CP850, ISO-8859-1)");
-      app.add_option("FILE", options->file, "The DBF file")->required();
+                     Cp1252ToUtf8("P\xe1gina de c\xf3" "digo dos textos do arquivo (padr\xe3o Windows-1252; "
+                                  "p. ex. CP850, ISO-8859-1)"))
+          ->type_name("CODIFICACAO");
+      app.add_option("ARQUIVO", options->file, "O arquivo DBF")->type_name("")->required();
       return [options] { return RunDump(*options); };
     });
 

@@ -3,7 +3,10 @@
 // beside the output and renamed over it only when the build succeeded, so a
 // failed build leaves no file behind and an existing output as it was. An
 // output that is the DBF file itself (however named) or an existing file that
-// is not a regular file is refused before anything is written.
+// is not a regular file is refused before anything is written; one that a
+// live process holds, before the rename.
+#include <cerrno>
+#include <optional>
 #include <string>
 
 #include "cli/Command.h"
@@ -11,6 +14,7 @@
 #include "cli/TemporaryFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "platform/HeldFile.h"
 #include "platform/OutputGuard.h"
 #include "table/ntx/DBFNTX.h"
 
@@ -52,8 +56,21 @@ void BuildIndex(TNTXIndex& index, TDBFNTX& table, const std::string& osPath) {
   table.Close();
 }
 
-[[noreturn]] void CreateError(const std::string& osPath) {
-  throw Exception("TNTXIndex.CreateIndex: Create error \"" + TextOfOsPath(osPath) + "\"");
+[[noreturn]] void CreateError(const std::string& osPath, std::optional<TOsFailure> why = std::nullopt) {
+  TErrorContext context;
+  if (why) {
+    context.file = osPath;
+    context.os = why;
+  }
+  throw Exception("TNTXIndex.CreateIndex: Create error \"" + TextOfOsPath(osPath) + "\"", std::move(context));
+}
+
+// An output that a live process holds (a running check's apolice.ntx, a
+// table open in a kvr program) is not replaced: the holder would go on with
+// a file no longer named, and its clean-up could not tell the new one from
+// its own. Asked just before the rename.
+void RefuseHeldTarget(const std::string& osPath) {
+  if (HeldByAProcess(osPath)) CreateError(osPath, TOsFailure{TOsReason::HeldByAnotherProgram, EWOULDBLOCK, true});
 }
 
 // The temporary file's name keeps the output's stem (up to the first full
@@ -67,6 +84,7 @@ int Run(const TIndexOptions& o) {
     TNTXIndex& index = PrepareIndex(o, table);
     if (!file.CreateNamed() || !file.Close(false)) CreateError(o.output);
     BuildIndex(index, table, file.TemporaryPath());
+    RefuseHeldTarget(o.output);
     if (!file.ReplaceTarget()) CreateError(o.output);
     return 0;
   } catch (const Exception& e) {
@@ -81,14 +99,18 @@ int Run(const TIndexOptions& o) {
 }
 
 const TCommand kIndexCommand{
-    "index", "Build an NTX index of a DBF file", [](CLI::App& app) {
+    "index", "Cria um \xedndice NTX de um arquivo DBF", [](CLI::App& app) {
       auto o = std::make_shared<TIndexOptions>();
-      app.add_option("--key", o->key, "Key expression, e.g. apolice+item")->required();
-      app.add_option("--for", o->forCondition, "Condition a record must meet to be indexed");
-      app.add_flag("--unique", o->unique, "Index each key once");
-      app.add_flag("--descending", o->descending, "Descending key order");
-      app.add_option("--output", o->output, "The NTX file to write")->required();
-      app.add_option("DBF", o->dbf, "The DBF file to index")->required();
+      app.add_option("--key", o->key, Cp1252ToUtf8("Express\xe3o da chave, p. ex. apolice+item"))
+          ->type_name("EXPRESSAO")
+          ->required();
+      app.add_option("--for", o->forCondition,
+                     Cp1252ToUtf8("Condi\xe7\xe3o que um registro deve cumprir para entrar no \xedndice"))
+          ->type_name("EXPRESSAO");
+      app.add_flag("--unique", o->unique, Cp1252ToUtf8("Indexa cada chave uma vez s\xf3"));
+      app.add_flag("--descending", o->descending, "Ordem decrescente das chaves");
+      app.add_option("--output", o->output, "O arquivo NTX a gravar")->type_name("ARQUIVO")->required();
+      app.add_option("DBF", o->dbf, "O arquivo DBF a indexar")->type_name("")->required();
       return [o] { return Run(*o); };
     }};
 

@@ -20,14 +20,16 @@ namespace kvr::cli {
 class TLogOutput {
  public:
   // path "" is standard output. Raises kvr::Exception
-  // `Cannot write "<path>": <reason>` when the file cannot be created.
+  // with CannotWriteText (platform/OutputGuard.h) when the file cannot be
+  // created.
   explicit TLogOutput(std::string path);
   TLogOutput(const TLogOutput&) = delete;
   TLogOutput& operator=(const TLogOutput&) = delete;
 
   void Write(const std::string& line);
   // Puts the file in place (or flushes standard output). Raises
-  // kvr::Exception `Cannot write "<path>": <reason>` for the first failure.
+  // kvr::Exception with CannotWriteText (platform/OutputGuard.h) for the
+  // first failure.
   void Finish();
 
  private:

@@ -27,31 +27,33 @@ namespace {
 constexpr size_t kMaxManifest = size_t{16} << 20;
 
 constexpr const char* kDescription =
-    "Criticise many pairs of risks and claims files, several at once (a manifest of pairs)";
+    "Critica muitos pares de arquivos de riscos e de sinistros, v\xe1rios ao mesmo tempo (uma lista de pares)";
 
 constexpr const char* kFooter =
-    "MANIFEST is a CSV file: a header row riscos,sinistros[,nome] (\",\" or \";\"),\n"
-    "then one row per pair: the risks file, the claims file (as criticar takes\n"
-    "them; an empty field is a blank box) and the name the pair's outputs are\n"
-    "named after (default: the risks file's name without its extension). A\n"
-    "manifest that names one data file in two pairs, or one name twice, is\n"
-    "refused before anything runs (status 1).\n"
+    "LISTA \xe9 um arquivo CSV: uma linha de cabe\xe7" "alho riscos,sinistros[,nome] (\",\"\n"
+    "ou \";\"), depois uma linha por par: o arquivo de riscos, o de sinistros (como o\n"
+    "criticar os recebe; um campo vazio \xe9 uma caixa em branco) e o nome que as\n"
+    "sa\xed" "das do par levam (padr\xe3o: o nome do arquivo de riscos sem a extens\xe3o).\n"
+    "Uma lista que indica um arquivo de dados em dois pares, ou um nome duas vezes,\n"
+    "\xe9 recusada antes de qualquer execu\xe7\xe3o (c\xf3" "digo 1).\n"
     "\n"
-    "Each pair is checked by its own kvr-cli criticar --exit-code run, -j N runs\n"
-    "at once (default: the processors available), each with its own copy of the\n"
-    "catalogue and its own apolice.ntx in a private folder, removed at its end.\n"
-    "In --output-dir DIR (default: the current folder) each pair NAME gets\n"
-    "NAME.log.txt (the log, Windows-1252, CR LF), NAME.ocorrencias.csv (the\n"
-    "findings), NAME.relatorio.json (the JSON report) and NAME.mensagens.txt (what\n"
-    "the run wrote on standard output and error: invalid dates, its error).\n"
-    "resumo.csv and resumo.json sum the batch up: per pair its exit status and\n"
-    "verdict (0 aprovado, 3 com_falhas, 4 rejeitado, 1 erro) and its fault counts.\n"
+    "Cada par \xe9 conferido por uma execu\xe7\xe3o pr\xf3pria de kvr-cli criticar --exit-code,\n"
+    "-j N ao mesmo tempo (padr\xe3o: os processadores dispon\xed" "veis), cada uma com sua\n"
+    "c\xf3pia do cat\xe1logo e seu apolice.ntx numa pasta privada, removida ao fim.\n"
+    "Em --output-dir PASTA (padr\xe3o: a pasta atual) cada par NOME ganha\n"
+    "NOME.log.txt (o log, Windows-1252, CR LF), NOME.ocorrencias.csv (as\n"
+    "ocorr\xeancias), NOME.relatorio.json (o relat\xf3rio JSON) e NOME.mensagens.txt (o\n"
+    "que a execu\xe7\xe3o escreveu na sa\xed" "da padr\xe3o e na de erros: datas inv\xe1lidas, seu\n"
+    "erro). resumo.csv e resumo.json resumem o lote: por par, o c\xf3" "digo de sa\xed" "da e o\n"
+    "veredito (0 aprovado, 3 com_falhas, 4 rejeitado, 1 erro) e as contagens de\n"
+    "falhas.\n"
     "\n"
-    "The batch exits 1 when a run ended with an error (or was killed), else 0;\n"
-    "with --exit-code the worst verdict's status of its runs. An interrupt ends\n"
-    "the runs going on and removes their private folders; no summary is written.\n"
+    "O lote termina com 1 quando uma execu\xe7\xe3o terminou com erro (ou foi morta),\n"
+    "sen\xe3o com 0; com --exit-code, o c\xf3" "digo do pior veredito das execu\xe7\xf5" "es. Uma\n"
+    "interrup\xe7\xe3o encerra as execu\xe7\xf5" "es em andamento e remove suas pastas\n"
+    "privadas; nenhum resumo \xe9 gravado.\n"
     "\n"
-    "Example:\n"
+    "Exemplo:\n"
     "  kvr-cli lote -j 8 --output-dir resultados --exit-code entregas.csv";
 
 struct TOptions {
@@ -153,16 +155,24 @@ int Run(const TOptions& options) {
 const TCommand kLote("lote", kDescription, [](CLI::App& app) {
   auto options = std::make_shared<TOptions>();
   app.footer(Cp1252ToUtf8(kFooter));
-  app.add_option("-j,--jobs", options->jobs, "Runs at once (default: the processors available)")
-      ->check(CLI::Range(1u, 1024u));
-  app.add_option("--threads", options->threads, "Threads of each run's field checks (default 1)")
-      ->check(CLI::Range(1u, 256u));
+  app.add_option("-j,--jobs", options->jobs,
+                 Cp1252ToUtf8("Execu\xe7\xf5" "es ao mesmo tempo (padr\xe3o: os processadores dispon\xed" "veis)"))
+      ->type_name("N")
+      ->check(CLI::Validator(CLI::Range(1u, 1024u)).description(""));
+  app.add_option("--threads", options->threads,
+                 Cp1252ToUtf8("Threads das verifica\xe7\xf5" "es de campo de cada execu\xe7\xe3o (padr\xe3o 1)"))
+      ->type_name("N")
+      ->check(CLI::Validator(CLI::Range(1u, 256u)).description(""));
   app.add_option("--program-dir", options->programDir,
-                 "Folder of tabelas.dbf, anexos.dbf and DadosQdl.DBF, the only one read");
-  app.add_option("--output-dir", options->outputDir, "Folder of every run's outputs and the summary");
+                 Cp1252ToUtf8("Pasta de tabelas.dbf, anexos.dbf e DadosQdl.DBF, a \xfanica lida"))
+      ->type_name("PASTA");
+  app.add_option("--output-dir", options->outputDir,
+                 Cp1252ToUtf8("Pasta das sa\xed" "das de cada execu\xe7\xe3o e do resumo"))
+      ->type_name("PASTA");
   app.add_flag("--exit-code", options->exitCode,
-               "Exit with the worst verdict's status: 0 aprovado, 3 com_falhas, 4 rejeitado, 1 erro");
-  app.add_option("MANIFEST", options->manifest, "The CSV file of the pairs")->required();
+               Cp1252ToUtf8("Termina com o c\xf3" "digo do pior veredito: 0 aprovado, 3 com_falhas, 4 rejeitado, "
+                            "1 erro"));
+  app.add_option("LISTA", options->manifest, "O arquivo CSV dos pares")->type_name("")->required();
   return [options] { return Run(*options); };
 });
 

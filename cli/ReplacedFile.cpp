@@ -7,18 +7,19 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "platform/OutputGuard.h"
 
 namespace kvr::cli {
 
-TReplacedFile::TReplacedFile(std::string path) : path_(std::move(path)) {
+TReplacedFile::TReplacedFile(std::string path, bool named) : path_(std::move(path)) {
   file_.emplace(path_);
-  if (!file_->Create()) Failed();
+  if (!(named ? file_->CreateNamed() : file_->Create())) Failed();
 }
 
 std::string TReplacedFile::DisplayName() const { return TextOfOsPath(path_); }
 
 void TReplacedFile::Failed() const {
-  throw Exception("Cannot write \"" + DisplayName() + "\": " + std::strerror(errno));
+  throw Exception(CannotWriteText(DisplayName(), std::strerror(errno)));
 }
 
 void TReplacedFile::Write(const std::string& bytes) {

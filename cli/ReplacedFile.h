@@ -11,11 +11,14 @@ namespace kvr::cli {
 
 class TReplacedFile {
  public:
-  // Creates the temporary file; raises kvr::Exception
-  // "Cannot write "<path>": <reason>" when it cannot.
-  explicit TReplacedFile(std::string path);
+  // Creates the temporary file, under a name (TemporaryPath) when `named`,
+  // for a writer that opens the file itself by name; raises kvr::Exception
+  // with CannotWriteText (platform/OutputGuard.h) when it cannot.
+  explicit TReplacedFile(std::string path, bool named = false);
 
   int Descriptor() const { return file_->Descriptor(); }
+  // The temporary file's name; empty unless made named.
+  const std::string& TemporaryPath() const { return file_->TemporaryPath(); }
   // The target as error texts name it (Windows-1252).
   std::string DisplayName() const;
   void Write(const std::string& bytes);

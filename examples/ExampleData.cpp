@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/CatalogueSpecs.h"
-#include "tests/support/DbfWriter.h"
+#include "examples/CatalogueSpecs.h"
+#include "examples/DbfWriter.h"
 
 namespace kvr::examples {
 

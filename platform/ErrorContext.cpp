@@ -40,6 +40,8 @@ std::string OsReasonText(const TErrorContext& context) {
     case TOsReason::Folder: return "o nome \xe9 de uma pasta, n\xe3o de um arquivo";
     case TOsReason::NotARegularFile: return "o nome n\xe3o \xe9 de um arquivo comum";
     case TOsReason::SymbolicLink: return "o nome \xe9 de um link simb\xf3lico, que n\xe3o \xe9 seguido";
+    case TOsReason::OtherLinks:
+      return "o arquivo tem outros nomes (links f\xedsicos), que a escrita alteraria";
     case TOsReason::Other: break;
   }
   // The system's own text may come in the user's language, as UTF-8.

@@ -26,6 +26,7 @@ enum class TOsReason {
   Folder,                // the name is a folder
   NotARegularFile,       // a FIFO, a device, a socket
   SymbolicLink,          // a link where none may be followed (or a loop of links)
+  OtherLinks,            // the file to create exists under other names too (hard links)
   Other,                 // any other failure: osError tells which
 };
 

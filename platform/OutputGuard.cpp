@@ -61,19 +61,23 @@ std::string OutputRefusal(const std::string& output, const std::vector<std::stri
                           const std::vector<std::string>& otherOutputs) {
   struct stat st;
   if (::lstat(output.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-    if (NamesInput(output, inputs)) return "it is one of the input files";
-    if (::faccessat(AT_FDCWD, output.c_str(), W_OK, AT_EACCESS) != 0) return "the user may not write it";
+    if (!S_ISREG(st.st_mode)) return "n\xe3o \xe9 um arquivo comum";
+    if (NamesInput(output, inputs)) return "\xe9 um dos arquivos de entrada";
+    if (::faccessat(AT_FDCWD, output.c_str(), W_OK, AT_EACCESS) != 0) return "o usu\xe1rio n\xe3o pode grav\xe1-lo";
   }
-  if (NamesAnotherOutput(output, otherOutputs)) return "another output names the same file";
+  if (NamesAnotherOutput(output, otherOutputs)) return "outra sa\xed" "da indica o mesmo arquivo";
   return {};
+}
+
+std::string CannotWriteText(const std::string& shownPath, const std::string& reason) {
+  return "N\xe3o foi poss\xedvel gravar \"" + shownPath + "\": " + reason;
 }
 
 void GuardOutput(const std::string& output, const std::vector<std::string>& inputs,
                  const std::vector<std::string>& otherOutputs) {
   if (output.empty()) return;
   const std::string reason = OutputRefusal(output, inputs, otherOutputs);
-  if (!reason.empty()) throw Exception("Cannot write \"" + TextOfOsPath(output) + "\": " + reason);
+  if (!reason.empty()) throw Exception(CannotWriteText(TextOfOsPath(output), reason));
 }
 
 void GuardOutputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,

@@ -28,12 +28,16 @@
 namespace kvr {
 
 // Why the output may not be written; empty when it may. The reason is a
-// phrase such as "it is one of the input files".
+// Portuguese phrase (Windows-1252) such as "é um dos arquivos de entrada".
 std::string OutputRefusal(const std::string& output, const std::vector<std::string>& inputs,
                           const std::vector<std::string>& otherOutputs = {});
 
-// Raises kvr::Exception `Cannot write "<output>": <reason>` (the path shown
-// as a text, see PathText) when OutputRefusal gives a reason.
+// The error text of every output that cannot be written, in Portuguese:
+// `Não foi possível gravar "<shown path>": <reason>`.
+std::string CannotWriteText(const std::string& shownPath, const std::string& reason);
+
+// Raises kvr::Exception with CannotWriteText (the path shown as a text, see
+// TextOfOsPath) when OutputRefusal gives a reason.
 void GuardOutput(const std::string& output, const std::vector<std::string>& inputs,
                  const std::vector<std::string>& otherOutputs = {});
 

@@ -1,8 +1,14 @@
 #include "platform/ProgramFolders.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/HeldFile.h"
 
 namespace kvr {
 
@@ -24,6 +30,54 @@ bool HoldsCatalogue(const std::string& folder) {
   for (const char* name : kCatalogueFiles)
     if (IsRegularFile(folder + name)) return true;
   return false;
+}
+
+constexpr const char* kPrivateFolderPrefix = "kvr-index-";
+
+// Whether the folder holds nothing but a regular file apolice.ntx.
+bool HoldsOnlyTheIndex(int folderFd) {
+  const int listed = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);  // the listing closes its own
+  DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (!dir) {
+    if (listed >= 0) ::close(listed);
+    return false;
+  }
+  int others = 0;
+  bool index = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    struct stat st;
+    if (std::strcmp(entry->d_name, kPolicyIndexFile) == 0 &&
+        ::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      index = true;
+    else
+      ++others;
+  }
+  ::closedir(dir);
+  return index && others == 0;
+}
+
+// Removes the folder `name` of `base` when it is a leftover: the user's own,
+// holding nothing but an apolice.ntx that no process holds. A folder just
+// made (still empty) or one whose index a live run holds stays.
+void RemoveIfLeftover(int baseFd, const char* name) {
+  const int fd = ::openat(baseFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && HoldsOnlyTheIndex(fd) &&
+      !HeldByAProcess(kPolicyIndexFile, fd) && ::unlinkat(fd, kPolicyIndexFile, 0) == 0)
+    ::unlinkat(baseFd, name, AT_REMOVEDIR);
+  ::close(fd);
+}
+
+// The private folders that runs killed before their end left in base.
+void RemoveLeftoverPrivateFolders(const char* base) {
+  DIR* dir = ::opendir(base);
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir))
+    if (std::strncmp(entry->d_name, kPrivateFolderPrefix, std::strlen(kPrivateFolderPrefix)) == 0)
+      RemoveIfLeftover(::dirfd(dir), entry->d_name);
+  ::closedir(dir);
 }
 
 }  // namespace
@@ -58,7 +112,8 @@ std::string MakePrivateFolder() {
   const char* bases[] = {std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp"};
   for (const char* base : bases) {
     if (!base || base[0] != '/') continue;
-    std::string folder = std::string(base) + "/kvr-XXXXXX";
+    RemoveLeftoverPrivateFolders(base);
+    std::string folder = std::string(base) + "/" + kPrivateFolderPrefix + "XXXXXX";
     if (::mkdtemp(folder.data())) return folder + "/";
   }
   return "";

@@ -42,8 +42,12 @@ std::vector<std::string> CatalogueCandidates(const std::string& executableFolder
 std::string CatalogueFolder(const std::string& executableFolder);
 
 // A fresh folder of mode 0700 under $XDG_RUNTIME_DIR, else $TMPDIR, else
-// /tmp (only absolute bases count), with a trailing separator; empty when
-// none can be made. The caller removes it.
+// /tmp (only absolute bases count), named kvr-index- and six letters or
+// digits, with a trailing separator; empty when none can be made. The
+// caller removes it. The folders of that name that killed runs left in the
+// base are removed first: those of the user's own that hold nothing but an
+// apolice.ntx no live process holds (HeldFile.h), so that several runs may
+// be under way at once.
 std::string MakePrivateFolder();
 
 }  // namespace kvr

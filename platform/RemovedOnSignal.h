@@ -4,12 +4,15 @@
 // private folder). A signal that ends the process first (a hang-up, an
 // interrupt, a termination, a pipe whose reader has gone) would leave them
 // behind: once RemoveOnEndingSignals has been called, such a signal removes
-// every path registered at that moment (files first, then folders) and then
-// ends the process as it would have (same signal, same status). A signal the
+// every path registered at that moment (files first, then folders; a file
+// given its identity only while its name still leads to it) and then ends
+// the process as it would have (same signal, same status). A signal the
 // process was started ignoring stays ignored. Paths are the file system's
 // names.
 #include <atomic>
 #include <string>
+
+#include "platform/SameFile.h"
 
 namespace kvr {
 
@@ -19,6 +22,10 @@ class TRemovedOnSignal {
  public:
   explicit TRemovedOnSignal(const std::string& path);
   ~TRemovedOnSignal();
+  // From now on the file is removed only while its name still leads to the
+  // file of that identity (one made by the process: another program may
+  // have put a file of its own under the name since).
+  void OnlyWhileItIs(const TFileIdentity& identity);
   TRemovedOnSignal(const TRemovedOnSignal&) = delete;
   TRemovedOnSignal& operator=(const TRemovedOnSignal&) = delete;
 

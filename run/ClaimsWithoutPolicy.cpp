@@ -2,21 +2,21 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <exception>
-#include <numeric>
 #include <optional>
 #include <vector>
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "platform/SameFile.h"
 #include "run/PolicyIndexPlace.h"
 #include "run/ReadContext.h"
 #include "run/ReportFormat.h"
 #include "run/findings/FieldFailureSink.h"
 #include "run/findings/FindingRecorder.h"
 #include "table/ntx/DBFNTX.h"
+#include "table/ntx/NTXKeyOrder.h"
 
 namespace kvr {
 
@@ -74,7 +74,7 @@ TNTXIndex& BuildPolicyIndex(TDBFNTX& risks, const std::string& indexPath) {
 }
 
 // Removes the index from the risks table, closes both tables and deletes
-// the index file when this run created it. Every step is taken even when
+// the index file when this run created it and its name still leads there. Every step is taken even when
 // one fails; the first failure is raised afterwards.
 void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
   std::exception_ptr failure;
@@ -85,10 +85,10 @@ void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
       if (!failure) failure = std::current_exception();
     }
   };
-  bool created = false;
+  std::optional<TFileIdentity> created;
   step([&] {
     if (risks.Indexes().Count() > 0) {
-      created = static_cast<TNTXIndex&>(risks.Indexes()[0]).Created();
+      created = static_cast<TNTXIndex&>(risks.Indexes()[0]).CreatedFile();
       risks.Indexes().Delete(0);
     }
   });
@@ -97,7 +97,9 @@ void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
   });
   step([&] { risks.Close(); });
   step([&] { claims.Close(); });
-  if (created) std::remove(indexPath.c_str());  // a failed deletion is ignored
+  // Only while the name still leads to the file made: another program may
+  // have put a file of its own there meanwhile. A failed deletion is ignored.
+  if (created) RemoveIfStill(indexPath, *created);
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -163,13 +165,10 @@ class TClaimsBlock {
   }
 
   void LookUp() {
-    order_.resize(count_);
-    std::iota(order_.begin(), order_.end(), size_t(0));
-    std::sort(order_.begin(), order_.end(),
-              [&](size_t a, size_t b) { return searches_[a].key < searches_[b].key; });
+    SortByKey();
     for (size_t at = 0; at < count_; ++at) {
       if (at % kPrefetchGroup == 0) Prefetch(at);
-      const size_t i = order_[at];
+      const size_t i = order_[at].claim;
       if (i >= failedAt_) continue;
       try {
         found_[i] = risks_.FindKey(searches_[i]) != 0;
@@ -206,6 +205,20 @@ class TClaimsBlock {
     ++count_;
   }
 
+  // Any order gives the same answers; the index's order lets each look-up
+  // start from the previous one's pages.
+  void SortByKey() {
+    order_.resize(count_);
+    for (size_t i = 0; i < count_; ++i) {
+      const std::string& key = searches_[i].key;
+      order_[i] = {NTXKeyPrefix(reinterpret_cast<const uint8_t*>(key.data()), int(std::min<size_t>(key.size(), 16))), i};
+    }
+    std::sort(order_.begin(), order_.end(), [&](const TOrderItem& a, const TOrderItem& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      return searches_[a.claim].key < searches_[b.claim].key;
+    });
+  }
+
   // An error at a claim names the claims file and the claim's record.
   void NoteClaim(Exception& e, uint32_t recNo) { NoteRecord(e, claims_.DBFFileName, recNo); }
 
@@ -215,7 +228,7 @@ class TClaimsBlock {
   static constexpr size_t kPrefetchGroup = 16;
   void Prefetch(size_t at) {
     group_.clear();
-    for (size_t g = at; g < std::min(count_, at + kPrefetchGroup); ++g) group_.push_back(&searches_[order_[g]]);
+    for (size_t g = at; g < std::min(count_, at + kPrefetchGroup); ++g) group_.push_back(&searches_[order_[g].claim]);
     risks_.PrefetchKeySearches(group_);
   }
 
@@ -232,7 +245,13 @@ class TClaimsBlock {
   std::vector<TDBFNTX::TKeySearch> searches_;
   std::vector<char> found_;
   std::vector<uint32_t> recNos_;
-  std::vector<size_t> order_;
+  // A claim and the first sixteen bytes of its search key as numbers in
+  // the index's order, which settle most comparisons of the sort.
+  struct TOrderItem {
+    TNTXKeyPrefix prefix;
+    size_t claim;
+  };
+  std::vector<TOrderItem> order_;
   std::vector<const TDBFNTX::TKeySearch*> group_;
   TClaimLine line_{claims_};
   size_t count_ = 0;
@@ -244,10 +263,12 @@ class TClaimsBlock {
 };
 
 TClaimsSummaryReport ListMissing(const TClaimsWithoutPolicyInput& input, TResultLog& log,
-                                 TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
+                                 TDBFNTX& risks, TDBFNTX& claims, TPolicyIndexPlace& place) {
   risks.Open();
   claims.Open();
-  ReadingFile(input.arqRisco, [&] { BuildPolicyIndex(risks, indexPath); });
+  ReadingFile(input.arqRisco, [&] {
+    if (const auto& made = BuildPolicyIndex(risks, place.Path()).CreatedFile()) place.Made(*made);
+  });
   TMissingClaims missing{log, input.findings, TextOfOsPath(input.arqSinistro), std::nullopt};
   if (input.findings) missing.record.emplace(claims);
   log.Add(ruleLine());
@@ -278,11 +299,11 @@ TClaimsSummaryReport ListClaimsWithoutPolicy(const TClaimsWithoutPolicyInput& in
   TDBFNTX risks("tbRiscos"), claims("tbSinistros");
   Configure(risks, input.arqRisco);
   Configure(claims, input.arqSinistro);
-  const TPolicyIndexPlace place(input.programFolder, input.makePrivateFolder);
+  TPolicyIndexPlace place(input.programFolder, input.makePrivateFolder);
   const std::string& indexPath = place.Path();
   TClaimsSummaryReport summary;
   try {
-    summary = ListMissing(input, log, risks, claims, indexPath);
+    summary = ListMissing(input, log, risks, claims, place);
   } catch (...) {
     try {
       CleanUp(risks, claims, indexPath);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/Exception.h"
+#include "platform/HeldFile.h"
 #include "platform/SameFile.h"
 #include "run/ProgramFiles.h"
 
@@ -50,7 +51,11 @@ TPolicyIndexPlace::TPolicyIndexPlace(const std::string& programFolder,
                                      const std::function<std::string()>& makePrivateFolder)
     : path_(programFolder + kPolicyIndexFile) {
   RefuseCatalogueFile(programFolder, path_);
-  if (makePrivateFolder && MayNotCreate(programFolder, path_)) privateFolder_ = makePrivateFolder();
+  // An index that a live process holds is another run's: this one builds
+  // its own beside it, so several runs of one program folder may be under
+  // way at once.
+  if (makePrivateFolder && (MayNotCreate(programFolder, path_) || HeldByAProcess(path_)))
+    privateFolder_ = makePrivateFolder();
   // Without a private folder the build fails in the program folder as it
   // would have.
   if (!privateFolder_.empty()) {

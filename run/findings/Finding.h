@@ -23,7 +23,18 @@ struct TFinding {
   std::string_view valor;        // the checked value, blanks kept; tipo=T;classe=C;cobertura=K
   std::string_view depende;      // NAME=text of a dependent domain field, else empty
   std::string_view mensagem;     // the finding in one sentence (FindingMessage.h)
+  // A coverage criticism's number (1..18) and the record's tipo, classe and
+  // cobertura, which valor also spells; 0 for every other finding.
+  int critica = 0;
+  int32_t tipo = 0, classe = 0, cobertura = 0;
 };
+
+// How grave a finding is: "falha" for a failed field check or a claim
+// without policy, "critica" for a record counted in a coverage criticism,
+// which is a count for review, not a fault.
+inline std::string_view GravidadeOf(const TFinding& finding) {
+  return finding.critica != 0 ? "critica" : "falha";
+}
 
 // Where findings go, in the order the run finds them. A consumer that cannot
 // take a finding raises kvr::Exception, which ends the run.

@@ -78,6 +78,8 @@ void TFindingRecorder::CountedInCriticism(const TFailedRecord& record, int numbe
   valor_ += ";cobertura=";
   AppendNumber(valor_, cobertura);
   finding.valor = valor_;
+  finding.critica = number;
+  finding.tipo = tipo, finding.classe = classe, finding.cobertura = cobertura;
   finding.mensagem = message_.Criticism(number, finding.valor);
   out_.Found(finding);
 }

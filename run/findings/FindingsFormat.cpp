@@ -11,10 +11,11 @@ namespace kvr {
 
 namespace {
 
-constexpr size_t kColumnCount = 11;
-constexpr std::array<const char*, kColumnCount> kColumns = {
-    "tabela", "arquivo", "registro", "apolice", "endosso",  "item",
-    "campo",  "verificacao", "valor", "depende", "mensagem"};
+// The columns a finding may lack (no such field in the file, no field for
+// the check, no value, no dependent field), column by column: apolice,
+// endosso, item, campo, valor and depende. JSON Lines gives null there.
+constexpr std::array<bool, kFindingColumnCount> kAbsentWhenEmpty = {
+    false, false, false, true, true, true, true, false, true, true, false, false};
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
@@ -47,20 +48,12 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-// The columns of a finding as Windows-1252 texts, registro in digits.
-using TColumns = std::array<std::string_view, kColumnCount>;
-TColumns ColumnsOf(const TFinding& f, std::string_view registro) {
-  return {f.tabela, f.arquivo, registro, f.apolice, f.endosso,   f.item,
-          f.campo,  f.verificacao, f.valor, f.depende, f.mensagem};
-}
-
-constexpr size_t kRegistroColumn = 2;
 // tabela and arquivo, which every row of a pass shares, start the row.
 constexpr size_t kRestColumn = 2;
 
 // Columns [from, to) of a row, each after its separator (none before the
 // first column of the row).
-void AppendColumns(std::string& out, TFindingsFormat format, const TColumns& columns, size_t from,
+void AppendColumns(std::string& out, TFindingsFormat format, const TFindingColumns& columns, size_t from,
                    size_t to) {
   for (size_t i = from; i < to; ++i) {
     if (format == TFindingsFormat::Csv) {
@@ -72,16 +65,54 @@ void AppendColumns(std::string& out, TFindingsFormat format, const TColumns& col
       continue;
     }
     out += i > 0 ? ",\"" : "{\"";
-    out += kColumns[i];
+    out += kFindingColumns[i];
     out += "\":";
     if (i == kRegistroColumn)
       out += columns[i];
+    else if (columns[i].empty() && IsAbsentWhenEmpty(i))
+      out += "null";
     else
       AppendJsonString(out, columns[i]);
   }
 }
 
+void AppendJsonNumberOrNull(std::string& out, const char* key, int32_t value, bool present) {
+  out += ",\"";
+  out += key;
+  out += "\":";
+  if (!present) {
+    out += "null";
+    return;
+  }
+  char digits[16];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// The keys only JSON Lines has: the criticism's parts, and the run's id
+// when one is given.
+void AppendJsonOnlyKeys(std::string& out, const TFinding& f, std::string_view runId) {
+  const bool criticism = f.critica != 0;
+  const int32_t parts[kCriticismKeys.size()] = {f.critica, f.tipo, f.classe, f.cobertura};
+  for (size_t i = 0; i < kCriticismKeys.size(); ++i) AppendJsonNumberOrNull(out, kCriticismKeys[i], parts[i], criticism);
+  if (runId.empty()) return;
+  out += ",\"";
+  out += kRunIdKey;
+  out += "\":";
+  AppendJsonString(out, runId);
+}
+
 }  // namespace
+
+bool IsAbsentWhenEmpty(size_t column) { return kAbsentWhenEmpty[column]; }
+
+const std::array<const char*, kFindingColumnCount> kFindingColumns = {
+    "tabela", "arquivo", "registro", "apolice", "endosso",  "item",
+    "campo",  "verificacao", "valor", "depende", "mensagem", "gravidade"};
+
+TFindingColumns FindingColumns(const TFinding& f, std::string_view registro) {
+  return {f.tabela, f.arquivo, registro, f.apolice, f.endosso,   f.item,
+          f.campo,  f.verificacao, f.valor, f.depende, f.mensagem, GravidadeOf(f)};
+}
 
 void AppendCsvField(std::string& out, std::string_view text) {
   const bool quoted = NeedsQuotes(text);
@@ -133,28 +164,35 @@ std::optional<TFindingsFormat> FindingsFormatOf(std::string_view fileName) {
 std::string FindingsPreamble(TFindingsFormat format) {
   if (format == TFindingsFormat::JsonLines) return {};
   std::string out = "\xEF\xBB\xBF";
-  for (size_t i = 0; i < kColumns.size(); ++i) {
+  for (size_t i = 0; i < kFindingColumns.size(); ++i) {
     if (i > 0) out += ';';
-    out += kColumns[i];
+    out += kFindingColumns[i];
   }
   return out + "\r\n";
 }
 
 void AppendFindingStart(std::string& out, TFindingsFormat format, const TFinding& finding) {
-  AppendColumns(out, format, ColumnsOf(finding, {}), 0, kRestColumn);
+  AppendColumns(out, format, FindingColumns(finding, {}), 0, kRestColumn);
 }
 
-void AppendFindingRest(std::string& out, TFindingsFormat format, const TFinding& finding) {
+void AppendFindingRest(std::string& out, TFindingsFormat format, const TFinding& finding,
+                       std::string_view runId) {
   char digits[16];
   const char* end = std::to_chars(digits, digits + sizeof digits, finding.registro).ptr;
-  const TColumns columns = ColumnsOf(finding, std::string_view(digits, static_cast<size_t>(end - digits)));
+  const TFindingColumns columns = FindingColumns(finding, std::string_view(digits, static_cast<size_t>(end - digits)));
   AppendColumns(out, format, columns, kRestColumn, columns.size());
-  out += format == TFindingsFormat::Csv ? "\r\n" : "}\n";
+  if (format == TFindingsFormat::Csv) {
+    out += "\r\n";
+    return;
+  }
+  AppendJsonOnlyKeys(out, finding, runId);
+  out += "}\n";
 }
 
-void AppendFinding(std::string& out, TFindingsFormat format, const TFinding& finding) {
+void AppendFinding(std::string& out, TFindingsFormat format, const TFinding& finding,
+                   std::string_view runId) {
   AppendFindingStart(out, format, finding);
-  AppendFindingRest(out, format, finding);
+  AppendFindingRest(out, format, finding, runId);
 }
 
 }  // namespace kvr

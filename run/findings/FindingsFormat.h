@@ -8,10 +8,16 @@
 //           for a formula (SpreadsheetWouldReadAsFormula): such a cell
 //           starts with an apostrophe, inside the quotes when quoted;
 //   .jsonl  one JSON object per line (LF), UTF-8, the same keys in the
-//           same order, registro a number.
-//           JSON Lines keeps every value exactly.
+//           same order, registro a number, ready for a database: a value
+//           the finding lacks (apolice, endosso, item, campo, valor,
+//           depende when empty) is null, and after the common keys come
+//           critica, tipo, classe and cobertura (numbers for a coverage
+//           criticism, null otherwise) and, when the run has an id,
+//           execucao. JSON Lines keeps every value exactly.
 // Columns: tabela arquivo registro apolice endosso item campo verificacao
-// valor depende mensagem. Texts are converted from Windows-1252.
+// valor depende mensagem gravidade. Texts are converted from Windows-1252.
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +27,20 @@
 namespace kvr {
 
 enum class TFindingsFormat { Csv, JsonLines };
+
+// The columns of every form, in their order; registro is the one number.
+inline constexpr size_t kFindingColumnCount = 12;
+inline constexpr size_t kRegistroColumn = 2;
+extern const std::array<const char*, kFindingColumnCount> kFindingColumns;
+using TFindingColumns = std::array<std::string_view, kFindingColumnCount>;
+// The columns of a finding as Windows-1252 texts, registro as given.
+TFindingColumns FindingColumns(const TFinding& finding, std::string_view registro);
+// The columns JSON Lines gives null when empty, column by column.
+bool IsAbsentWhenEmpty(size_t column);
+// The keys only JSON Lines has after the columns: a criticism's number and
+// parts (numbers, or null), then, when the run has an id, execucao.
+inline constexpr std::array<const char*, 4> kCriticismKeys = {"critica", "tipo", "classe", "cobertura"};
+inline constexpr const char* kRunIdKey = "execucao";
 
 // An optional sign, digits, and optionally a decimal point and digits.
 bool IsPlainNumber(std::string_view text);
@@ -45,8 +65,11 @@ void AppendCsvField(std::string& out, std::string_view text);
 
 // Appends one finding as a whole row: its start (tabela and arquivo, which
 // every row of a pass shares, so a writer may keep them made) and the rest.
-void AppendFinding(std::string& out, TFindingsFormat format, const TFinding& finding);
+// runId, when not empty, is the JSON Lines rows' execucao.
+void AppendFinding(std::string& out, TFindingsFormat format, const TFinding& finding,
+                   std::string_view runId = {});
 void AppendFindingStart(std::string& out, TFindingsFormat format, const TFinding& finding);
-void AppendFindingRest(std::string& out, TFindingsFormat format, const TFinding& finding);
+void AppendFindingRest(std::string& out, TFindingsFormat format, const TFinding& finding,
+                       std::string_view runId = {});
 
 }  // namespace kvr

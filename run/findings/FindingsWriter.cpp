@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/Exception.h"
+#include "platform/OutputGuard.h"
 
 namespace kvr {
 
@@ -13,8 +14,9 @@ namespace {
 constexpr size_t kBufferBytes = 64 * 1024;
 }  // namespace
 
-TFindingsWriter::TFindingsWriter(int fd, std::string fileName, TFindingsFormat format)
-    : fd_(fd), fileName_(std::move(fileName)), format_(format) {
+TFindingsWriter::TFindingsWriter(int fd, std::string fileName, TFindingsFormat format,
+                                 std::string runId)
+    : fd_(fd), fileName_(std::move(fileName)), format_(format), runId_(std::move(runId)) {
   buffer_.reserve(kBufferBytes + 1024);
   buffer_ = FindingsPreamble(format_);
 }
@@ -28,7 +30,7 @@ void TFindingsWriter::Found(const TFinding& finding) {
     AppendFindingStart(start_, format_, finding);
   }
   buffer_ += start_;
-  AppendFindingRest(buffer_, format_, finding);
+  AppendFindingRest(buffer_, format_, finding, runId_);
   ++count_;
   if (buffer_.size() >= kBufferBytes) WriteBuffer();
 }
@@ -43,8 +45,8 @@ void TFindingsWriter::WriteBuffer() {
     if (n <= 0) {
       buffer_.clear();
       failed_ = true;
-      throw Exception("Cannot write \"" + fileName_ + "\": " +
-                      (n == 0 ? std::string("no space left") : std::strerror(errno)));
+      const std::string reason = n == 0 ? "sem espa\xe7o no disco" : std::strerror(errno);
+      throw Exception(CannotWriteText(fileName_, reason));
     }
     done += static_cast<size_t>(n);
   }

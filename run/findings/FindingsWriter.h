@@ -16,10 +16,11 @@ class TFindingsWriter : public TFindingSink {
  public:
   // fd stays the caller's (it is never closed here); fileName names the file
   // in error texts. Writes the form's preamble first.
-  TFindingsWriter(int fd, std::string fileName, TFindingsFormat format);
+  // runId, when not empty, is each JSON Lines row's execucao.
+  TFindingsWriter(int fd, std::string fileName, TFindingsFormat format, std::string runId = {});
 
-  // Raises kvr::Exception "Cannot write "<file>": <reason>" when the file
-  // takes no more bytes.
+  // Raises kvr::Exception with CannotWriteText (platform/OutputGuard.h)
+  // when the file takes no more bytes.
   void Found(const TFinding& finding) override;
   // Hands the buffered rows to the file (the same error).
   void Flush();
@@ -33,6 +34,7 @@ class TFindingsWriter : public TFindingSink {
   int fd_;
   std::string fileName_;
   TFindingsFormat format_;
+  std::string runId_;
   std::string buffer_;
   // The start of the rows of the last tabela and arquivo, made once.
   std::string tabela_, arquivo_, start_;

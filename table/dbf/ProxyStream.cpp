@@ -110,14 +110,20 @@ bool TProxyStream::Create(bool noFollow) {
   failure_ = {TOsReason::Missing, ENOENT};
   if (StorageType != TProxyStreamType::pstFile || FileName.empty()) return false;
   // The file is truncated only once it is known to be a regular file that no
-  // other stream holds; O_TRUNC at open would empty a file another process
-  // has locked.
+  // other stream holds and no other name leads to; O_TRUNC at open would
+  // empty a file another process has locked, or a user's file of which the
+  // name is a hard link.
   const int flags = O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0);
   const int fd = ::open(FileName.c_str(), flags, 0666);
   if (fd < 0) {
     failure_ = OsFailureOf(errno);
   } else {
     handle_ = Prepare(fd, LOCK_EX, failure_);
+    struct stat st;
+    if (IsOpen() && (::fstat(handle_, &st) != 0 || st.st_nlink > 1)) {
+      failure_ = st.st_nlink > 1 ? TOsFailure{TOsReason::OtherLinks, 0} : OsFailureOf(errno);
+      Close();
+    }
     if (IsOpen() && ::ftruncate(handle_, 0) != 0) {
       failure_ = OsFailureOf(errno);
       Close();

@@ -55,7 +55,9 @@ class TProxyStream {
   // with a wait.
   bool Open();
   // Creates the file always (truncating), read and write, unshared. When
-  // noFollow, a symbolic link of that name fails the create.
+  // noFollow, a symbolic link of that name fails the create; an existing
+  // file with other names (hard links) always does (OtherLinks), so that
+  // no other name's file is written through this one.
   bool Create(bool noFollow = true);
   void Close();
   bool IsOpen() const { return handle_ > 0; }

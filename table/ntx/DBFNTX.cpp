@@ -197,6 +197,7 @@ void TNTXIndex::CreateFile() {
                     std::move(context));
   }
   created_ = true;
+  createdFile_ = IdentityOf(stream.Handle());
 }
 
 void TNTXIndex::FillHeader(int keySize, int keyDecimals) {

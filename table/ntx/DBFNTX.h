@@ -11,10 +11,12 @@
 // version), deleting its bag releases the stream.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/SameFile.h"
 #include "table/dbf/DBFDataSet.h"
 #include "table/expr/ExprParser.h"
 #include "table/ntx/IndexCollections.h"
@@ -81,6 +83,9 @@ class TNTXIndex : public TIndex {
   // Whether CreateIndex created (and so owns) the file at NTXFileName, even
   // when the build then failed; the file stays on disk until removed.
   bool Created() const { return created_; }
+  // The created file's device and inode, as it was made: its name is to be
+  // removed only while it still leads there (RemoveIfStill, SameFile.h).
+  const std::optional<TFileIdentity>& CreatedFile() const { return createdFile_; }
 
   // Held here while the file is closed, in the header image while it is open.
   bool Unique() const;
@@ -121,6 +126,7 @@ class TNTXIndex : public TIndex {
   TDBFNTX& table_;
   std::string keyExpression_, forExpression_, fileName_, order_;
   bool unique_ = false, desc_ = false, created_ = false;
+  std::optional<TFileIdentity> createdFile_;
   TDBFExprParser key_, for_;
   TNTXBag* bag_ = nullptr;
   TNTXOrder* ntxOrder_ = nullptr;

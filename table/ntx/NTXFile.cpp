@@ -221,13 +221,32 @@ uint32_t TNTXFile::SeekEntry(std::string_view text, bool partial, bool softSeek,
 
 // The first item of the page whose key the text does not sort after, over
 // length bytes; the items before it are the ones the search passes over.
-// Keys are in order, and comparing over fewer bytes keeps that order, so a
-// binary search finds it.
-int TNTXFile::FirstNotBefore(const TNTXPage& page, const uint8_t* text, int length) const {
-  int lo = 0, hi = page.Count();
+// Keys are in order, and comparing over fewer bytes keeps that order: the
+// text sorts after a first run of the items and after none of the rest, so
+// a binary search finds the end of that run. A guess (a position, -1 for
+// none) is tried first: one comparison there tells on which side of it the
+// answer lies, and one more whether it is the guess or the item after it,
+// as it is for a search that follows a near one. The answer is the same
+// whatever the guess.
+int TNTXFile::FirstNotBefore(const TNTXPage& page, const uint8_t* text, int length,
+                             int guess) const {
+  const int n = page.Count();
+  auto after = [&](int i) { return CompareNTXKeys(text, page.Key(i), length, Descending) > 0; };
+  int lo = 0, hi = n;
+  if (guess >= 0 && guess <= n) {
+    if (guess < n && after(guess)) {
+      lo = guess + 1;
+      if (lo == n || !after(lo)) return lo;
+      ++lo;
+    } else {
+      hi = guess;
+      if (hi == 0 || after(hi - 1)) return hi;
+      --hi;
+    }
+  }
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
-    if (CompareNTXKeys(text, page.Key(mid), length, Descending) > 0)
+    if (after(mid))
       lo = mid + 1;
     else
       hi = mid;
@@ -235,10 +254,21 @@ int TNTXFile::FirstNotBefore(const TNTXPage& page, const uint8_t* text, int leng
   return lo;
 }
 
-TNTXPage TNTXFile::ReadPage(uint32_t pageOffset, TNTXPageRef& ref) {
+// The position of the latest search at the level-th page of its descent,
+// when that was pageOffset; else -1.
+int TNTXFile::PathGuess(uint32_t pageOffset, size_t level) const {
+  return level < lastPath_.size() && lastPath_[level].first == pageOffset ? lastPath_[level].second : -1;
+}
+
+void TNTXFile::NotePath(uint32_t pageOffset, size_t level, int position) {
+  if (lastPath_.size() <= level) lastPath_.resize(level + 1);
+  lastPath_[level] = {pageOffset, position};
+}
+
+TNTXPage TNTXFile::ReadPage(uint32_t pageOffset, TNTXPageRef& ref, bool prefetched) {
   ref = cache_.GetNTXBuffer(pageOffset, true);
   const TNTXPage page = View(ref);
-  page.Prefetch();
+  if (!prefetched) page.Prefetch();
   return page;
 }
 
@@ -257,19 +287,19 @@ const TNTXFile::TDescent* TNTXFile::TakeDescent(const uint8_t* text, int length)
 // has not changed since the descent was kept, so the kept one is the same.
 int TNTXFile::StartOf(const TNTXPage& page, uint32_t pageOffset, const uint8_t* text,
                       int length, const TDescent* descent, size_t level) const {
-  if (descent && level < descent->steps.size() && descent->steps[level].first == pageOffset)
-    return descent->steps[level].second;
-  return FirstNotBefore(page, text, length);
+  if (Kept(descent, pageOffset, level)) return descent->steps[level].second;
+  return FirstNotBefore(page, text, length, PathGuess(pageOffset, level));
 }
 
 uint32_t TNTXFile::Search(uint32_t pageOffset, std::string_view text, int length, bool softSeek,
                           uint32_t recNo, const TAcceptance& accept, const TDescent* descent,
                           size_t level) {
   TNTXPageRef ref;
-  const TNTXPage page = ReadPage(pageOffset, ref);
+  const TNTXPage page = ReadPage(pageOffset, ref, Kept(descent, pageOffset, level));
   const auto* searched = reinterpret_cast<const uint8_t*>(text.data());
   const int n = page.Count();
   const int start = recNo == 0 ? StartOf(page, pageOffset, searched, length, descent, level) : 0;
+  if (recNo == 0) NotePath(pageOffset, level, start);
   for (int i = start; i < n; ++i) {
     const int d = CompareNTXKeys(searched, page.Key(i), length, Descending);
     int e = d;
@@ -315,7 +345,12 @@ void TNTXFile::PrefetchSearches(const std::vector<std::string_view>& texts) {
         continue;
       }
       TDescent& d = descents_[i];
-      const int p = FirstNotBefore(page, d.text, d.length);
+      const size_t level = d.steps.size();
+      const TDescent* before = i > 0 ? &descents_[i - 1] : nullptr;
+      const int guess = before && level < before->steps.size() && before->steps[level].first == pages[i]
+                            ? before->steps[level].second
+                            : PathGuess(pages[i], level);
+      const int p = FirstNotBefore(page, d.text, d.length, guess);
       d.steps.emplace_back(pages[i], p);
       pages[i] = page.Count() > 0 ? page.Child(p) : 0;
       if (const uint8_t* child = pages[i] ? cache_.MappedPage(pages[i]) : nullptr) {

@@ -41,7 +41,7 @@ class TNTXFile {
   void InsertKey(uint32_t recNo, const uint8_t* key);
 
   // Insertions of entries that come in ascending order (key, then record
-  // number), as a build's sorted batch does. The pages from the root down
+  // number), as a sorted batch does. The pages from the root down
   // to the last entry's page stay locked between insertions, and the next
   // entry starts at the deepest of them whose key range holds it: the same
   // page a descent from the root would reach, so the tree is the one
@@ -75,7 +75,8 @@ class TNTXFile {
   // number is not below recNo among equal keys) and whose record accept
   // takes; 0 when none. Without partial or softSeek a text shorter than K
   // never matches. With softSeek the first accepted entry not before text
-  // is taken.
+  // is taken. Searches in key order are cheapest: each page of a descent
+  // is searched from the position the previous search had there.
   uint32_t SeekEntry(std::string_view text, bool partial, bool softSeek, uint32_t recNo,
                      const TAcceptance& accept);
   // Brings the pages the searches for texts will descend through into the
@@ -111,8 +112,8 @@ class TNTXFile {
 
   TNTXPage View(const TNTXPageRef& ref) const { return TNTXPage(ref.Data(), geometry_); }
   // A page to read, fetched (and, from a block, locked) in ref, its cache
-  // lines asked for at once.
-  TNTXPage ReadPage(uint32_t pageOffset, TNTXPageRef& ref);
+  // lines asked for at once unless a hint has asked for them already.
+  TNTXPage ReadPage(uint32_t pageOffset, TNTXPageRef& ref, bool prefetched);
   TNTXPageRef AllocatePage(uint32_t& offset);
   bool Before(const uint8_t* key, uint32_t recNo, const uint8_t* itemKey, uint32_t itemRecNo) const;
   int InsertPosition(const TNTXPage& page, uint32_t recNo, const uint8_t* key) const;
@@ -120,7 +121,12 @@ class TNTXFile {
   static void Place(TNTXPage& page, int p, const TItem& item, uint32_t right);
   TPromotion Split(TNTXPageRef& ref, uint32_t pageOffset, int p, const TItem& item,
                    uint32_t right);
-  int FirstNotBefore(const TNTXPage& page, const uint8_t* text, int length) const;
+  int FirstNotBefore(const TNTXPage& page, const uint8_t* text, int length, int guess) const;
+  // The latest search's descent as a guess for the next one's: searches
+  // come in key order, and a page a level holds the next position near the
+  // previous one.
+  int PathGuess(uint32_t pageOffset, size_t level) const;
+  void NotePath(uint32_t pageOffset, size_t level, int position);
 
   // A search's first descent as PrefetchSearches found it: from the root,
   // each level's page and the FirstNotBefore position of the text in it.
@@ -132,6 +138,11 @@ class TNTXFile {
   // The descent kept for a search of text over length bytes: the first
   // match from the next unused one on, nullptr when none matches.
   const TDescent* TakeDescent(const uint8_t* text, int length);
+  // Whether the kept descent went through the page at pageOffset as its
+  // level-th (and so asked for its lines).
+  static bool Kept(const TDescent* descent, uint32_t pageOffset, size_t level) {
+    return descent && level < descent->steps.size() && descent->steps[level].first == pageOffset;
+  }
   // FirstNotBefore of the page at pageOffset, the level-th of a descent,
   // from the kept descent when it went through that page.
   int StartOf(const TNTXPage& page, uint32_t pageOffset, const uint8_t* text, int length,
@@ -155,6 +166,9 @@ class TNTXFile {
   // the rest are kept for their memory) and the next one to use.
   std::vector<TDescent> descents_;
   size_t descentCount_ = 0, nextDescent_ = 0;
+  // Each level's page and FirstNotBefore position of the latest search, a
+  // page's latest when the search went down through several.
+  std::vector<std::pair<uint32_t, int>> lastPath_;
 };
 
 }  // namespace kvr

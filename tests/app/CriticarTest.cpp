@@ -64,6 +64,7 @@ TCliRun RunCli(const std::string& folder, const std::string& risks, const std::s
 }
 
 const QString kFindingsType = QString::fromUtf8("Ocorr\u00eancias por registro (*.csv)");
+const QString kWorkbookType = QString::fromUtf8("Ocorr\u00eancias por registro (*.xlsx)");
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
@@ -122,6 +123,27 @@ std::vector<TRunCase> RunCases(const TTestRunFiles& files) {
           {"", files.folder.Path("exemplo-riscos.dbf"), files.folder.Path("exemplo-sinistros.dbf")}};
 }
 
+// The window's findings workbook, read back by workbook_check.py against
+// the JSON Lines findings and the JSON report of kvr-cli on the same files:
+// an empty result, or what failed.
+QString WorkbookExportFailures(TTestWindow& w, const std::string& folder, const std::string& risks,
+                               const std::string& claims, const test::TRunFolder& out) {
+  const QString exported = QString::fromStdString(out.Path("janela.xlsx"));
+  w.answers = {exported};
+  w.fileTypes = {kWorkbookType};
+  w.btnExportaClick();
+  const QString jsonl = QString::fromStdString(out.Path("cli.jsonl"));
+  const QString report = QString::fromStdString(out.Path("cli.json"));
+  RunCli(folder, risks, claims, QString::fromStdString(out.Path("cli.txt")),
+         {"--findings", jsonl, "--report-json", report});
+  QProcess check;
+  check.start("/usr/bin/python3", {"-B", KVR_WORKBOOK_CHECK, "--xlsx", exported, "--jsonl", jsonl,
+                                   "--report", report});
+  if (!check.waitForFinished(60000)) return "the check did not end";
+  const QString said = QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError());
+  return check.exitCode() == 0 ? QString() : said + " (exit " + QString::number(check.exitCode()) + ")";
+}
+
 void RunInWindow(TTestWindow& w, const TRunCase& c) {
   w.programFolder = c.folder;
   w.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(c.risks));
@@ -168,7 +190,8 @@ class CriticarTest : public QObject {
   }
 
   // The export dialog's second file type saves the last run's findings: the
-  // file kvr-cli --findings writes for the same files.
+  // file kvr-cli --findings writes for the same files; the third the same
+  // findings as a workbook.
   void FindingsExportIsTheBatchFindingsFile() {
     TTestRunFiles files;
     for (const TRunCase& c : RunCases(files)) {
@@ -190,6 +213,8 @@ class CriticarTest : public QObject {
       QVERIFY(w.opened.empty());
       QCOMPARE(w.boxes.size(), std::size_t{1});
       QVERIFY2(w.boxes[0].text.contains(typed + ".csv"), qPrintable(w.boxes[0].text));
+      const QString failures = WorkbookExportFailures(w, w.ProgramFolder(), c.risks, c.claims, files.folder);
+      QVERIFY2(failures.isEmpty(), qPrintable(failures));
     }
   }
 
@@ -197,12 +222,12 @@ class CriticarTest : public QObject {
     QTemporaryDir dir;
     TTestWindow w;
     QCOMPARE(w.Control<QFileDialog>("SaveDialog1")->nameFilters(),
-             QStringList({"Resultado KVR (*)", kFindingsType}));
+             QStringList({"Resultado KVR (*)", kFindingsType, kWorkbookType}));
     w.answers = {dir.filePath("f.csv")};
     w.fileTypes = {kFindingsType};
     w.btnExportaClick();
     QCOMPARE(ReadAll(dir.filePath("f.csv")),
-             QByteArray("\xEF\xBB\xBFtabela;arquivo;registro;apolice;endosso;item;campo;verificacao;valor;depende;mensagem\r\n"));
+             QByteArray("\xEF\xBB\xBFtabela;arquivo;registro;apolice;endosso;item;campo;verificacao;valor;depende;mensagem;gravidade\r\n"));
   }
 
   // The findings stay in a temporary file, a new one for every run, closed
@@ -311,8 +336,8 @@ class CriticarTest : public QObject {
   }
 
   // The error box shows the message the batch run ends with (its last line
-  // of standard error) and, as the detailed text, where the error arose
-  // (the line before).
+  // of standard error) and, as the informative text in plain sight (no
+  // details to open), where the error arose (the line before).
   void RunEndingErrorIsShownInTheErrorBoxWithWhereItArose() {
     TTestRunFiles files;
     const std::string missing = files.folder.Path("nao-existe.dbf");
@@ -341,10 +366,14 @@ class CriticarTest : public QObject {
       QCOMPARE(w.boxes[0].icon, QMessageBox::Critical);
       QCOMPARE(w.boxes[0].title, QString("VERURIVIZORU KVR"));
       QCOMPARE(w.boxes[0].text, cli.stderrLines[1]);
-      QCOMPARE(w.boxes[0].detailedText, QString::fromStdString(Cp1252ToUtf8(c.where)));
-      QCOMPARE(cli.stderrLines[0], w.boxes[0].detailedText);
+      QCOMPARE(w.boxes[0].informativeText, QString::fromStdString(Cp1252ToUtf8(c.where)));
+      QCOMPARE(cli.stderrLines[0], w.boxes[0].informativeText);
+      QCOMPARE(w.boxes[0].detailedText, QString());
       QCOMPARE(w.Log().Count(), std::size_t{3});  // the opening lines stay
       QVERIFY(w.isEnabled());
+      // The workbook of the rows up to the error says how the run ended.
+      const QString failures = WorkbookExportFailures(w, files.folder.Folder(), c.risks, "", files.folder);
+      QVERIFY2(failures.isEmpty(), qPrintable(failures));
     }
   }
 };

@@ -550,7 +550,7 @@ class InicioTest : public QObject {
       w.btnExportaClick();
       QCOMPARE(w.boxes.size(), std::size_t{1});
       QCOMPARE(w.boxes[0].icon, QMessageBox::Critical);
-      QVERIFY2(w.boxes[0].text.startsWith("Cannot write \"" + target + "\": "),
+      QVERIFY2(w.boxes[0].text.startsWith("N\u00e3o foi poss\u00edvel gravar \"" + target + "\": "),
                qPrintable(w.boxes[0].text));
       QVERIFY(w.opened.empty());
     }
@@ -654,7 +654,8 @@ class InicioTest : public QObject {
   }
 
   // The build copies the guide beside the programs, so the built window
-  // opens it in the browser.
+  // opens it in the browser; without a program for it the box says, in
+  // Portuguese beneath the shell's message, where the guide is.
   void HelpOfTheBuiltProgramOpensTheBundledGuide() {
     if (QFile::exists(QCoreApplication::applicationDirPath() + "/KVRComp.chm"))
       QSKIP("a help file lies beside the test program");
@@ -667,6 +668,13 @@ class InicioTest : public QObject {
     QFile page(guide);
     QVERIFY(page.open(QIODevice::ReadOnly));
     QVERIFY(page.readAll().contains("Como ler o relat\xc3\xb3rio"));
+
+    w.openSucceeds = false;
+    w.btnAjudaClick();
+    QCOMPARE(w.boxes.size(), std::size_t{1});
+    QCOMPARE(w.boxes[0].text, QString("There is no application associated with the given filename extension."));
+    QCOMPARE(w.boxes[0].informativeText,
+             "O guia do usu\u00e1rio est\u00e1 em \"" + guide + "\"; abra esse arquivo em um navegador.");
   }
 
   void OpenWithShellMapsTheFailuresOntoTheShellMessages() {

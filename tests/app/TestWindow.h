@@ -30,7 +30,7 @@ class TTestWindow : public TfrmInicio {
 
   struct TBox {
     QMessageBox::Icon icon;
-    QString title, text, detailedText;
+    QString title, text, informativeText, detailedText;
     QMessageBox::StandardButtons buttons;
     bool parentless;
     Qt::WindowModality modality;
@@ -73,7 +73,7 @@ class TTestWindow : public TfrmInicio {
     return answer;
   }
   void ExecuteMessageBox(QMessageBox& box) override {
-    boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.detailedText(),
+    boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.informativeText(), box.detailedText(),
                      box.standardButtons(), box.parentWidget() == nullptr, box.windowModality(),
                      box.checkBox() ? box.checkBox()->text() : QString()});
     if (box.checkBox() && !checks.empty()) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "examples/CatalogueSpecs.h"
+#include "examples/DbfLayout.h"
 #include "tests/audit/ExpectedLog.h"
-#include "tests/support/CatalogueSpecs.h"
-#include "tests/support/DbfLayout.h"
 #include "tests/support/TempDir.h"
 
 namespace kvr::test {

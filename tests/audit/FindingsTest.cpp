@@ -38,24 +38,31 @@ class FindingsRun {
  public:
   FindingsRun() = default;
 
-  // Runs criticar twice (findings as CSV, then as JSON Lines, the report
-  // with the first) and has the checker read back what was written.
+  // Runs criticar three times (findings as CSV, as JSON Lines, as a
+  // workbook; the report with the first) and has the checkers read back
+  // what was written: the workbook is checked against the JSON Lines rows
+  // and the report.
   void Check(const std::string& programDir, const std::string& risks, const std::string& claims,
              int expectedStatus) {
     const TCliResult csvRun =
         Run(programDir, risks, claims, "f.csv", {"--report-json", Out("r.json"), "--valores"});
     const TCliResult jsonlRun = Run(programDir, risks, claims, "f.jsonl", {});
-    ASSERT_EQ(csvRun.exitStatus, expectedStatus) << csvRun.err;
-    ASSERT_EQ(jsonlRun.exitStatus, expectedStatus) << jsonlRun.err;
+    const TCliResult xlsxRun = Run(programDir, risks, claims, "f.xlsx", {});
+    for (const TCliResult* run : {&csvRun, &jsonlRun, &xlsxRun})
+      ASSERT_EQ(run->exitStatus, expectedStatus) << run->err;
     std::string command = "/usr/bin/python3 -B " KVR_FINDINGS_CHECK " --schema " KVR_REPORT_SCHEMA
                           " --log '" + Out("log.txt") + "' --csv '" + Out("f.csv") + "' --jsonl '" +
                           Out("f.jsonl") + "' --report '" + Out("r.json") + "' --values";
     if (expectedStatus == 1) command += " --error '" + LastLine(csvRun.err) + "'";
     const TShellResult checked = RunShellCommand(command + " 2>&1");
     EXPECT_EQ(checked.status, 0) << checked.out;
+    const TShellResult workbook = RunShellCommand("/usr/bin/python3 -B " KVR_WORKBOOK_CHECK " --xlsx '" +
+                                                  Out("f.xlsx") + "' --jsonl '" + Out("f.jsonl") +
+                                                  "' --report '" + Out("r.json") + "' 2>&1");
+    EXPECT_EQ(workbook.status, 0) << workbook.out;
     EXPECT_EQ(FilesIn(out_.Dir()),
-              (std::vector<std::string>{"cli.stderr", "cli.stdout", "f.csv", "f.jsonl", "log.txt",
-                                        "r.json"}));
+              (std::vector<std::string>{"cli.stderr", "cli.stdout", "f.csv", "f.jsonl", "f.xlsx",
+                                        "log.txt", "r.json"}));
   }
 
   std::string Out(const std::string& name) const { return out_.Path(name); }
@@ -213,7 +220,7 @@ TEST(Findings, HelpDocumentsTheThreeOptionsWithAnExample) {
   const TCliResult help = RunCli({"criticar", "--help"}, "C", dir.Dir());
   EXPECT_EQ(help.exitStatus, 0);
   for (const char* text : {"--findings", "--report-json", "--exit-code", "3 com_falhas", "4 rejeitado",
-                           "Example:\n  kvr-cli criticar --output log.txt --findings ocorrencias.csv"})
+                           "Exemplo:\n  kvr-cli criticar --output log.txt --findings ocorrencias.csv"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
 }
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -243,6 +245,86 @@ TEST(Verdict, PartialCountsOfARefusedPassEqualItsFindings) {
     EXPECT_GT(counted, 0) << "the records before the refusal have failures";
   }
   EXPECT_EQ(refused, 2);  // the claims file, under both claims tables
+}
+
+// The findings streamed to standard output load into a real database as they
+// are: nulls where a finding lacks a value, a criticism's parts as integers,
+// the run's id on every row; --sem-criticas leaves the criticisms' rows out
+// while the report still counts them.
+TEST(Verdict, StreamedFindingsLoadIntoADatabase) {
+  TTempDir dir, out;
+  const TDelivery x = Faulty(dir);
+  const auto run = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"criticar", "--program-dir", dir.Dir(), "--output", out.Path("log"),
+                                     "--run-id", "fixo", "--findings", "-"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(x.risks);
+    args.push_back(x.claims);
+    const TCliResult result = RunCli(args, "C", out.Dir());
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    return result.out;
+  };
+  WriteFileBytes(out.Path("f.jsonl"), run({}));
+  // One table of the rows, each a JSON object, as a database loads them.
+  const std::string query =
+      "CREATE TABLE f AS SELECT value AS row FROM json_each('[' || replace(rtrim(CAST(readfile('" +
+      out.Path("f.jsonl") + "') AS TEXT), char(10)), char(10), ',') || ']');\n"
+      "SELECT count(*), count(DISTINCT json_extract(row,'$.execucao')),"
+      " sum(json_type(row,'$.critica') = 'integer' AND json_type(row,'$.campo') = 'null'"
+      "     AND json_extract(row,'$.gravidade') = 'critica'"
+      "     AND json_extract(row,'$.valor') = printf('tipo=%d;classe=%d;cobertura=%d',"
+      "         json_extract(row,'$.tipo'), json_extract(row,'$.classe'), json_extract(row,'$.cobertura'))),"
+      " sum(json_type(row,'$.critica') = 'null'),"
+      " sum(json_extract(row,'$.verificacao') = 'sem_apolice' AND json_type(row,'$.campo') = 'null'),"
+      " sum(json_extract(row,'$.apolice') = '')"
+      " FROM f;";
+  const TShellResult loaded = RunShellCommand("sqlite3 :memory: <<'SQL'\n" + query + "\nSQL");
+  ASSERT_EQ(loaded.status, 0) << loaded.out;
+  int rows = 0, ids = 0, criticisms = 0, others = 0, claims = 0, blankPolicies = 0;
+  ASSERT_EQ(std::sscanf(loaded.out.c_str(), "%d|%d|%d|%d|%d|%d", &rows, &ids, &criticisms, &others, &claims,
+                        &blankPolicies),
+            6)
+      << loaded.out;
+  EXPECT_EQ(ids, 1);
+  EXPECT_GT(criticisms, 0);
+  EXPECT_GT(claims, 0);
+  EXPECT_EQ(criticisms + others, rows);
+  EXPECT_EQ(blankPolicies, 0) << "an empty apolice is null";
+
+  const std::string withoutCriticisms = run({"--sem-criticas", "--report-json", out.Path("r.json")});
+  EXPECT_EQ(withoutCriticisms.find("\"gravidade\":\"critica\""), std::string::npos);
+  EXPECT_EQ(std::count(withoutCriticisms.begin(), withoutCriticisms.end(), '\n'), others);
+  const json report = json::parse(ReadFileBytes(out.Path("r.json")));
+  int counted = 0;
+  for (const json& pass : report["arquivos"])
+    if (!pass["relatorio"].is_null())
+      for (const json& c : pass["relatorio"]["criticas"]) counted += c["quantidade"].get<int>();
+  EXPECT_GT(counted, 0) << "the report still counts the criticisms";
+}
+
+// The report streamed to standard output; either stream without --output,
+// or both at once, is bad usage.
+TEST(Verdict, StandardOutputTakesOneStreamBesideTheLogFile) {
+  TTempDir dir, out;
+  const TDelivery x = Faulty(dir);
+  const TCliResult report = RunCli({"criticar", "--program-dir", dir.Dir(), "--output", out.Path("log"),
+                                    "--report-json", "-", "--exit-code", x.risks, x.claims},
+                                   "C", out.Dir());
+  EXPECT_EQ(report.exitStatus, 3) << report.err;
+  EXPECT_EQ(json::parse(report.out)["situacao"], "com_falhas");
+  const std::vector<std::vector<std::string>> refused = {
+      {"--findings", "-"},
+      {"--report-json", "-"},
+      {"--output", out.Path("log2"), "--findings", "-", "--report-json", "-"}};
+  for (const std::vector<std::string>& options : refused) {
+    std::vector<std::string> args = {"criticar", "--program-dir", dir.Dir()};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(x.risks);
+    args.push_back(x.claims);
+    const TCliResult result = RunCli(args, "C", out.Dir());
+    EXPECT_EQ(result.exitStatus, 2) << options.size();
+    EXPECT_EQ(result.out, "");
+  }
 }
 
 // --hashes gives each input's SHA-256 as sha256sum computes it.

@@ -32,7 +32,8 @@ import sys
 import jsonschema
 
 COLUMNS = ["tabela", "arquivo", "registro", "apolice", "endosso", "item",
-           "campo", "verificacao", "valor", "depende", "mensagem"]
+           "campo", "verificacao", "valor", "depende", "mensagem", "gravidade"]
+JSON_ONLY = ["critica", "tipo", "classe", "cobertura"]
 FIELD_CHECKS = {"nulo", "tamanho", "data", "dominio"}
 RULE_LINE = "=" * 80
 
@@ -98,15 +99,33 @@ def read_csv(path):
     return [dict(zip(COLUMNS, row)) for row in rows[1:]]
 
 
+def check_database_keys(obj):
+    """The JSON Lines keys a database takes as they are: what a finding lacks
+    is null (never ""), a criticism's number and parts are numbers that
+    agree with verificacao and valor, gravidade tells criticisms apart."""
+    for key in ("apolice", "endosso", "item", "campo", "valor", "depende"):
+        expect(obj[key] != "", "JSONL %s is \"\" rather than null: %r" % (key, obj))
+    criticism = re.fullmatch(r"critica (\d+)", obj["verificacao"])
+    expect(obj["gravidade"] == ("critica" if criticism else "falha"), "gravidade of %r" % obj)
+    if criticism:
+        parts = "tipo=%d;classe=%d;cobertura=%d" % (obj["tipo"], obj["classe"], obj["cobertura"])
+        expect(obj["critica"] == int(criticism.group(1)) and obj["valor"] == parts, "criticism parts of %r" % obj)
+    else:
+        expect([obj[k] for k in JSON_ONLY] == [None] * 4, "criticism parts of %r" % obj)
+
+
 def read_jsonl(path):
+    """The rows as the CSV holds them (null read as an empty cell)."""
     rows = []
     with open(path, "rb") as f:
         for line in f.read().decode("utf-8").splitlines():
             obj = json.loads(line)
-            expect(list(obj) == COLUMNS, "JSONL keys: %r" % list(obj))
+            keys = list(obj)
+            expect(keys in (COLUMNS + JSON_ONLY, COLUMNS + JSON_ONLY + ["execucao"]), "JSONL keys: %r" % keys)
             expect(isinstance(obj["registro"], int), "JSONL registro not a number")
+            check_database_keys(obj)
             obj["registro"] = str(obj["registro"])
-            rows.append(obj)
+            rows.append({c: "" if obj[c] is None else obj[c] for c in COLUMNS})
     return rows
 
 

@@ -183,6 +183,10 @@ std::vector<TIndexCase> IndexCases() {
   // The deletion flag is not looked at: deleted records are indexed.
   cases.push_back(PolicyCase("DeletedRecordsIndexed", PolicyRecords(300, 250, false, 3)));
 
+  // More keys than the build sorts in memory at once (4 MiB of them): they
+  // go to sorted runs in a scratch file and are merged.
+  cases.push_back(PolicyCase("KeysInSortedRuns", PolicyRecords(90000, 60000, false)));
+
   TIndexCase unique = PolicyCase("UniqueKeepsFirstRecord", PolicyRecords(5000, 40, false));
   unique.unique = true;
   cases.push_back(unique);

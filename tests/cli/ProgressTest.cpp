@@ -3,8 +3,6 @@
 // standard error is the slave side of a pseudo-terminal the test reads.
 #include <fcntl.h>
 #include <pty.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,9 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace kvr::test {
 namespace {
@@ -40,26 +37,14 @@ TTerminalRun RunOnTerminal(const TTempDir& dir, const std::vector<std::string>& 
   args.insert(args.end(), options.begin(), options.end());
   args.push_back(dir.Path("riscos.dbf"));
   args.push_back(dir.Path("sinistros.dbf"));
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (logOnTerminal)
-    posix_spawn_file_actions_adddup2(&actions, slave, STDOUT_FILENO);
-  else
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&actions, master);
-  pid_t pid;
-  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(slave);  // the child's copies stay: the reads end when it exits
-  char chunk[4096];
-  for (ssize_t n; started && (n = ::read(master, chunk, sizeof chunk)) > 0;) run.terminal.append(chunk, n);
-  ::close(master);
-  int status = 0;
-  if (started && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  TChildRun child;
+  child.argv = args;
+  child.errFd = slave;
+  child.outFd = logOnTerminal ? ::dup(slave) : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  child.watchedFd = master;  // the reads end when the child exits
+  const TChildResult result = RunChild(child);
+  run.terminal = result.watched;
+  if (result.status >= 0 && result.status < 128) run.status = result.status;
   return run;
 }
 

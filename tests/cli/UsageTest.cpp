@@ -1,5 +1,6 @@
-// What the programs say about themselves: their version, and the example
-// generator's usage instead of a folder named after an option.
+// What the programs say about themselves: their version, kvr-cli's help in
+// Portuguese, and the example generator's usage instead of a folder named
+// after an option.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +21,30 @@ TEST(UsageTest, VersionIsPrintedAndNothingElseRuns) {
     const TShellResult run = RunShellCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + path + " --version");
     EXPECT_EQ(run.status, 0) << path;
     EXPECT_EQ(run.out, name + KVR_VERSION + "\n");
+  }
+}
+
+// Every help page: Portuguese labels and descriptions, none of CLI11's or
+// the former English ones.
+TEST(UsageTest, HelpIsPortuguese) {
+  const struct {
+    const char* arguments;
+    std::vector<std::string> present;
+  } cases[] = {
+      {"--help", {"Uso: ", "[OP\xc3\x87\xc3\x95" "ES] COMANDO", "Comandos:", "Mostra esta ajuda e termina",
+                  "Mostra a vers\xc3\xa3o do programa e termina", "Cria um \xc3\xad" "ndice NTX"}},
+      {"criticar --help", {"RISCOS SINISTROS", "Argumentos:", "OBRIGAT\xc3\x93RIO", "--output ARQUIVO",
+                           "Grava cada ocorr\xc3\xaancia", "--limite-diferenca PCT ", "Exemplo:"}},
+      {"dump --help", {"Mostra tamb\xc3\xa9m os registros exclu\xc3\xad" "dos", "--encoding CODIFICACAO"}},
+      {"index --help", {"--key EXPRESSAO", "Ordem decrescente das chaves", "O arquivo NTX a gravar"}},
+      {"lote --help", {"[OP\xc3\x87\xc3\x95" "ES] LISTA", "--output-dir PASTA", "-j,--jobs N ", "Exemplo:"}},
+  };
+  for (const auto& c : cases) {
+    const TShellResult help = RunShellCommand(std::string(KVR_CLI_PATH) + " " + c.arguments);
+    EXPECT_EQ(help.status, 0) << c.arguments;
+    for (const std::string& text : c.present) EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    for (const char* english : {"Usage", "Options", "Positionals", "REQUIRED", "TEXT", "Print this", " the "})
+      EXPECT_EQ(help.out.find(english), std::string::npos) << c.arguments << ": " << english;
   }
 }
 

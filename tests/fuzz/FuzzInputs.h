@@ -22,5 +22,8 @@ void NtxInput(const uint8_t* data, size_t size);
 void RunInput(const uint8_t* data, size_t size);
 // manifest: the bytes as the manifest of a batch (ManifestInput.cpp).
 void ManifestInput(const uint8_t* data, size_t size);
+// findings: the bytes as a findings spool of JSON Lines, each line read
+// back (FindingsInput.cpp).
+void FindingsInput(const uint8_t* data, size_t size);
 
 }  // namespace kvr::fuzz

@@ -18,6 +18,7 @@ namespace kvr::fuzz {
 namespace {
 
 constexpr size_t kCheckedRecords = 64;
+constexpr int kSortBlockBytes = 1024;
 
 // The names of the key fields: up to two character fields, leaving out
 // names that hold ";", the separator of the lookup's field lists (the run's
@@ -57,7 +58,9 @@ void BuildAndSeek(TDBFNTX& table, const std::string& indexPath) {
   const std::string first = "[" + fields[0] + "]";
   index.SetKeyExpresion(fields.size() > 1 ? first + "+[" + fields[1] + "]" : first);
   index.SetNTXFileName(indexPath);
-  index.SetCreateNow(true);
+  // The claims check's build, its keys sorted in batches of a few entries,
+  // so that small inputs reach the sorted runs and their merge.
+  index.CreateIndex(true, kSortBlockBytes);
   SeekOwnKeys(table, fields);
   for (const char* text : {"", " ", "0", "\xff\xff\xff\xff", "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ"}) {
     (void)table.SeekKey({TValue::FromString(text)});

@@ -143,7 +143,7 @@ TEST(BatchManifestTest, LoteRefusesBeforeAnythingRuns) {
       {d, "it is not a regular file"},
       {dir.Path("missing.csv"), "Cannot read"},
       {write("input.csv", "riscos,sinistros,nome\nr.dbf,,r\n" + dir.Path("out/x.log.txt") + ",,x\n"),
-       "it is one of the input files"},
+       "\xc3\xa9 um dos arquivos de entrada"},
   };
   std::ofstream(dir.Path("out/x.log.txt")) << "a data file named like an output";
   for (const auto& [manifest, error] : cases) {

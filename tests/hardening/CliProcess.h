@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+
 namespace kvr::test {
 
-struct TCliResult {
-  int status = -1;  // the exit status, or 128 + the signal that ended it
-  std::string out, err;
-};
+// status: the exit status, or 128 + the signal that ended it.
+using TCliResult = TChildResult;
 
 // kvr-cli with the arguments, in the current directory; as the user `user`
 // when the test runs as root and user is not 0.

@@ -25,6 +25,7 @@ struct TTarget {
 const TTarget kTargets[] = {
     {"dbf", fuzz::DbfInput},
     {"expr", fuzz::ExprInput},
+    {"findings", fuzz::FindingsInput},
     {"manifest", fuzz::ManifestInput},
     {"ntx", fuzz::NtxInput},
     {"run", fuzz::RunInput},

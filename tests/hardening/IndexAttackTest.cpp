@@ -6,15 +6,23 @@
 // leaves every other file as it was.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Exception.h"
+#include "platform/ProgramFolders.h"
+#include "platform/RemovedOnSignal.h"
+#include "platform/SameFile.h"
 #include "run/CriticismRun.h"
 #include "tests/hardening/CliProcess.h"
 #include "tests/support/FileBytes.h"
@@ -42,6 +50,24 @@ class TActingHost : public TQuietHost {
   std::function<void()> act_;
 };
 
+// Private folders are made under `base` while the object lives.
+class TPrivateFoldersUnder {
+ public:
+  explicit TPrivateFoldersUnder(const std::string& base) {
+    for (auto& [name, value] : saved_)
+      if (const char* v = std::getenv(name)) value = v;
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", base.c_str(), 1);
+  }
+  ~TPrivateFoldersUnder() {
+    for (const auto& [name, value] : saved_)
+      value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+  }
+
+ private:
+  std::pair<const char*, std::optional<std::string>> saved_[2] = {{"XDG_RUNTIME_DIR", {}}, {"TMPDIR", {}}};
+};
+
 class IndexAttackTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,18 +76,24 @@ class IndexAttackTest : public ::testing::Test {
     folder_ = dir_.Dir() + "/";
     index_ = folder_ + "apolice.ntx";
   }
-  // The run's error message, "" when it completed.
-  std::string Run(std::function<void()> act, std::string* log = nullptr) {
+  // The run's error message and where-line, "" when it completed.
+  std::string Run(std::function<void()> act = nullptr, std::string* log = nullptr) {
     TActingHost host(folder_, std::move(act));
     TCriticismRun run(host);
     std::string error;
     try {
       run.Execute(folder_ + "riscos.dbf", folder_ + "sinistros.dbf");
     } catch (const Exception& e) {
-      error = e.Message();
+      error = e.Message() + "\n" + ContextText(e.Context());
     }
     if (log) *log = host.Log().ExportText();
     return error;
+  }
+  // The log of an undisturbed run.
+  std::string UndisturbedLog() {
+    std::string log;
+    EXPECT_EQ(Run(nullptr, &log), "");
+    return log;
   }
   // The names in the folder besides the example files.
   std::vector<std::string> Others() const {
@@ -93,6 +125,171 @@ TEST_F(IndexAttackTest, AnIndexCutShortEndsTheRunWithTheEnginesError) {
     EXPECT_EQ(error.rfind("TNTX", 0), 0u) << c.what << ": " << error;
     EXPECT_NE(error.find("\"" + index_ + "\""), std::string::npos) << c.what << ": " << error;
     EXPECT_EQ(Others(), std::vector<std::string>()) << c.what;
+  }
+}
+
+// One row per program that touches the index's name during the run: the
+// run completes with the listing of an undisturbed run, and its clean-up
+// removes its own file only, never the one now under that name.
+TEST_F(IndexAttackTest, TheRunRemovesOnlyTheIndexItCreated) {
+  const std::string expected = UndisturbedLog();
+  struct TCase {
+    const char* what;
+    std::function<void()> act;
+    const char* leftBehind;  // the bytes apolice.ntx holds after the run; nullptr: none
+  };
+  TCliResult index;
+  TTempDir other;  // the data file the run holds is refused before the index is made
+  fs::copy_file(folder_ + "riscos.dbf", other.Path("riscos.dbf"));
+  const TCase cases[] = {
+      {"kvr-cli index --output onto the run's index",
+       [&] { index = RunCli({"index", "--key", "apolice", "--output", index_, other.Path("riscos.dbf")}); },
+       nullptr},
+      {"another program renames its file over the index",
+       [&] {
+         WriteFileBytes(folder_ + "mine", "my own bytes");
+         ASSERT_EQ(::rename((folder_ + "mine").c_str(), index_.c_str()), 0);
+       },
+       "my own bytes"},
+  };
+  for (const TCase& c : cases) {
+    std::string log;
+    EXPECT_EQ(Run(c.act, &log), "") << c.what;
+    EXPECT_EQ(log, expected) << c.what;
+    EXPECT_EQ(ReadFileBytes(index_), c.leftBehind ? c.leftBehind : "") << c.what;
+    EXPECT_EQ(Others(), c.leftBehind ? std::vector<std::string>{"apolice.ntx"} : std::vector<std::string>())
+        << c.what;
+    fs::remove(index_);
+  }
+  EXPECT_EQ(index.status, 1);
+  EXPECT_EQ(index.err,
+            "Erro ao criar o arquivo \"" + index_ + "\": o arquivo est\xc3\xa1 aberto em outro programa.\n"
+            "TNTXIndex.CreateIndex: Create error \"" + index_ + "\"\n");
+}
+
+// One row per apolice.ntx found in the program folder at the start: a file
+// of other names is never written through; a leftover that no process holds
+// is built over and removed; one that a live process holds is left alone
+// while the run builds its own in a private folder.
+TEST_F(IndexAttackTest, AnExistingIndexIsWrittenOnlyWhenItIsALeftover) {
+  const std::string expected = UndisturbedLog();
+  const std::string document = folder_ + "carta.txt", bytes = "a letter the user keeps";
+  TTempDir temporary;
+  struct TCase {
+    const char* what;
+    std::function<int()> make;  // makes apolice.ntx; a descriptor to close after the run, or -1
+    std::string error;          // "" when the run completes
+    bool indexStays;
+  };
+  const auto hardLink = [&] {
+    WriteFileBytes(document, bytes);
+    EXPECT_EQ(::link(document.c_str(), index_.c_str()), 0);
+    return -1;
+  };
+  const auto leftover = [&] {
+    WriteFileBytes(index_, bytes);
+    return -1;
+  };
+  const auto held = [&] {
+    WriteFileBytes(index_, bytes);
+    const int fd = ::open(index_.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+    return fd;
+  };
+  const TCase cases[] = {
+      {"a hard link to a user's document", hardLink,
+       "TNTXIndex.CreateIndex: Create error \"apolice\"\nErro ao criar o arquivo \"" + index_ +
+           "\": o arquivo tem outros nomes (links f\xedsicos), que a escrita alteraria.",
+       true},
+      {"a leftover of a killed run", leftover, "", false},
+      {"the index of a run under way", held, "", true},
+  };
+  const TPrivateFoldersUnder under(temporary.Dir());
+  for (const TCase& c : cases) {
+    const int holder = c.make();
+    std::string log;
+    EXPECT_EQ(Run(nullptr, &log), c.error) << c.what;
+    EXPECT_TRUE(!c.error.empty() || log == expected) << c.what;
+    if (holder >= 0) ::close(holder);
+    EXPECT_EQ(ReadFileBytes(index_), c.indexStays ? bytes : "") << c.what;
+    EXPECT_EQ(fs::exists(index_), c.indexStays) << c.what;
+    EXPECT_EQ(ReadFileBytes(document), fs::exists(document) ? bytes : "") << c.what;
+    EXPECT_TRUE(fs::is_empty(temporary.Dir())) << c.what;
+    fs::remove(index_);
+    fs::remove(document);
+  }
+}
+
+// One row per folder of the private folders' name found where a new one is
+// made: the next run removes those that killed runs left, and only those.
+TEST(PrivateIndexFolderTest, ANewOneTakesOnlyTheLeftoversOfKilledRuns) {
+  TTempDir base;
+  struct TCase {
+    const char* what;
+    std::vector<std::string> files;  // in the folder
+    bool held;                       // a live process holds its apolice.ntx
+    bool removed;
+  };
+  const TCase cases[] = {
+      {"an index no process holds", {"apolice.ntx"}, false, true},
+      {"an index a live run holds", {"apolice.ntx"}, true, false},
+      {"a folder just made, still empty", {}, false, false},
+      {"an index beside another file", {"apolice.ntx", "notas.txt"}, false, false},
+      {"another file alone", {"notas.txt"}, false, false},
+  };
+  std::vector<int> holders;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string folder = base.Path("kvr-index-row" + std::to_string(i)) + "/";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    for (const std::string& name : cases[i].files) WriteFileBytes(folder + name, "x");
+    if (cases[i].held) {
+      holders.push_back(::open((folder + "apolice.ntx").c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(::flock(holders.back(), LOCK_EX), 0);
+    }
+  }
+  const std::string made = [&] {
+    const TPrivateFoldersUnder under(base.Dir());
+    return MakePrivateFolder();
+  }();
+  EXPECT_EQ(made.rfind(base.Dir() + "/kvr-index-", 0), 0u) << made;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(fs::exists(base.Path("kvr-index-row" + std::to_string(i))), !cases[i].removed) << cases[i].what;
+  for (const int fd : holders) ::close(fd);
+  ::rmdir(made.c_str());
+}
+
+// One row per state of a made file's name when a termination ends the
+// process: the signal's clean-up removes the file it made, never a file
+// another program has put under that name since.
+TEST(EndingSignalIdentityTest, TheSignalRemovesOnlyTheFileThatWasMade) {
+  TTempDir dir;
+  const std::string made = dir.Path("apolice.ntx"), other = dir.Path("mine");
+  struct TCase {
+    const char* what;
+    bool replaced;
+  };
+  for (const TCase& c : {TCase{"the file made", false}, TCase{"another program's file renamed over it", true}}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RemoveOnEndingSignals();
+      TRemovedOnSignal removal(made);
+      WriteFileBytes(made, "index");
+      const int fd = ::open(made.c_str(), O_RDONLY | O_CLOEXEC);
+      removal.OnlyWhileItIs(*IdentityOf(fd));
+      if (c.replaced) {
+        WriteFileBytes(other, "my own bytes");
+        (void)!::rename(other.c_str(), made.c_str());
+      }
+      ::raise(SIGTERM);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << c.what;
+    EXPECT_EQ(ReadFileBytes(made), c.replaced ? "my own bytes" : "") << c.what;
+    EXPECT_EQ(fs::exists(made), c.replaced) << c.what;
+    fs::remove(made);
   }
 }
 

@@ -156,7 +156,7 @@ TEST_F(OutputReplaceTest, TargetTheUserMayNotWriteIsRefusedBeforeTheRun) {
   const struct {
     std::string target, reason;
   } cases[] = {
-      {Path("somente-leitura.txt"), "the user may not write it"},
+      {Path("somente-leitura.txt"), "o usu\xc3\xa1rio n\xc3\xa3o pode grav\xc3\xa1-lo"},
       {Path("faltando/saida.txt"), "No such file or directory"},
       {Path("fechada/nova.txt"), "Permission denied"},
   };
@@ -164,7 +164,7 @@ TEST_F(OutputReplaceTest, TargetTheUserMayNotWriteIsRefusedBeforeTheRun) {
     const TCliResult result = RunCli(Criticar(dir_.Dir(), {"--output", c.target, "--findings", Path("f.csv")}), 60, kNobody);
     EXPECT_EQ(result.status, 1) << c.target;
     EXPECT_EQ(result.out, "") << c.target;
-    EXPECT_EQ(result.err, "Cannot write \"" + c.target + "\": " + c.reason + "\n") << c.target;
+    EXPECT_EQ(result.err, "N\xc3\xa3o foi poss\xc3\xadvel gravar \"" + c.target + "\": " + c.reason + "\n") << c.target;
     EXPECT_FALSE(fs::exists(Path("f.csv"))) << c.target;
   }
   const TCliResult index = RunCli(kOutputs[3].arguments(dir_.Dir(), Path("somente-leitura.txt")), 60, kNobody);

@@ -132,7 +132,7 @@ TEST_F(OutputTargetTest, CriticarRefusesTheRunsFilesAndNonRegularOutputsBeforeTh
                                       Path("riscos.dbf"), Path("sinistros.dbf")});
     EXPECT_EQ(result.status, 1) << output;
     EXPECT_EQ(result.out, "") << output;
-    EXPECT_EQ(result.err.rfind("Cannot write \"" + output + "\": ", 0), 0u) << result.err;
+    EXPECT_EQ(result.err.rfind("N\xc3\xa3o foi poss\xc3\xadvel gravar \"" + output + "\": ", 0), 0u) << result.err;
     EXPECT_TRUE(FolderState(dir_.Dir()) == before) << output;
   }
 }
@@ -155,7 +155,7 @@ TEST_F(OutputTargetTest, OutputsOfOneRunMustNameDifferentFiles) {
       GuardOutputs(c.outputs, inputs, c.writtenByRun);
     } catch (const Exception& e) {
       refused = true;
-      EXPECT_NE(e.Message().find("another output names the same file"), std::string::npos);
+      EXPECT_NE(e.Message().find("outra sa\xed" "da indica o mesmo arquivo"), std::string::npos);
     }
     EXPECT_EQ(refused, c.refused) << c.outputs[0] << " " << c.outputs[1];
   }

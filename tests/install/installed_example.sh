@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # installed_example.sh BUILD_DIR EXAMPLES_DIR WITH_WINDOW
 # Installs the build into a fresh prefix and checks the installed tree: the
-# programs, the catalogue and the guide in share/kvr, the desktop entry and
-# its icon; then runs the example with the installed kvr-cli as a user who
+# programs, the catalogue and the guide in share/kvr, the example files in
+# share/doc/kvr/exemplos, the desktop entry and its icon; then runs the example with the installed kvr-cli as a user who
 # cannot write the prefix (nobody, when the test runs as root; the prefix
 # made read-only otherwise), with an empty home, so the catalogue can only
 # come from share/kvr and apolice.ntx cannot go beside it. The report must
@@ -20,7 +20,10 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 expected_files=(bin/kvr-cli share/kvr/tabelas.dbf share/kvr/anexos.dbf share/kvr/DadosQdl.DBF
-                share/kvr/ajuda/index.html share/kvr/ajuda/exemplo.html share/kvr/ajuda/imagens/janela.png)
+                share/kvr/ajuda/index.html share/kvr/ajuda/exemplo.html share/kvr/ajuda/imagens/janela.png
+                share/doc/kvr/exemplos/riscos.dbf share/doc/kvr/exemplos/sinistros.dbf
+                share/doc/kvr/exemplos/tabelas.dbf share/doc/kvr/exemplos/anexos.dbf
+                share/doc/kvr/exemplos/DadosQdl.DBF)
 [ "$with_window" = 1 ] && expected_files+=(bin/kvr share/applications/kvr.desktop share/pixmaps/kvr.xpm)
 for f in "${expected_files[@]}"; do [ -f "$prefix/$f" ] || fail "$f not installed"; done
 [ ! -e "$prefix/bin/tabelas.dbf" ] || fail "a catalogue was installed beside the programs"

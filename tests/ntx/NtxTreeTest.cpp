@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include <numeric>
 #include <random>
 
 #include <fmt/format.h>
@@ -230,38 +231,69 @@ int PlainKeyOrder(const std::string& a, const std::string& b, size_t length, boo
 // Partial and exact lookups on a tree of several levels with many
 // duplicates, some keys cut short by a NUL, in both directions, against the
 // entries in index order: the answer is the first entry whose leading bytes
-// match and whose record is accepted.
+// match and whose record is accepted. The same for the tree built entry by
+// entry and for the one written bottom-up, and whatever the order of the
+// lookups: as drawn, or sorted either way in groups whose pages are
+// prefetched first, as the claims check looks its claims up (each search
+// then starts from the previous one's positions).
 TEST_F(NtxTree, LookupsFindTheFirstAcceptedMatchInIndexOrder) {
-  for (const bool descending : {false, true}) {
-    Start(6);
-    file_->Descending = descending;
-    std::mt19937 rng(11);
-    std::vector<TNtxEntry> entries;
-    for (uint32_t r = 1; r <= 2000; ++r) {
-      std::string key = fmt::format("{:03}", rng() % 300) + "ABC";
-      if (r % 97 == 0) key[3] = '\0';
-      entries.push_back({key, r});
-      Insert(r, key);
-    }
-    Finish();
-    std::stable_sort(entries.begin(), entries.end(), [&](const TNtxEntry& a, const TNtxEntry& b) {
-      const int d = PlainKeyOrder(a.key, b.key, 6, descending);
-      return d != 0 ? d < 0 : a.recNo < b.recNo;
-    });
-    const auto accept = [](uint32_t r) { return r % 3 != 0; };
-    for (int probe = 0; probe < 400; ++probe) {
-      const std::string text = (fmt::format("{:03}", rng() % 310) + "ABC").substr(0, rng() % 7);
-      uint32_t expected = 0;
-      for (const TNtxEntry& e : entries)
-        if (PlainKeyOrder(text, e.key, text.size(), descending) == 0 && accept(e.recNo)) {
-          expected = e.recNo;
-          break;
+  for (const bool descending : {false, true})
+    for (const bool bottomUp : {false, true}) {
+      Start(6);
+      file_->Descending = descending;
+      std::mt19937 rng(11);
+      std::vector<TNtxEntry> entries;
+      for (uint32_t r = 1; r <= 2000; ++r) {
+        std::string key = fmt::format("{:03}", rng() % 300) + "ABC";
+        if (r % 97 == 0) key[3] = '\0';
+        entries.push_back({key, r});
+        if (!bottomUp) Insert(r, key);
+      }
+      std::stable_sort(entries.begin(), entries.end(), [&](const TNtxEntry& a, const TNtxEntry& b) {
+        const int d = PlainKeyOrder(a.key, b.key, 6, descending);
+        return d != 0 ? d < 0 : a.recNo < b.recNo;
+      });
+      size_t next = 0;
+      if (bottomUp)
+        TNTXTreeWriter(*file_).Write(entries.size(), [&](uint32_t& recNo, const uint8_t*& key) {
+          recNo = entries[next].recNo;
+          key = reinterpret_cast<const uint8_t*>(entries[next++].key.data());
+        });
+      Finish();
+      const auto accept = [](uint32_t r) { return r % 3 != 0; };
+      std::vector<std::string> texts;
+      std::vector<uint32_t> expected;
+      for (int probe = 0; probe < 400; ++probe) {
+        texts.push_back((fmt::format("{:03}", rng() % 310) + "ABC").substr(0, rng() % 7));
+        expected.push_back(0);
+        for (const TNtxEntry& e : entries)
+          if (PlainKeyOrder(texts.back(), e.key, texts.back().size(), descending) == 0 && accept(e.recNo)) {
+            expected.back() = e.recNo;
+            break;
+          }
+      }
+      std::vector<size_t> order(texts.size());
+      std::iota(order.begin(), order.end(), size_t(0));
+      const auto check = [&](const char* how, bool prefetch) {
+        for (size_t at = 0; at < order.size(); ++at) {
+          if (prefetch && at % 16 == 0) {
+            std::vector<std::string_view> group;
+            for (size_t g = at; g < std::min(order.size(), at + 16); ++g) group.push_back(texts[order[g]]);
+            file_->PrefetchSearches(group);
+          }
+          const size_t i = order[at];
+          EXPECT_EQ(Seek(texts[i], true, false, 0, accept), expected[i])
+              << "'" << texts[i] << "' " << how << " " << descending << " " << bottomUp;
         }
-      EXPECT_EQ(Seek(text, true, false, 0, accept), expected) << "'" << text << "' " << descending;
+      };
+      check("as drawn", false);
+      std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return texts[a] < texts[b]; });
+      check("ascending", true);
+      std::reverse(order.begin(), order.end());
+      check("descending", true);
+      file_.reset();
+      stream_.Close();
     }
-    file_.reset();
-    stream_.Close();
-  }
 }
 
 TEST_F(NtxTree, AnEmptyTreeFindsNothing) {

@@ -30,7 +30,7 @@ TEST(FindingsFormat, FormFollowsTheFileName) {
 TEST(FindingsFormat, CsvStartsWithMarkAndHeader) {
   EXPECT_EQ(FindingsPreamble(TFindingsFormat::Csv),
             "\xEF\xBB\xBFtabela;arquivo;registro;apolice;endosso;item;campo;verificacao;valor;depende;"
-            "mensagem\r\n");
+            "mensagem;gravidade\r\n");
   EXPECT_EQ(FindingsPreamble(TFindingsFormat::JsonLines), "");
 }
 
@@ -48,7 +48,7 @@ TEST(FindingsFormat, CsvQuotesOnlyWhatNeedsIt) {
     std::string row;
     AppendFinding(row, TFindingsFormat::Csv, FindingWith(c.valor));
     EXPECT_EQ(row, "RISCOS;C:\\dados\\ris\xc3\xa7os.dbf;42;;;;APOLICE;tamanho;" + c.field +
-                       ";;APOLICE com tamanho 3, esperado 10\r\n");
+                       ";;APOLICE com tamanho 3, esperado 10;falha\r\n");
   }
 }
 
@@ -79,7 +79,7 @@ TEST(FindingsFormat, CsvCellsNeverStartAFormula) {
     std::string row;
     AppendFinding(row, TFindingsFormat::Csv, FindingWith(c.valor));
     EXPECT_EQ(row.substr(row.find(";tamanho;") + 9), std::string(c.field) +
-                                                         ";;APOLICE com tamanho 3, esperado 10\r\n")
+                                                         ";;APOLICE com tamanho 3, esperado 10;falha\r\n")
         << c.valor;
     row.clear();
     AppendFinding(row, TFindingsFormat::JsonLines, FindingWith(c.valor));
@@ -90,17 +90,42 @@ TEST(FindingsFormat, CsvCellsNeverStartAFormula) {
   f.tabela = f.arquivo = f.apolice = f.endosso = f.item = f.campo = f.depende = f.mensagem = "=x";
   std::string row;
   AppendFinding(row, TFindingsFormat::Csv, f);
-  EXPECT_EQ(row, "'=x;'=x;42;'=x;'=x;'=x;'=x;tamanho;1;'=x;'=x\r\n");
+  EXPECT_EQ(row, "'=x;'=x;42;'=x;'=x;'=x;'=x;tamanho;1;'=x;'=x;falha\r\n");
 }
 
+// JSON Lines is ready for a database: what the finding lacks is null, a
+// criticism's parts are numbers of their own, and the run's id is on every
+// row when there is one.
 TEST(FindingsFormat, JsonLinesEscapeTexts) {
   std::string row;
   AppendFinding(row, TFindingsFormat::JsonLines, FindingWith("\"q\"\\\x01\t\xe9"));
   EXPECT_EQ(row,
             "{\"tabela\":\"RISCOS\",\"arquivo\":\"C:\\\\dados\\\\ris\xc3\xa7os.dbf\",\"registro\":42,"
-            "\"apolice\":\"\",\"endosso\":\"\",\"item\":\"\",\"campo\":\"APOLICE\","
+            "\"apolice\":null,\"endosso\":null,\"item\":null,\"campo\":\"APOLICE\","
             "\"verificacao\":\"tamanho\",\"valor\":\"\\\"q\\\"\\\\\\u0001\\u0009\xc3\xa9\","
-            "\"depende\":\"\",\"mensagem\":\"APOLICE com tamanho 3, esperado 10\"}\n");
+            "\"depende\":null,\"mensagem\":\"APOLICE com tamanho 3, esperado 10\",\"gravidade\":\"falha\","
+            "\"critica\":null,\"tipo\":null,\"classe\":null,\"cobertura\":null}\n");
+}
+
+TEST(FindingsFormat, JsonLinesGiveCriticismPartsAndTheRunId) {
+  TFinding f = FindingWith("tipo=1;classe=7;cobertura=170");
+  f.campo = {};
+  f.verificacao = "critica 10";
+  f.critica = 10, f.tipo = 1, f.classe = 7, f.cobertura = 170;
+  f.apolice = "0001000000";
+  std::string row;
+  AppendFinding(row, TFindingsFormat::JsonLines, f, "r-1");
+  EXPECT_NE(row.find("\"apolice\":\"0001000000\",\"endosso\":null,\"item\":null,\"campo\":null,"
+                     "\"verificacao\":\"critica 10\",\"valor\":\"tipo=1;classe=7;cobertura=170\""),
+            std::string::npos)
+      << row;
+  EXPECT_TRUE(row.ends_with(",\"gravidade\":\"critica\",\"critica\":10,\"tipo\":1,\"classe\":7,"
+                            "\"cobertura\":170,\"execucao\":\"r-1\"}\n"))
+      << row;
+  row.clear();
+  AppendFinding(row, TFindingsFormat::Csv, f, "r-1");
+  EXPECT_TRUE(row.ends_with(";critica\r\n")) << row;
+  EXPECT_EQ(row.find("r-1"), std::string::npos) << "the CSV keeps its columns";
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "examples/CatalogueSpecs.h"
+#include "examples/DbfLayout.h"
 #include "platform/Host.h"
-#include "tests/support/CatalogueSpecs.h"
-#include "tests/support/DbfLayout.h"
 #include "tests/support/TempDir.h"
 
 namespace kvr::test {

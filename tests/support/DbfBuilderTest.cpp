@@ -4,10 +4,11 @@
 #include <fstream>
 #include <memory>
 
+#include "examples/DbfWriter.h"
 #include "platform/Exception.h"
 #include "tests/support/DbfBuilder.h"
-#include "tests/support/DbfWriter.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/support/TempDir.h"
 
 namespace kvr::test {
@@ -132,11 +133,7 @@ TEST(DbfBuilder, ReadsBackThroughDbfread) {
       "print([(f.name, f.type, f.length, f.decimal_count) for f in t.fields])\n"
       "for r in t: print(list(r.values()))\n"
       "print(len(t.deleted))\" " + path + " 2>/dev/null";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char chunk[256];
-  while (size_t n = fread(chunk, 1, sizeof chunk, pipe.get())) out.append(chunk, n);
+  const std::string out = RunShellCommand(command).out;
   if (out.empty()) GTEST_SKIP() << "python3 with dbfread is not available";
   EXPECT_EQ(out,
             "[('COD_SEG', 'C', 5, 0), ('PREMIO', 'N', 9, 2), ('DATA', 'D', 8, 0), "

@@ -1,20 +1,17 @@
 #include "tests/support/ShellCommand.h"
 
-#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include "tests/support/ChildProcess.h"
 
 namespace kvr::test {
 
 TShellResult RunShellCommand(const std::string& command) {
-  TShellResult result;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char chunk[65536];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) result.out.append(chunk, n);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  TChildRun run;
+  run.argv = {"/bin/sh", "-c", command};
+  run.errFd = ::dup(STDERR_FILENO);  // the command's errors show in the test's output
+  const TChildResult child = RunChild(run);
+  return {child.status < 128 ? child.status : -1, child.out};
 }
 
 }  // namespace kvr::test

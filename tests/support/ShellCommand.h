@@ -1,6 +1,7 @@
 #pragma once
-// Runs a command line through /bin/sh and collects its standard output,
-// for tests that run the built tools or an independent reader as oracle.
+// Runs a command line through /bin/sh (a child process, ChildProcess.h) and
+// collects its standard output, for tests that run the built tools or an
+// independent reader as oracle; its standard error is the test's.
 #include <string>
 
 namespace kvr::test {

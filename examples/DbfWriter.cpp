@@ -1,4 +1,4 @@
-#include "tests/support/DbfWriter.h"
+#include "examples/DbfWriter.h"
 
 #include "platform/Exception.h"
 

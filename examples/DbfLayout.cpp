@@ -1,4 +1,4 @@
-#include "tests/support/DbfLayout.h"
+#include "examples/DbfLayout.h"
 
 #include "platform/Exception.h"
 

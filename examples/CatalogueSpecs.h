@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/DbfLayout.h"
+#include "examples/DbfLayout.h"
 
 namespace kvr::test {
 

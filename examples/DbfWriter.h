@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/DbfLayout.h"
+#include "examples/DbfLayout.h"
 
 namespace kvr::test {
 

@@ -1,4 +1,4 @@
-#include "tests/support/CatalogueSpecs.h"
+#include "examples/CatalogueSpecs.h"
 
 #include <tuple>
 #include <utility>

@@ -1,0 +1,47 @@
+#include "cli/FindingsOutput.h"
+
+#include <unistd.h>
+
+#include "cli/StandardOutput.h"
+
+namespace kvr::cli {
+
+bool IsFindingsFileName(std::string_view fileName) {
+  return FindingsFormatOf(fileName) || IsWorkbookName(fileName);
+}
+
+// The library writes the workbook by name, into the temporary file.
+TFindingsOutput::TFindingsOutput(const std::string& path, std::string runId, bool withCriticisms) {
+  if (path == kStandardOutput) {
+    writer_.emplace(STDOUT_FILENO, kStandardOutput, TFindingsFormat::JsonLines, std::move(runId));
+  } else {
+    file_.emplace(path, IsWorkbookName(path));
+    if (IsWorkbookName(path))
+      workbook_.emplace(file_->TemporaryPath(), file_->DisplayName());
+    else
+      writer_.emplace(file_->Descriptor(), file_->DisplayName(), *FindingsFormatOf(path), std::move(runId));
+  }
+  if (!withCriticisms) withoutCriticisms_.emplace(Written());
+}
+
+TFindingSink& TFindingsOutput::Written() {
+  return writer_ ? static_cast<TFindingSink&>(*writer_) : *workbook_;
+}
+
+TFindingSink& TFindingsOutput::Sink() {
+  return withoutCriticisms_ ? static_cast<TFindingSink&>(*withoutCriticisms_) : Written();
+}
+
+int64_t TFindingsOutput::Count() const { return writer_ ? writer_->Count() : workbook_->Count(); }
+
+void TFindingsOutput::Finish(const TRunReport& report, const TWorkbookRunFacts& facts) {
+  const bool failed = writer_ ? writer_->Failed() : workbook_->Failed();
+  if (failed) return file_ ? file_->Discard() : void();
+  if (writer_)
+    writer_->Flush();
+  else
+    workbook_->Finish(report, facts);
+  if (file_) file_->Commit();
+}
+
+}  // namespace kvr::cli

@@ -1,0 +1,52 @@
+#pragma once
+// The findings file of `criticar --findings FILE`, in the form its name asks
+// for (.csv, .jsonl: FindingsWriter.h; .xlsx: FindingsWorkbook.h), written
+// under a temporary name beside FILE and renamed into place when the run
+// ends, also when it ends by an error (the rows up to it are whole). FILE
+// "-" streams JSON Lines to standard output.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/ReplacedFile.h"
+#include "run/findings/FindingsWorkbook.h"
+#include "run/findings/FindingsWriter.h"
+
+namespace kvr::cli {
+
+// True when --findings may name the file: its form is known.
+bool IsFindingsFileName(std::string_view fileName);
+
+class TFindingsOutput {
+ public:
+  // runId: each JSON Lines row's execucao. Without criticisms the rows of
+  // the coverage criticisms are left out (the report still counts them).
+  TFindingsOutput(const std::string& path, std::string runId, bool withCriticisms);
+  TFindingSink& Sink();
+  int64_t Count() const;
+  // Writes what is left (the workbook's whole file) and renames the file
+  // into place; after a write that failed part-way the file is discarded.
+  void Finish(const TRunReport& report, const TWorkbookRunFacts& facts);
+
+ private:
+  // Passes every finding on but a coverage criticism's.
+  class TWithoutCriticisms : public TFindingSink {
+   public:
+    explicit TWithoutCriticisms(TFindingSink& out) : out_(out) {}
+    void Found(const TFinding& finding) override {
+      if (finding.critica == 0) out_.Found(finding);
+    }
+
+   private:
+    TFindingSink& out_;
+  };
+  TFindingSink& Written();
+
+  std::optional<TReplacedFile> file_;  // none on standard output
+  std::optional<TFindingsWriter> writer_;
+  std::optional<TFindingsWorkbook> workbook_;
+  std::optional<TWithoutCriticisms> withoutCriticisms_;
+};
+
+}  // namespace kvr::cli
