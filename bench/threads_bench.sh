@@ -16,8 +16,8 @@ sizes=(100000 1000000)
 
 # "wall cpu" of one run.
 timed() {
-  /usr/bin/time -f "%e %U %S" -o "$pair/time.txt" "$@" > /dev/null 2>&1 || true
-  awk '{printf "%s %.2f\n", $1, $2 + $3}' "$pair/time.txt"
+  /usr/bin/time -f "%e %U %S" -o "$pair-time.txt" "$@" > /dev/null 2>&1 || true
+  awk '{printf "%s %.2f\n", $1, $2 + $3}' "$pair-time.txt"
 }
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
@@ -25,22 +25,20 @@ echo "== criticar --threads 1 / --threads $threads against pgdbf (medians of $ro
 for n in "${sizes[@]}"; do
   dir=$pair-$n
   [ -f "$dir/sinistros.dbf" ] || "$bin/pair_bench" --generate="$dir" --records="$n" > /dev/null
-  run() { "$bin/kvr-cli" criticar --threads "$1" --program-dir "$dir" --output "$dir/log.txt" \
-            "$dir/riscos.dbf" "$dir/sinistros.dbf"; }
+  args=(--program-dir "$dir" --output "$dir/log.txt" "$dir/riscos.dbf" "$dir/sinistros.dbf")
   : > "$dir/t1.txt"; : > "$dir/tn.txt"; : > "$dir/pg.txt"
   for _ in $(seq "$rounds"); do
-    timed run 1 >> "$dir/t1.txt"
-    timed run "$threads" >> "$dir/tn.txt"
+    timed "$bin/kvr-cli" criticar --threads 1 "${args[@]}" >> "$dir/t1.txt"
+    timed "$bin/kvr-cli" criticar --threads "$threads" "${args[@]}" >> "$dir/tn.txt"
     timed sh -c "pgdbf '$dir/riscos.dbf' && pgdbf '$dir/sinistros.dbf'" >> "$dir/pg.txt"
   done
   for f in t1 tn pg; do
     read -r "${f}_w" < <(cut -d' ' -f1 "$dir/$f.txt" | median)
     read -r "${f}_c" < <(cut -d' ' -f2 "$dir/$f.txt" | median)
   done
-  a1=$(/usr/bin/python3 "$root/bench/peak_memory.py" "$bin/kvr-cli" criticar --threads 1 --program-dir "$dir" \
-         --output "$dir/log.txt" "$dir/riscos.dbf" "$dir/sinistros.dbf" | cut -d' ' -f2)
-  an=$(/usr/bin/python3 "$root/bench/peak_memory.py" "$bin/kvr-cli" criticar --threads "$threads" \
-         --program-dir "$dir" --output "$dir/log.txt" "$dir/riscos.dbf" "$dir/sinistros.dbf" | cut -d' ' -f2)
+  a1=$(/usr/bin/python3 "$root/bench/peak_memory.py" "$bin/kvr-cli" criticar --threads 1 "${args[@]}" | cut -d' ' -f2)
+  an=$(/usr/bin/python3 "$root/bench/peak_memory.py" "$bin/kvr-cli" criticar --threads "$threads" "${args[@]}" |
+         cut -d' ' -f2)
   echo "$n records each:"
   echo "  --threads 1   $t1_w s wall, $t1_c s CPU, RssAnon $a1 KiB, /pgdbf = $(awk "BEGIN{printf \"%.2f\", $t1_w / $pg_w}")"
   echo "  --threads $threads   $tn_w s wall, $tn_c s CPU, RssAnon $an KiB, /pgdbf = $(awk "BEGIN{printf \"%.2f\", $tn_w / $pg_w}")"

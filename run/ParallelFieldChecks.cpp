@@ -44,8 +44,10 @@ void TParallelFieldChecks::Work(TFieldChecks& judge) {
     TSlot& slot = slots_[nextClaim_ % slots_.size()];
     slot.state = TSlotState::Busy;
     slot.block = nextClaim_++;
+    slot.ready.store(0, std::memory_order_relaxed);
     lock.unlock();
     Judge(judge, slot);
+    slot.ready.store(slot.block + 1, std::memory_order_release);
     lock.lock();
     slot.state = TSlotState::Done;
     changed_.notify_all();
@@ -79,31 +81,36 @@ void TParallelFieldChecks::Judge(TFieldChecks& judge, TSlot& slot) {
   }
 }
 
-const TParallelFieldChecks::TSlot& TParallelFieldChecks::WaitFor(uint64_t block) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (block + slots_.size() > limit_) {
-    limit_ = block + slots_.size();
-    nextClaim_ = std::max(nextClaim_, block);  // blocks passed by are not wanted
-    changed_.notify_all();
+// The run's thread is at `block` from now on: the blocks up to the window
+// beyond it may be taken, those passed by are not wanted.
+void TParallelFieldChecks::Want(uint64_t block) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    limit_ = std::max(limit_, block + slots_.size());
+    nextClaim_ = std::max(nextClaim_, block);
   }
+  changed_.notify_all();
+}
+
+// The block's slot once its verdicts are drawn; null before.
+const TParallelFieldChecks::TSlot* TParallelFieldChecks::Ready(uint64_t block) {
   const TSlot& slot = slots_[block % slots_.size()];
-  changed_.wait(lock, [&] { return slot.block == block && slot.state == TSlotState::Done; });
-  return slot;
+  return slot.ready.load(std::memory_order_acquire) == block + 1 ? &slot : nullptr;
 }
 
 void TParallelFieldChecks::CheckCurrentRecord() {
   const uint64_t index = data_.RecNo() - uint64_t{1};
   if (index >= recordCount_) return checks_.checkRecordFields();  // the file grew since
   const uint64_t block = index / blockRecords_;
-  if (!current_ || block != currentBlock_) {
-    current_ = &WaitFor(block);  // a done slot stays as it is until a later block is waited for
+  if (block != currentBlock_) {
+    Want(block);
     currentBlock_ = block;
   }
-  const TSlot& slot = *current_;
+  const TSlot* slot = Ready(block);
   const uint64_t r = index % blockRecords_;
-  if (slot.judged && r < slot.records &&
-      std::memcmp(slot.images.data() + r * recordLength_, data_.CurrentRecordImage(), recordLength_) == 0)
-    return checks_.ReplayJudged(slot.verdicts, static_cast<size_t>(r));
+  if (slot && slot->judged && r < slot->records &&
+      std::memcmp(slot->images.data() + r * recordLength_, data_.CurrentRecordImage(), recordLength_) == 0)
+    return checks_.ReplayJudged(slot->verdicts, static_cast<size_t>(r));
   checks_.checkRecordFields();
 }
 
