@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "app/DialogStart.h"
@@ -24,6 +25,7 @@
 #include "app/LogSpool.h"
 #include "app/SpoolFile.h"
 #include "app/LogView.h"
+#include "app/PendingInput.h"
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
 #include "platform/Cp1252.h"
@@ -37,6 +39,7 @@
 #include "run/findings/FindingsLineReader.h"
 #include "run/findings/FindingsWorkbook.h"
 #include "run/findings/FindingsWriter.h"
+#include "run/findings/HtmlReport.h"
 
 namespace kvr {
 
@@ -44,14 +47,19 @@ namespace {
 
 constexpr const char* kCaption = "VORAN - Velmora do Seguro Verurivizoru - 2022";
 // The export dialog's file types: the log (any name), the findings as CSV
-// and as a workbook.
+// and as a workbook, the report page.
 constexpr const char* kLogFileType = "Resultado KVR (*)";
 constexpr const char* kFindingsFileType = "Ocorr\xeancias por registro (*.csv)";
 constexpr const char* kWorkbookFileType = "Ocorr\xeancias por registro (*.xlsx)";
+constexpr const char* kPageFileType = "Relat\xf3rio HTML (*.html)";
 // The client area the positions below were designed for: it holds every
 // control whole, with the 4-pixel margin of the left edge on the right and
 // at the bottom too.
 constexpr QSize kDesignedClient(651, 483);
+
+// Raised from a record-progress report when the user cancels the run; it
+// is no error, so nothing in the run takes it for one.
+struct TRunCancelled {};
 
 QString FromCp1252(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
 
@@ -115,6 +123,7 @@ TfrmInicio::TfrmInicio(QWidget* parent) : QWidget(parent) {
   move(421, 132);
   resize(kDesignedClient);
   run_ = std::make_unique<TCriticismRun>(*this);
+  pendingInput_ = std::make_unique<TPendingInput>();
 }
 
 TfrmInicio::~TfrmInicio() = default;
@@ -217,11 +226,12 @@ void TfrmInicio::CreateDialogs() {
   SaveDialog1->setFileMode(QFileDialog::AnyFile);
   SaveDialog1->setDefaultSuffix("txt");
   SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-  SaveDialog1->setNameFilters(
-      {kLogFileType, FromCp1252(kFindingsFileType), FromCp1252(kWorkbookFileType)});
+  SaveDialog1->setNameFilters({kLogFileType, FromCp1252(kFindingsFileType), FromCp1252(kWorkbookFileType),
+                               FromCp1252(kPageFileType)});
   connect(SaveDialog1, &QFileDialog::filterSelected, SaveDialog1, [this](const QString& type) {
     SaveDialog1->setDefaultSuffix(type == kLogFileType                    ? "txt"
                                   : type == FromCp1252(kWorkbookFileType) ? "xlsx"
+                                  : type == FromCp1252(kPageFileType)     ? "html"
                                                                           : "csv");
   });
 }
@@ -255,6 +265,16 @@ void TfrmInicio::SetProgress(int position) {
   ProgressBar->setValue(position);
   ProgressBar->repaint();
   logView_->Show();
+}
+
+void TfrmInicio::ShowRecordProgress(TPhase, uint64_t, uint64_t) {
+  if (!pendingInput_->TakeEscape()) return;
+  logView_->Show();
+  QMessageBox box(QMessageBox::Question, kApplicationTitle, "Cancelar o processamento?",
+                  QMessageBox::Yes | QMessageBox::No);
+  box.setDefaultButton(QMessageBox::No);
+  box.setWindowModality(Qt::ApplicationModal);
+  if (ExecuteMessageBox(box) == QMessageBox::Yes) throw TRunCancelled{};
 }
 
 void TfrmInicio::ShowMessage(const std::string& text) { ShowBox(QMessageBox::NoIcon, text); }
@@ -323,7 +343,22 @@ void TfrmInicio::SpeedButton3Click() { PickFile(edArqSinistro); }
 
 void TfrmInicio::btnOkClick() {
   dateMessagesSilenced_ = false;
-  Guarded([this] { RunWithFindings(); });
+  Guarded([this] {
+    try {
+      RunWithFindings();
+    } catch (const TRunCancelled&) {
+      EndCancelledRun();
+    }
+  });
+}
+
+// The run has unwound: its temporary files are gone, the log keeps its
+// lines (and the spool them) and the findings found so far stay for the
+// export.
+void TfrmInicio::EndCancelledRun() {
+  log_.Settle();
+  log_.Add("Processamento cancelado pelo usu\xe1rio.");
+  SetProgress(0);
 }
 
 // The previous run's findings file goes; the new one takes this run's
@@ -337,17 +372,20 @@ void TfrmInicio::RunWithFindings() {
   QString reason;
   findingsFile_ = OpenSpoolFile(reason);
   if (findingsFile_)
-    findingsWriter_ = std::make_unique<TFindingsWriter>(
-        findingsFile_->handle(), TextOfOsPath(QFile::encodeName(QDir::tempPath()).toStdString() + "/"),
-        TFindingsFormat::JsonLines);
+    findingsWriter_ = std::make_unique<TFindingsWriter>(findingsFile_->handle(), TFindingsFormat::JsonLines);
   findingsLost_ = !findingsFile_;
+  runError_.reset();
   try {
     TRunOutputs outputs;
     outputs.findings = findingsWriter_.get();
     outputs.report = &report_;
+    outputs.countValues = true;
     run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), outputs, {AvailableProcessors()});
   } catch (const Exception& e) {
-    runError_ = ErrorBoxText(e.Message());
+    runError_ = TRunError::Of(e);
+    FlushFindings();
+    throw;
+  } catch (const TRunCancelled&) {
     FlushFindings();
     throw;
   }
@@ -356,11 +394,7 @@ void TfrmInicio::RunWithFindings() {
 
 // A failure to write leaves the writer failed, which the export tells.
 void TfrmInicio::FlushFindings() {
-  if (!findingsWriter_ || findingsWriter_->Failed()) return;
-  try {
-    findingsWriter_->Flush();
-  } catch (const Exception&) {
-  }
+  if (findingsWriter_) findingsWriter_->Flush();
 }
 
 bool TfrmInicio::FindingsKept() const {
@@ -374,6 +408,8 @@ void TfrmInicio::btnExportaClick() {
     const QString type = SaveDialog1->selectedNameFilter();
     if (type == FromCp1252(kFindingsFileType) || type == FromCp1252(kWorkbookFileType))
       ExportFindings(*chosen, type == FromCp1252(kWorkbookFileType));
+    else if (type == FromCp1252(kPageFileType))
+      ExportPage(*chosen);
     else
       ExportLog(*chosen);
   });
@@ -423,12 +459,30 @@ void TfrmInicio::MakeFindingsExport(int fd, const QString& name, bool workbook) 
   if (workbook) {
     TFindingsWorkbook book("/proc/self/fd/" + std::to_string(fd), shown);
     if (findingsFile_) ReadFindingsFile(findingsFile_->handle(), book);
-    book.Finish(report_, {KVR_VERSION, runError_});
+    book.Finish(report_, {KVR_VERSION, runError_ ? std::optional(runError_->message) : std::nullopt});
   } else {
-    TFindingsWriter csv(fd, shown, TFindingsFormat::Csv);
+    TFindingsWriter csv(fd, TFindingsFormat::Csv);
     if (findingsFile_) ReadFindingsFile(findingsFile_->handle(), csv);
-    csv.Flush();
+    if (!csv.Flush()) ThrowCreateError(name, QString::fromLocal8Bit(std::strerror(csv.FailureError())));
   }
+}
+
+// The last run's page, made from the template beside the guide (before any
+// run, the page of a run that read nothing), then opened on the desktop.
+void TfrmInicio::ExportPage(const QString& chosen) {
+  const QString name = WithSuffix(chosen, "html");
+  GuardExport(name);
+  const std::string page = HtmlReportText(
+      ReadReportTemplate(ReportTemplateFile(QFile::encodeName(ExecutableFolder()).toStdString() + "/")),
+      report_, {KVR_VERSION, {}, runError_});
+  WriteFileSafely(name, [&page](QIODevice& file, QString& reason) {
+    const bool written = WriteAll(file, page.data(), qint64(page.size()));
+    if (!written) reason = file.errorString();
+    return written;
+  });
+  if (auto failure = HandToDesktop(name))
+    ShowMessage("Relat\xf3rio HTML exportado para \"" + Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString()) +
+                "\". " + *failure);
 }
 
 // The export must not replace a file a run reads or writes (what the two
@@ -475,7 +529,9 @@ std::optional<QString> TfrmInicio::ExecuteDialog(QFileDialog& dialog, const QStr
   return dialog.selectedFiles().front();
 }
 
-void TfrmInicio::ExecuteMessageBox(QMessageBox& box) { box.exec(); }
+QMessageBox::StandardButton TfrmInicio::ExecuteMessageBox(QMessageBox& box) {
+  return QMessageBox::StandardButton(box.exec());
+}
 
 bool TfrmInicio::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 

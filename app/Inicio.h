@@ -6,9 +6,11 @@
 //
 // The window is the run's host: the log lines go to edLog, the progress
 // positions to ProgressBar (both repainted at once, since the run holds the
-// window's thread from start to end and no other input is processed
-// meanwhile), each modal message of the run is a simple message box and an
-// error that ends a command is shown in the application's error box.
+// window's thread from start to end), each modal message of the run is a
+// simple message box and an error that ends a command is shown in the
+// application's error box. The input the user gives meanwhile is taken at
+// each record-progress report and dropped, save that Esc offers to cancel
+// the run (PendingInput.h).
 //
 // Controls are laid out at fixed client-area positions as designed for a
 // 651 x 483 client area; btnOk, btnAjuda, btnExporta and btnFechar keep their
@@ -54,6 +56,7 @@ class TCriticismRun;
 class TDialogStart;
 class TFindingsWriter;
 class TLogArea;
+class TPendingInput;
 class TLogView;
 
 class TfrmInicio : public QWidget, public THost {
@@ -66,6 +69,9 @@ class TfrmInicio : public QWidget, public THost {
   // THost: what the criticism run asks of the window.
   TResultLog& Log() override { return log_; }
   void SetProgress(int position) override;
+  // At each report the input that came meanwhile is taken and dropped; an
+  // Esc among it asks "Cancelar o processamento?", and yes stops the run.
+  void ShowRecordProgress(TPhase phase, uint64_t done, uint64_t total) override;
   // The simple message box: the application title as caption, the text, one
   // OK button, application-modal and centred on the screen.
   void ShowMessage(const std::string& text) override;
@@ -94,8 +100,8 @@ class TfrmInicio : public QWidget, public THost {
   // Runs a file dialog modally, starting from the given name: the name the
   // user confirmed, or nothing when the user cancelled.
   virtual std::optional<QString> ExecuteDialog(QFileDialog& dialog, const QString& startName);
-  // Runs a prepared message box modally.
-  virtual void ExecuteMessageBox(QMessageBox& box);
+  // Runs a prepared message box modally: the button that closed it.
+  virtual QMessageBox::StandardButton ExecuteMessageBox(QMessageBox& box);
   // Hands a file to the desktop (QDesktopServices::openUrl).
   virtual bool OpenUrl(const QUrl& url);
   // The folder of the running executable, where the program's own files lie.
@@ -128,6 +134,9 @@ class TfrmInicio : public QWidget, public THost {
   bool ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& informative = "",
                const char* checkBox = nullptr);
   void RunWithFindings();
+  // After a run stopped at the user's request: the log says so and the
+  // window is ready for the next run.
+  void EndCancelledRun();
   void FlushFindings();
   // The last run's findings are all in findingsFile_ (or there was no run).
   bool FindingsKept() const;
@@ -135,6 +144,7 @@ class TfrmInicio : public QWidget, public THost {
   void ExportFindings(const QString& chosen, bool workbook);
   // Writes the export of the findings into the open file fd.
   void MakeFindingsExport(int fd, const QString& name, bool workbook);
+  void ExportPage(const QString& chosen);
   template <typename Command>
   void Guarded(Command&& command);
 
@@ -148,9 +158,12 @@ class TfrmInicio : public QWidget, public THost {
   std::unique_ptr<QFile> findingsFile_;  // the last run's findings
   std::unique_ptr<TFindingsWriter> findingsWriter_;
   bool findingsLost_ = false;  // the last run had no findings file
-  TRunReport report_;                    // the last run's, for the workbook
-  std::optional<std::string> runError_;  // the error that ended the last run
+  // The last run's report, its values counted as in every window run, and
+  // the error that ended it: for the workbook and the report page.
+  TRunReport report_;
+  std::optional<TRunError> runError_;
   bool dateMessagesSilenced_ = false;  // for the rest of the run
+  std::unique_ptr<TPendingInput> pendingInput_;
 
   QLabel* Label3;
   QLineEdit* edArqRisco;

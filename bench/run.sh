@@ -222,23 +222,9 @@ awk '/records each/ { n = $1 } $1 == "criticar" { wall[n] = $2; anon[n] = $4 }
   END { printf "growth 3M/1M = %.2f (target <= 3.05); RssAnon 3M - 100k = %d KiB (target <= 8192)\n",
         wall[3000000] / wall[1000000], anon[3000000] - anon[100000] }' "$KVR_BENCH_DIR/whole-run.txt"
 
-# --- The findings file ------------------------------------------------------------
-# The same whole run with --findings (CSV) beside the run without, on the
-# realistic pair (about one record in sixteen fails a field check, half the
-# records meet a coverage criticism and a quarter of the claims have no
-# policy: some 0.8 finding rows per record), each the best of $runs runs;
-# peak private memory at both sizes shows it does not grow with the rows.
-echo "== --findings on the realistic pair (best of $runs; s, peak RssAnon KiB)"
-for n in 100000 1000000; do
-  dir=$pair-$n
-  read -r w_t w_anon _ < <(best_of "$bin/kvr-cli" criticar --program-dir "$dir" \
-    --output "$dir/log.txt" "$dir/riscos.dbf" "$dir/sinistros.dbf")
-  read -r f_t f_anon _ < <(best_of "$bin/kvr-cli" criticar --program-dir "$dir" \
-    --output "$dir/log.txt" --findings "$dir/ocorrencias.csv" "$dir/riscos.dbf" "$dir/sinistros.dbf")
-  rows=$(($(wc -l < "$dir/ocorrencias.csv") - 1))
-  echo "$n records each: without $w_t s ($w_anon KiB), with --findings $f_t s ($f_anon KiB)," \
-    "$rows rows, ratio = $(awk "BEGIN{printf \"%.2f\", $f_t / $w_t}") (target <= 1.3)"
-done
+# --- The findings files ----------------------------------------------------------
+# Without findings, with .csv, .jsonl and .xlsx, interleaved (bench/findings.sh).
+bash "$root/bench/findings.sh" "$build"
 
 # --- The NTX index -------------------------------------------------------------
 # The index build over a million risks plus one SeekKey per claim, ordered

@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/Cp1252.h"
 #include "platform/DateTime.h"
+#include "run/ReportFormat.h"
 #include "run/findings/PeriodDate.h"
 
 namespace kvr::cli {
@@ -80,49 +83,90 @@ ordered_json HashOf(const std::string& path, const TExecutionFacts& execution) {
   return found == execution.hashes->end() ? ordered_json(nullptr) : TextOrNull(found->second);
 }
 
-ordered_json RulesOf(const TFileBlockReport& block) {
+// Under --compare-with, a figure's object gets the earlier report's figures
+// of the same names ("anterior") and this run's minus those ("variacao"),
+// both null when the earlier report lacks the line.
+struct TEarlier {
+  bool comparing = false;
+
+  // figures: (name, now, then) for each figure of the object.
+  template <typename T>
+  void Add(ordered_json& out, bool known, std::initializer_list<std::tuple<const char*, T, T>> figures) const {
+    if (!comparing) return;
+    if (!known) {
+      out["anterior"] = out["variacao"] = nullptr;
+      return;
+    }
+    ordered_json then = ordered_json::object(), change = ordered_json::object();
+    for (const auto& [name, now, before] : figures) {
+      then[name] = before;
+      change[name] = Change(now, before);
+    }
+    out["anterior"] = then;
+    out["variacao"] = change;
+  }
+
+  static int64_t Change(int64_t now, int64_t before) { return now - before; }
+  // Amounts: the difference without the binary noise of the subtraction.
+  static double Change(double now, double before) { return AmountValue(now - before, 6); }
+};
+
+ordered_json RulesOf(const TFileBlockReport& block, const TEarlier& earlier) {
   ordered_json rules = ordered_json::array();
-  for (const TRuleLineReport& r : block.rules)
-    rules.push_back({{"campo", Utf8(r.campo)},
-                     {"erro_nulo", r.erroNulo},
-                     {"percentual_nulo", r.percentNulo},
-                     {"erro_dom", r.erroDom},
-                     {"percentual_dom", r.percentDom},
-                     {"valores", ValuesOf(r.values)}});
+  for (const TRuleLineReport& r : block.rules) {
+    ordered_json rule = {{"campo", Utf8(r.campo)},
+                         {"erro_nulo", r.erroNulo},
+                         {"percentual_nulo", r.percentNulo},
+                         {"erro_dom", r.erroDom},
+                         {"percentual_dom", r.percentDom},
+                         {"valores", ValuesOf(r.values)}};
+    const TPreviousRuleLine was = r.previous.value_or(TPreviousRuleLine{});
+    earlier.Add<int64_t>(rule, r.previous.has_value(),
+                         {{"erro_nulo", r.erroNulo, was.erroNulo}, {"erro_dom", r.erroDom, was.erroDom}});
+    rules.push_back(rule);
+  }
   return rules;
 }
 
-ordered_json ComparisonOf(const TFileBlockReport& block) {
+ordered_json ComparisonOf(const TFileBlockReport& block, const TEarlier& earlier) {
   ordered_json rows = ordered_json::array();
-  for (const TComparisonReport& c : block.comparison)
-    rows.push_back({{"modalidade", Utf8(c.modalidade)},
-                    {"valor_qdl", c.valorQdl},
-                    {"valor_arquivo", c.valorArquivo},
-                    {"diferenca", OrNull(c.diferenca)}});
+  for (const TComparisonReport& c : block.comparison) {
+    ordered_json row = {{"modalidade", Utf8(c.modalidade)},
+                        {"valor_qdl", c.valorQdl},
+                        {"valor_arquivo", c.valorArquivo},
+                        {"diferenca", OrNull(c.diferenca)}};
+    const TPreviousTotals was = c.previous.value_or(TPreviousTotals{});
+    earlier.Add<double>(row, c.previous.has_value(),
+                        {{"valor_qdl", c.valorQdl, was.valorQdl}, {"valor_arquivo", c.valorArquivo, was.valorArquivo}});
+    rows.push_back(row);
+  }
   return rows;
 }
 
-ordered_json CriticismsOf(const TFileBlockReport& block) {
+ordered_json CriticismsOf(const TFileBlockReport& block, const TEarlier& earlier) {
   ordered_json rows = ordered_json::array();
   int number = 0;
-  for (const TCriticismReport& c : block.criticisms)
-    rows.push_back({{"numero", ++number},
-                    {"rotulo", Utf8(c.label)},
-                    {"quantidade", c.count},
-                    {"percentual", c.percent},
-                    {"valores", ValuesOf(c.values)}});
+  for (const TCriticismReport& c : block.criticisms) {
+    ordered_json row = {{"numero", ++number},
+                        {"rotulo", Utf8(c.label)},
+                        {"quantidade", c.count},
+                        {"percentual", c.percent},
+                        {"valores", ValuesOf(c.values)}};
+    earlier.Add<int64_t>(row, c.previous.has_value(), {{"quantidade", c.count, c.previous.value_or(0)}});
+    rows.push_back(row);
+  }
   return rows;
 }
 
-ordered_json BlockOf(const std::optional<TFileBlockReport>& block) {
+ordered_json BlockOf(const std::optional<TFileBlockReport>& block, const TEarlier& earlier) {
   if (!block) return nullptr;
-  return {{"regras", RulesOf(*block)},
+  return {{"regras", RulesOf(*block, earlier)},
           {"outros",
            {{"classe", block->otherClassCount},
             {"cobertura", block->otherCoverageCount},
             {"tipo_franq", OrNull(block->otherDeductibleCount)}}},
-          {"comparacao", ComparisonOf(*block)},
-          {"criticas", CriticismsOf(*block)}};
+          {"comparacao", ComparisonOf(*block, earlier)},
+          {"criticas", CriticismsOf(*block, earlier)}};
 }
 
 // The bounds as read and as ISO dates; a bound that is no date stays as
@@ -146,10 +190,10 @@ ordered_json PartialCountsOf(const std::optional<TPartialCountsReport>& counts) 
   return {{"regras", rules}, {"criticas", criticisms}};
 }
 
-ordered_json PassOf(const TPassReport& pass) {
+ordered_json PassOf(const TPassReport& pass, const TEarlier& earlier) {
   ordered_json errors = ordered_json::array();
   for (const std::string& line : pass.errorLines) errors.push_back(Utf8(line));
-  return {{"tabela", Utf8(pass.tabela)},
+  ordered_json out = {{"tabela", Utf8(pass.tabela)},
           {"ordem", pass.ordem},
           {"tipo", pass.risks ? "riscos" : "sinistros"},
           {"arquivo", Utf8(pass.arquivo)},
@@ -162,16 +206,41 @@ ordered_json PassOf(const TPassReport& pass) {
           {"aceito", pass.accepted},
           {"erros", errors},
           {"datas_invalidas", pass.invalidDates},
-          {"relatorio", BlockOf(pass.block)},
+          {"relatorio", BlockOf(pass.block, earlier)},
           {"contagens_parciais", PartialCountsOf(pass.partialCounts)}};
+  earlier.Add<int64_t>(out, pass.previousRecordCount.has_value(),
+                       {{"total_registros", pass.recordCount, pass.previousRecordCount.value_or(0)}});
+  return out;
 }
 
-ordered_json ClaimsOf(const std::optional<TClaimsSummaryReport>& claims) {
+ordered_json ClaimsOf(const std::optional<TClaimsSummaryReport>& claims, const TEarlier& earlier) {
   if (!claims) return nullptr;
-  return {{"quantidade", claims->missing},
-          {"total_sinistros", claims->claims},
-          {"percentual", claims->percent},
-          {"valores", ValuesOf(claims->values)}};
+  ordered_json out = {{"quantidade", claims->missing},
+                      {"total_sinistros", claims->claims},
+                      {"percentual", claims->percent},
+                      {"valores", ValuesOf(claims->values)}};
+  earlier.Add<int64_t>(out, claims->previous.has_value(),
+                       {{"quantidade", claims->missing, claims->previous.value_or(0)}});
+  return out;
+}
+
+ordered_json TextsOf(const std::vector<std::string>& texts) {
+  ordered_json out = ordered_json::array();
+  for (const std::string& text : texts) out.push_back(Utf8(text));
+  return out;
+}
+
+ordered_json DeliveryComparisonOf(const std::optional<TDeliveryComparison>& comparison) {
+  if (!comparison) return nullptr;
+  return {{"arquivo", Utf8(TextOfOsPath(comparison->file))},
+          {"versao_esquema", comparison->version},
+          {"inicio", Utf8(comparison->start)},
+          {"seguradora", Utf8(comparison->companyCode)},
+          {"mesma_seguradora", comparison->sameInsurer},
+          {"fimvig", Utf8(comparison->previousPeriodEnd)},
+          {"periodo_segue", OrNull(comparison->periodFollows)},
+          {"so_nesta", TextsOf(comparison->onlyHere)},
+          {"so_na_anterior", TextsOf(comparison->onlyThere)}};
 }
 
 ordered_json FindingsOf(const TFindingsFacts& findings) {
@@ -243,7 +312,8 @@ std::string JsonReportText(const TRunReport& report, const TFindingsFacts& findi
                            const std::optional<TRunError>& error, const TVerdict& verdict,
                            const TExecutionFacts& execution) {
   ordered_json passes = ordered_json::array();
-  for (const TPassReport& pass : report.passes) passes.push_back(PassOf(pass));
+  const TEarlier earlier{report.comparison.has_value()};
+  for (const TPassReport& pass : report.passes) passes.push_back(PassOf(pass, earlier));
   const ordered_json document = {
       {"versao_esquema", kReportSchemaVersion},
       {"inicio", IsoTime(report.start)},
@@ -252,9 +322,10 @@ std::string JsonReportText(const TRunReport& report, const TFindingsFacts& findi
       {"periodo_referencia", PeriodOf(report)},
       {"seguradora", {{"codigo", Utf8(report.companyCode)}, {"nome", Utf8(report.companyName)}}},
       {"arquivos", passes},
-      {"sinistros_sem_apolice", ClaimsOf(report.claimsWithoutPolicy)},
+      {"sinistros_sem_apolice", ClaimsOf(report.claimsWithoutPolicy, earlier)},
       {"ocorrencias", FindingsOf(findings)},
       {"erro", ErrorOf(error)},
+      {"comparacao_anterior", DeliveryComparisonOf(report.comparison)},
       {"situacao", SituationName(verdict.situation)},
       {"falhas", FaultsOf(verdict)},
       {"codigos", CodesOf(verdict)},

@@ -25,8 +25,11 @@ class THost {
   // How far the run has gone through the records of its current phase:
   // the records up to number `done` of the `total` the file holds (deleted
   // ones included). Told every few thousand records (kRecordProgressStep
-  // while a data file is read) and at a phase's end; a host that shows
-  // nothing of it ignores it.
+  // while a data file is read and while the policy index is built, whose
+  // risks records count as the Policies phase before the claims looked up)
+  // and at a phase's end; a host that shows nothing of it ignores it. A
+  // host may raise here to stop the run, which then unwinds as on an error
+  // (its temporary files removed).
   enum class TPhase { Risks, Claims, Policies };
   virtual void ShowRecordProgress(TPhase /*phase*/, uint64_t /*done*/, uint64_t /*total*/) {}
   // A modal message with one OK button, captioned with the application

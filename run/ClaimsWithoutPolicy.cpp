@@ -64,18 +64,22 @@ long double Share(int32_t missing, int32_t total) {
   return total == 0 ? 0.0L : (long double)(int64_t(missing) * 100) / total;
 }
 
-// The policy index over the risks table, built at once and left active.
-TNTXIndex& BuildPolicyIndex(TDBFNTX& risks, const std::string& indexPath) {
+// The policy index over the risks table, built at once and left active;
+// the build's progress is told as the look-ups' is.
+TNTXIndex& BuildPolicyIndex(TDBFNTX& risks, const std::string& indexPath,
+                            const std::function<void(uint64_t, uint64_t)>& progress) {
   auto& index = static_cast<TNTXIndex&>(risks.Indexes().AddNamedIndex("apolice"));
   index.SetKeyExpresion("apolice+item");
   index.SetNTXFileName(indexPath);
+  index.OnBuildProgress = progress;
   index.SetCreateNow(true);
   return index;
 }
 
 // Removes the index from the risks table, closes both tables and deletes
-// the index file when this run created it and its name still leads there. Every step is taken even when
-// one fails; the first failure is raised afterwards.
+// the index file when this run created it and its name still leads there.
+// Every step is taken even when one fails; the first failure is raised
+// afterwards.
 void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
   std::exception_ptr failure;
   auto step = [&](auto&& action) {
@@ -267,7 +271,7 @@ TClaimsSummaryReport ListMissing(const TClaimsWithoutPolicyInput& input, TResult
   risks.Open();
   claims.Open();
   ReadingFile(input.arqRisco, [&] {
-    if (const auto& made = BuildPolicyIndex(risks, place.Path()).CreatedFile()) place.Made(*made);
+    if (const auto& made = BuildPolicyIndex(risks, place.Path(), input.claimsLookedUp).CreatedFile()) place.Made(*made);
   });
   TMissingClaims missing{log, input.findings, TextOfOsPath(input.arqSinistro), std::nullopt};
   if (input.findings) missing.record.emplace(claims);
@@ -289,7 +293,7 @@ TClaimsSummaryReport ListMissing(const TClaimsWithoutPolicyInput& input, TResult
   const long double share = Share(missing.count, input.claimRecordCount);
   log.Add(FormatInteger(missing.count) + " sinistros sem ap\xf3lice no per\xedodo, num total de " +
           FormatInteger(input.claimRecordCount) + " sinistros (" + FormatPercent2(share) + "%).");
-  return {missing.count, input.claimRecordCount, Percent2Value(share), std::nullopt};
+  return {missing.count, input.claimRecordCount, Percent2Value(share), std::nullopt, std::nullopt};
 }
 
 }  // namespace

@@ -21,8 +21,11 @@ struct TClaimsWithoutPolicyInput {
   std::string programFolder;  // with a trailing separator
   int32_t claimRecordCount = 0;
   TFindingRecorder* findings = nullptr;  // told of every claim listed, when set
-  // Told how many of the claims file's records were looked up, of how many,
-  // now and then and at the end; may be empty.
+  // Told how many of the risks file's records the index build has read, of
+  // how many (every 4,096 and at the end), then how many of the claims
+  // file's records were looked up, of how many, now and then and at the
+  // end; may be empty. It may raise to stop the stage, which then cleans up
+  // as on any error.
   std::function<void(uint64_t done, uint64_t total)> claimsLookedUp;
   // Makes the private folder the index goes to when the user may not create
   // it in the program folder (THost::PrivateFolder); may be empty.

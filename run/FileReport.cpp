@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "platform/Cp1252.h"
+#include "platform/Trim.h"
 #include "run/ReportFormat.h"
-#include "run/Text.h"
 
 namespace kvr {
 
@@ -28,7 +28,7 @@ void WriteErrorTable(TRuleCatalogue& catalogue, const TRunState& state, TResultL
             pad(FormatInteger(rule.erroDom), 10) + pad(ErrorPercent(rule.erroDom, state.recordCount), 10));
     block.rules.push_back({Trim(rule.campo), rule.erroNulo, rule.erroDom,
                            Percent2Value(ErrorShare(rule.erroNulo, state.recordCount)),
-                           Percent2Value(ErrorShare(rule.erroDom, state.recordCount)), std::nullopt});
+                           Percent2Value(ErrorShare(rule.erroDom, state.recordCount)), std::nullopt, std::nullopt});
   }
 }
 
@@ -67,7 +67,7 @@ void WriteComparison(const TRunState& state, bool risks, TResultLog& log, TFileB
     const TModalityDecimals& decimals = risks ? state.referencePremiumDecimals : state.referenceClaimDecimals;
     block.comparison.push_back({kModalityNames[m], AmountValue(reference[m], decimals[m]),
                                 AmountValue(file[m], state.amountDecimals),
-                                difference ? std::optional(Percent2Value(*difference)) : std::nullopt});
+                                difference ? std::optional(Percent2Value(*difference)) : std::nullopt, std::nullopt});
   }
 }
 
@@ -80,7 +80,7 @@ void WriteCriticisms(const TRunState& state, bool risks, TResultLog& log, TFileB
     log.Add("Cr\xedtica " + FormatInteger(i) + " - " + c.criticismLabel[i]);
     const long double share = static_cast<long double>(n) / records * 100;
     log.Add(FormatInteger(n) + "        " + FormatPercentFixed(share) + " %");
-    block.criticisms.push_back({c.criticismLabel[i], n, PercentFixedValue(share), std::nullopt});
+    block.criticisms.push_back({c.criticismLabel[i], n, PercentFixedValue(share), std::nullopt, std::nullopt});
   }
 }
 

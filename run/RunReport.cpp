@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/Host.h"
+
 namespace kvr {
 
 std::string IsoDateText(int year, int month, int day) {
@@ -10,6 +12,15 @@ std::string IsoDateText(int year, int month, int day) {
   char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
   return text;
+}
+
+TRunError TRunError::Of(const Exception& error) {
+  const TErrorContext& context = error.Context();
+  TRunError out{ErrorBoxText(error.Message()), context.file, context.field, std::nullopt,
+                std::nullopt, ContextText(context)};
+  if (context.record) out.record = *context.record;
+  if (const std::string reason = OsReasonText(context); !reason.empty()) out.reason = reason;
+  return out;
 }
 
 }  // namespace kvr

@@ -11,14 +11,17 @@
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "platform/Exception.h"
 #include "run/findings/FieldFailureSink.h"
 
 namespace kvr {
 
 // The version of the report's data as the JSON report states it
 // (versao_esquema): raised whenever a field is added, removed or changes
-// meaning. A report without the field is version 1.
-inline constexpr int kReportSchemaVersion = 2;
+// meaning. A report without the field is version 1; 2 versioned and tidied
+// it; 3 gave the verdict (situacao, falhas, codigos, execucao) and the
+// partial counts of a refused pass.
+inline constexpr int kReportSchemaVersion = 3;
 
 // One of a line's failing values and the number of its findings.
 struct TValueCount {
@@ -48,11 +51,21 @@ struct TDrillDownReport {
   static constexpr size_t kSampleCount = 20;
 };
 
+// The figures of an earlier delivery's report beside this run's
+// (--compare-with), for the lines present in both.
+struct TPreviousRuleLine {
+  int64_t erroNulo = 0, erroDom = 0;
+};
+struct TPreviousTotals {
+  double valorQdl = 0, valorArquivo = 0;
+};
+
 struct TRuleLineReport {
   std::string campo;  // trimmed, as the report's Campo column
   int32_t erroNulo = 0, erroDom = 0;
   double percentNulo = 0, percentDom = 0;
   std::optional<TDrillDownReport> values;
+  std::optional<TPreviousRuleLine> previous;
 };
 
 
@@ -60,6 +73,7 @@ struct TComparisonReport {
   std::string modalidade;
   double valorQdl = 0, valorArquivo = 0;
   std::optional<double> diferenca;  // none where the report prints "div por zero"
+  std::optional<TPreviousTotals> previous;
 };
 
 struct TCriticismReport {
@@ -67,6 +81,7 @@ struct TCriticismReport {
   int32_t count = 0;
   double percent = 0;
   std::optional<TDrillDownReport> values;  // the tipo, classe, cobertura combinations
+  std::optional<int64_t> previous;
 };
 
 // The block of an accepted file with records.
@@ -116,6 +131,7 @@ struct TPassReport {
   std::vector<std::string> errorLines;  // the structure or company error line
   int64_t invalidDates = 0;  // invalid-date messages of the pass
   std::optional<TFileBlockReport> block;  // accepted with at least one record
+  std::optional<int64_t> previousRecordCount;  // the earlier pass of this table
   std::optional<TPartialCountsReport> partialCounts;  // refused after reading records
 };
 
@@ -123,6 +139,22 @@ struct TClaimsSummaryReport {
   int32_t missing = 0, claims = 0;
   double percent = 0;
   std::optional<TDrillDownReport> values;  // samples only
+  std::optional<int64_t> previous;         // the earlier claims without policy
+};
+
+// How this delivery stands to an earlier one (--compare-with).
+struct TDeliveryComparison {
+  std::string file;  // the earlier report as the user named it
+  int version = 1;   // its versao_esquema
+  std::string start;  // its inicio, as written
+  std::string companyCode;  // the earlier insurer, trimmed
+  bool sameInsurer = true;  // compared by code, trimmed
+  // The earlier period's end plus one day is this period's start; none
+  // when either bound is no date.
+  std::optional<bool> periodFollows;
+  std::string previousPeriodEnd;
+  // Rule lines (TABELA.CAMPO) and tables only one of the two reports has.
+  std::vector<std::string> onlyHere, onlyThere;
 };
 
 struct TRunReport {
@@ -140,6 +172,7 @@ struct TRunReport {
   std::optional<TClaimsSummaryReport> claimsWithoutPolicy;  // when the stage ran
   int64_t fieldFailures = 0;  // failed field checks of every pass
   TFailureCounts failuresByKind{};  // the same, per kind of check
+  std::optional<TDeliveryComparison> comparison;  // --compare-with
 };
 
 // A header's date as YYYY-MM-DD; empty when it is no calendar date.
@@ -160,6 +193,9 @@ struct TRunError {
   std::optional<std::string> reason;  // the operating system's, in Portuguese
   std::optional<int64_t> record;
   std::string where;
+
+  // The error as the reports give it.
+  static TRunError Of(const Exception& error);
 };
 
 }  // namespace kvr

@@ -1,7 +1,7 @@
 #include "run/StructureCheck.h"
 
 #include "platform/Exception.h"
-#include "run/Text.h"
+#include "platform/Trim.h"
 #include "table/dbf/DBFDataSet.h"
 
 namespace kvr {

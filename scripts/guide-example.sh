@@ -2,7 +2,8 @@
 # Writes the user guide's example report (docs/ajuda/exemplo.html): builds,
 # runs the criticism of the bundled example files with Brazilian settings as
 # scripts/run-example.sh does, and wraps the report in a page of the guide.
-# The invalid-date messages of the run are listed under it.
+# The invalid-date messages of the run are listed under it. The same run's
+# report page (--report-html) is docs/ajuda/exemplo-relatorio.html.
 set -euo pipefail
 source "$(dirname "$0")/deps.sh"
 kvr_install_deps
@@ -42,3 +43,6 @@ HEAD
   echo '</html>'
 } >"$page"
 echo "Wrote $page"
+LC_ALL=pt_BR.UTF-8 build/bin/kvr-cli criticar --report-html docs/ajuda/exemplo-relatorio.html \
+  examples/data/riscos.dbf examples/data/sinistros.dbf >/dev/null 2>&1
+echo "Wrote docs/ajuda/exemplo-relatorio.html"

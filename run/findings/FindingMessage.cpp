@@ -1,5 +1,6 @@
 #include "run/findings/FindingMessage.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/Trim.h"
@@ -49,11 +50,18 @@ std::string_view TFindingMessage::Criticism(int number, std::string_view codes) 
   text_ = "Cr\xedtica ";
   AppendNumber(text_, number);
   text_ += ": ";
-  for (const char c : codes) {
-    if (c == ';')
-      text_ += ", ";
-    else
-      text_ += c == '=' ? ' ' : c;
+  // Each name=value part becomes "name value", the parts joined by ", ".
+  for (size_t from = 0; from <= codes.size();) {
+    const size_t end = std::min(codes.find(';', from), codes.size());
+    const std::string_view part = codes.substr(from, end - from);
+    const size_t equals = part.find('=');
+    if (from > 0) text_ += ", ";
+    if (equals == std::string_view::npos) {
+      text_ += part;
+    } else {
+      ((text_ += part.substr(0, equals)) += ' ') += part.substr(equals + 1);
+    }
+    from = end + 1;
   }
   return text_;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/Cp1252.h"
+#include "platform/FieldWords.h"
 
 namespace kvr {
 
@@ -30,20 +31,26 @@ bool NeedsQuotes(std::string_view text) {
   return false;
 }
 
+bool NeedsJsonEscape(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
+
+// Runs of bytes that need no escape are converted at once.
 void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+  for (size_t from = 0; from < text.size();) {
+    size_t to = from;
+    while (to < text.size() && !NeedsJsonEscape(text[to])) ++to;
+    AppendCp1252AsUtf8(out, text.substr(from, to - from));
+    if (to == text.size()) break;
+    const char c = text[to];
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
     } else {
-      AppendCp1252AsUtf8(out, std::string_view(&c, 1));
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
+      out += escape;
     }
+    from = to + 1;
   }
   out += '"';
 }
@@ -114,10 +121,39 @@ TFindingColumns FindingColumns(const TFinding& f, std::string_view registro) {
           f.campo,  f.verificacao, f.valor, f.depende, f.mensagem, GravidadeOf(f)};
 }
 
+namespace {
+
+// True when the text is ASCII without ";", a double quote, CR or LF: the
+// cell is the text as it is (the usual case), tested eight bytes at a time.
+bool IsPlainCsvText(std::string_view text) {
+  using namespace words;
+  const auto special = [](char c) {
+    return (static_cast<unsigned char>(c) & 0x80) || c == ';' || c == '"' || c == '\r' || c == '\n';
+  };
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
+    const uint64_t w = Word(text.data() + i);
+    const uint64_t others = NonZeroBytes(w ^ (kOnes * ';')) & NonZeroBytes(w ^ (kOnes * '"')) &
+                            NonZeroBytes(w ^ (kOnes * '\r')) & NonZeroBytes(w ^ (kOnes * '\n'));
+    if ((w & kHighBits) != 0 || others != kHighBits) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (special(text[i])) return false;
+  return true;
+}
+
+}  // namespace
+
 void AppendCsvField(std::string& out, std::string_view text) {
+  const bool formula = SpreadsheetWouldReadAsFormula(text);
+  if (IsPlainCsvText(text)) {
+    if (formula) out += '\'';
+    out += text;
+    return;
+  }
   const bool quoted = NeedsQuotes(text);
   if (quoted) out += '"';
-  if (SpreadsheetWouldReadAsFormula(text)) out += '\'';
+  if (formula) out += '\'';
   if (!quoted) {
     AppendCp1252AsUtf8(out, text);
     return;

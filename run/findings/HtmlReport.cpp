@@ -12,6 +12,7 @@
 #include "platform/Cp1252.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "platform/Trim.h"
 #include "platform/ProgramFolders.h"
 #include "run/ReportFormat.h"
 #include "run/findings/PeriodDate.h"
@@ -39,6 +40,20 @@ std::string Number(double value) {
 std::string BarWidth(double percent) { return Number(std::clamp(percent, 0.0, 100.0)); }
 
 std::string Percent(double percent) { return FormatPercent2(percent) + "%"; }
+
+// An earlier figure and the change to this run's: "39 (+2)"; "novo" for a
+// line the earlier report lacks.
+std::string Earlier(std::optional<int64_t> before, int64_t now) {
+  if (!before) return "novo";
+  const int64_t change = now - *before;
+  return FormatInteger(*before) + " (" + (change > 0 ? "+" : "") + FormatInteger(change) + ")";
+}
+
+std::string EarlierAmount(std::optional<double> before, double now) {
+  if (!before) return "novo";
+  const double change = now - *before;
+  return FormatAmount(*before) + " (" + (change > 0 ? "+" : "") + FormatAmount(change) + ")";
+}
 
 data DrillDownOf(const TDrillDownReport& values, const std::string& id, const std::string& title) {
   data out;
@@ -91,6 +106,11 @@ data RuleOf(const TRuleLineReport& rule, const std::string& tabela, const std::s
   out.set("barraNulo", BarWidth(rule.percentNulo));
   out.set("barraDom", BarWidth(rule.percentDom));
   AddDrillDown(rule.values, id, tabela + " - " + rule.campo, out, drillDowns);
+  const auto was = [&](auto TPreviousRuleLine::*figure) {
+    return rule.previous ? std::optional<int64_t>((*rule.previous).*figure) : std::nullopt;
+  };
+  out.set("antesNulo", Text(Earlier(was(&TPreviousRuleLine::erroNulo), rule.erroNulo)));
+  out.set("antesDom", Text(Earlier(was(&TPreviousRuleLine::erroDom), rule.erroDom)));
   out.set("detalheNulo", rule.values && rule.erroNulo > 0 ? data(id) : Flag(false));
   out.set("detalheDom", rule.values && rule.erroDom > 0 ? data(id) : Flag(false));
   return out;
@@ -126,6 +146,11 @@ data ComparisonOf(const std::vector<TComparisonReport>& rows) {
     row.set("diferenca", Text(c.diferenca ? FormatPercent2(*c.diferenca) : "div por zero"));
     row.set("barraQdl", bar(c.valorQdl));
     row.set("barraArquivo", bar(c.valorArquivo));
+    const auto was = [&](double TPreviousTotals::*figure) {
+      return c.previous ? std::optional<double>((*c.previous).*figure) : std::nullopt;
+    };
+    row.set("antesQdl", Text(EarlierAmount(was(&TPreviousTotals::valorQdl), c.valorQdl)));
+    row.set("antesArquivo", Text(EarlierAmount(was(&TPreviousTotals::valorArquivo), c.valorArquivo)));
     out.push_back(row);
   }
   return out;
@@ -144,6 +169,7 @@ data CriticismsOf(const std::vector<TCriticismReport>& criticisms, const std::st
     row.set("n", std::to_string(c.count));
     row.set("percentual", Text(FormatPercentFixed(c.percent) + " %"));
     row.set("barra", BarWidth(c.percent));
+    row.set("antes", Text(Earlier(c.previous, c.count)));
     AddDrillDown(c.values, idPrefix + "c" + std::to_string(number),
                  tabela + " - Cr\xedtica " + std::to_string(number), row, drillDowns);
     out.push_back(row);
@@ -189,6 +215,7 @@ data PassOf(const TPassReport& pass, size_t index) {
   out.set("atualizacao", updated.empty() ? "-" : updated);
   out.set("registros", FormatInteger(pass.recordCount));
   out.set("nRegistros", std::to_string(pass.recordCount));
+  out.set("antesRegistros", Text(Earlier(pass.previousRecordCount, pass.recordCount)));
   out.set("situacao", Text(PassStatus(pass)));
   out.set("aceito", Flag(pass.accepted));
   data errors = List();
@@ -205,6 +232,7 @@ data ClaimsOf(const TClaimsSummaryReport& claims) {
   out.set("total", FormatInteger(claims.claims));
   out.set("percentual", Percent(claims.percent));
   out.set("barra", BarWidth(claims.percent));
+  out.set("antes", Text(Earlier(claims.previous, claims.missing)));
   AddDrillDown(claims.values, "sem-apolice", "Sinistros sem ap\xf3lice", out, drillDowns);
   out.set("detalhes", drillDowns);
   return out;
@@ -214,6 +242,33 @@ data ErrorOf(const TRunError& error) {
   data out;
   out.set("mensagem", Text(error.message));
   out.set("onde", error.where.empty() ? Flag(false) : Text(error.where));
+  return out;
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out;
+}
+
+// What the reader is told first about the earlier delivery.
+data ComparisonOf(const TDeliveryComparison& comparison, const TRunReport& report) {
+  data out, notices = List(), fields = List();
+  out.set("arquivo", Text(TextOfOsPath(comparison.file)));
+  out.set("inicio", Text(comparison.start));
+  if (!comparison.sameInsurer)
+    notices.push_back(Text("A seguradora difere da entrega anterior: " + comparison.companyCode +
+                           " na anterior, " + std::string(TrimView(report.companyCode)) + " nesta."));
+  if (comparison.periodFollows == false)
+    notices.push_back(Text("O per\xedodo n\xe3o segue o da entrega anterior: a anterior termina em " +
+                           PeriodIsoText(comparison.previousPeriodEnd) + ", esta come\xe7" "a em " +
+                           PeriodIsoText(report.periodStart) + "."));
+  if (!comparison.onlyHere.empty())
+    fields.push_back(Text("S\xf3 nesta entrega: " + Listed(comparison.onlyHere) + "."));
+  if (!comparison.onlyThere.empty())
+    fields.push_back(Text("S\xf3 na entrega anterior: " + Listed(comparison.onlyThere) + "."));
+  out.set("avisos", notices);
+  out.set("campos", fields);
   return out;
 }
 
@@ -235,12 +290,13 @@ data PageData(const TRunReport& report, const TPageFacts& facts) {
   page.set("arquivos", passes);
   page.set("semApolice", report.claimsWithoutPolicy ? ClaimsOf(*report.claimsWithoutPolicy) : Flag(false));
   page.set("erro", facts.error ? ErrorOf(*facts.error) : Flag(false));
-  page.set("comparacao", Flag(false));
+  page.set("entregaAnterior", report.comparison ? ComparisonOf(*report.comparison, report) : Flag(false));
+  page.set("temAnterior", Flag(report.comparison.has_value()));
   return page;
 }
 
 [[noreturn]] void TemplateError(const std::string& path, const std::string& reason) {
-  throw Exception("Cannot use the report template \"" + path + "\": " + reason);
+  throw Exception("N\xe3o foi poss\xedvel usar o modelo do relat\xf3rio \"" + TextOfOsPath(path) + "\": " + reason);
 }
 
 }  // namespace
@@ -257,10 +313,10 @@ std::string ReportTemplateFile(const std::string& executableFolder) {
 std::string ReadReportTemplate(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
-  if (!file || !(text << file.rdbuf())) TemplateError(path, "it cannot be read");
+  if (!file || !(text << file.rdbuf())) TemplateError(path, "n\xe3o pode ser lido");
   const std::string content = text.str();
   if (content.find("{{{") != std::string::npos || content.find("{{&") != std::string::npos)
-    TemplateError(path, "it asks for a value without escaping");
+    TemplateError(path, "pede um valor sem escape");
   const mustache parsed(content);
   if (!parsed.is_valid()) TemplateError(path, parsed.error_message());
   return content;
@@ -269,7 +325,7 @@ std::string ReadReportTemplate(const std::string& path) {
 std::string HtmlReportText(const std::string& templateText, const TRunReport& report,
                            const TPageFacts& facts) {
   mustache page(templateText);
-  if (!page.is_valid()) throw Exception("The report template is not valid: " + page.error_message());
+  if (!page.is_valid()) throw Exception("O modelo do relat\xf3rio n\xe3o \xe9 v\xe1lido: " + page.error_message());
   return page.render(PageData(report, facts));
 }
 

@@ -6,7 +6,9 @@
 // supplies only numbers and texts, every one HTML-escaped by the template
 // library (a template that asks for an unescaped value is refused). Texts
 // are converted from Windows-1252 to UTF-8; figures are formatted as the
-// log formats them.
+// log formats them. With a comparison (TRunReport::comparison) the page
+// says how the delivery stands to the earlier one and shows each earlier
+// figure beside this run's, with the change.
 #include <optional>
 #include <string>
 
@@ -14,14 +16,11 @@
 
 namespace kvr {
 
-struct TDeliveryComparison;
-
 // What the page shows besides the run's report.
 struct TPageFacts {
   std::string programVersion;
   TFindingsFacts findings;
   std::optional<TRunError> error;
-  const TDeliveryComparison* previous = nullptr;  // --compare-with, when given
 };
 
 // The template's name in the guide's folder.

@@ -234,6 +234,8 @@ void TNTXIndex::LoadRecords(uint8_t* buffer, TKeySort& sort) {
     if (records == 0) break;
     for (int64_t i = 0; i < records; ++i) {
       table_.SetRecordImageOverride(buffer + i * recordLength);
+      if (OnBuildProgress && recNo % kBuildProgressStep == 0 && recNo > 0)
+        OnBuildProgress(recNo, table_.RecordCount());
       table_.NoteDeletionFlag(++recNo, buffer + i * recordLength);
       std::string key = key_.EvaluateKey();
       if (for_.HasExpression()) {
@@ -245,6 +247,7 @@ void TNTXIndex::LoadRecords(uint8_t* buffer, TKeySort& sort) {
     }
     offset += records * recordLength;
   }
+  if (OnBuildProgress) OnBuildProgress(recNo, table_.RecordCount());
 }
 
 void TNTXIndex::WriteTree(TKeySort& sort) {

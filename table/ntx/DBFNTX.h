@@ -10,6 +10,7 @@
 // the item closes the file (leaving update mode advances the header's
 // version), deleting its bag releases the stream.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,11 @@ class TNTXIndex : public TIndex {
   // True builds the file at once (keys sorted in blocks of 4 MiB) and
   // activates the index.
   void SetCreateNow(bool create);
+  // Told while CreateIndex reads the table: the records read so far and the
+  // table's record count, every kBuildProgressStep records and after the
+  // last. It may raise to stop the build, which then ends as on any error.
+  std::function<void(uint64_t read, uint64_t total)> OnBuildProgress;
+  static constexpr uint32_t kBuildProgressStep = 4096;
   // presortBlockSize: the bytes of memory the keys are sorted in; more keys
   // than fit go to sorted runs in a scratch file beside the index.
   void CreateIndex(bool activate, int presortBlockSize);

@@ -149,7 +149,8 @@ class TNTXBuffers {
   void TrimMappedFile();
   void LoadPage(TNTXBuffer& block, size_t page, bool read);
   void WriteBack(TNTXBuffer& block);
-  [[noreturn]] void Fail(const char* operation, const char* what) const;
+  // osError: the system's reason, when a call of it failed.
+  [[noreturn]] void Fail(const char* operation, const char* what, int osError = 0) const;
 
   TProxyStream& stream_;
   std::string fileName_;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QPushButton>
@@ -63,8 +64,22 @@ TCliRun RunCli(const std::string& folder, const std::string& risks, const std::s
   return run;
 }
 
+// The window's log as its export writes it.
+TResultLog ReadLogOf(TTestWindow& w, const std::string& path) {
+  w.answers = {QString::fromStdString(path)};
+  w.btnExportaClick();
+  return ReadLog(QString::fromStdString(path));
+}
+
 const QString kFindingsType = QString::fromUtf8("Ocorr\u00eancias por registro (*.csv)");
 const QString kWorkbookType = QString::fromUtf8("Ocorr\u00eancias por registro (*.xlsx)");
+const QString kPageType = QString::fromUtf8("Relat\u00f3rio HTML (*.html)");
+
+// A report page without the lines of the moment and the program's version.
+QByteArray Timeless(QByteArray page) {
+  static const QRegularExpression moment("<dd id=\"(inicio|fim|versao)\">[^<]*</dd>");
+  return QString::fromUtf8(page).remove(moment).toUtf8();
+}
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
@@ -218,11 +233,35 @@ class CriticarTest : public QObject {
     }
   }
 
+  // The third file type saves the last run's report page, its values
+  // counted as in every window run: the page kvr-cli --report-html writes
+  // for the same files. It opens on the desktop.
+  void PageExportIsTheBatchPage() {
+    TTestRunFiles files;
+    for (const TRunCase& c : RunCases(files)) {
+      TTestWindow w;
+      RunInWindow(w, c);
+      const QString typed = QString::fromStdString(files.folder.Path("relatorio"));  // .html added
+      w.answers = {typed};
+      w.fileTypes = {kPageType};
+      w.btnExportaClick();
+      const QString cliPage = QString::fromStdString(files.folder.Path("cli.html"));
+      const TCliRun cli = RunCli(w.ProgramFolder(), c.risks, c.claims,
+                                 QString::fromStdString(files.folder.Path("cli.txt")), {"--report-html", cliPage});
+      QCOMPARE(cli.exitCode, 0);
+      const QByteArray exported = ReadAll(typed + ".html");
+      QVERIFY(exported.contains("<details class=\"detalhe\""));
+      QCOMPARE(Timeless(exported), Timeless(ReadAll(cliPage)));
+      QCOMPARE(w.opened.size(), std::size_t{1});
+      QCOMPARE(w.opened[0].toLocalFile(), typed + ".html");
+    }
+  }
+
   void BeforeAnyRunTheFindingsExportHoldsTheHeaderAlone() {
     QTemporaryDir dir;
     TTestWindow w;
     QCOMPARE(w.Control<QFileDialog>("SaveDialog1")->nameFilters(),
-             QStringList({"Resultado KVR (*)", kFindingsType, kWorkbookType}));
+             QStringList({"Resultado KVR (*)", kFindingsType, kWorkbookType, kPageType}));
     w.answers = {dir.filePath("f.csv")};
     w.fileTypes = {kFindingsType};
     w.btnExportaClick();
@@ -338,6 +377,68 @@ class CriticarTest : public QObject {
   // The error box shows the message the batch run ends with (its last line
   // of standard error) and, as the informative text in plain sight (no
   // details to open), where the error arose (the line before).
+  // Esc during a run asks whether to cancel it: no goes on to the end, yes
+  // stops the run where it is, without an error box, the log saying so,
+  // the progress bar at 0 and no temporary file left; the window is ready
+  // for the next run. The rest of the input given meanwhile is dropped.
+  void EscCancelsTheRunAfterAsking() {
+    using P = THost::TPhase;
+    const struct {
+      const char* name;
+      P phase;  // Esc comes at this phase's first report
+      QMessageBox::StandardButton reply;
+      bool cancelled;
+    } cases[] = {
+        {"no goes on", P::Risks, QMessageBox::No, false},
+        {"yes in the risks file", P::Risks, QMessageBox::Yes, true},
+        {"yes while the index is built", P::Policies, QMessageBox::Yes, true},
+    };
+    TTestRunFiles files;
+    QTemporaryDir exports;
+    const auto exported = [&](const char* name) { return exports.filePath(name).toStdString(); };
+    TTestWindow complete;
+    complete.programFolder = files.folder.Folder();
+    complete.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(files.risks));
+    complete.Control<QLineEdit>("edArqSinistro")->setText(QString::fromStdString(files.claims));
+    complete.btnOkClick();
+    const TResultLog completeLog = ReadLogOf(complete, exported("completa.txt"));
+    const QStringList before = QDir(QString::fromStdString(files.folder.Folder())).entryList(QDir::AllEntries);
+    for (const auto& c : cases) {
+      TTestWindow w;
+      w.programFolder = files.folder.Folder();
+      auto* risks = w.Control<QLineEdit>("edArqRisco");
+      risks->setText(QString::fromStdString(files.risks));
+      w.Control<QLineEdit>("edArqSinistro")->setText(QString::fromStdString(files.claims));
+      bool posted = false;
+      w.beforeRecordProgress = [&](P phase) {
+        if (posted || phase != c.phase) return;
+        posted = true;
+        QCoreApplication::postEvent(risks, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+        QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      };
+      w.replies = {c.reply};
+      w.btnOkClick();
+      QVERIFY2(posted, c.name);
+      QCOMPARE(w.boxes.size(), std::size_t{2});  // the invalid date, then the question
+      QCOMPARE(w.boxes[1].text, QString("Cancelar o processamento?"));
+      QCOMPARE(w.boxes[1].buttons, QMessageBox::Yes | QMessageBox::No);
+      QCOMPARE(risks->text(), QString::fromStdString(files.risks));  // the typed x was dropped
+      QCOMPARE(w.Control<QProgressBar>("ProgressBar")->value(), 0);
+      QCOMPARE(QDir(QString::fromStdString(files.folder.Folder())).entryList(QDir::AllEntries), before);
+      const TResultLog log = ReadLogOf(w, exported("cancelada.txt"));
+      if (!c.cancelled) {
+        QCOMPARE(test::MaskedLog(log), test::MaskedLog(completeLog));
+        continue;
+      }
+      QVERIFY2(log.Count() < completeLog.Count(), c.name);
+      QCOMPARE(log[log.Count() - 1], std::string("Processamento cancelado pelo usu\xe1rio."));
+      // Ready for the next run, which completes.
+      w.boxes.clear();
+      w.btnOkClick();
+      QCOMPARE(test::MaskedLog(ReadLogOf(w, exported("seguinte.txt"))), test::MaskedLog(completeLog));
+    }
+  }
+
   void RunEndingErrorIsShownInTheErrorBoxWithWhereItArose() {
     TTestRunFiles files;
     const std::string missing = files.folder.Path("nao-existe.dbf");

@@ -40,6 +40,9 @@ class TTestWindow : public TfrmInicio {
   std::deque<std::optional<QString>> answers;  // per dialog opening: a name, or cancel
   std::deque<QString> fileTypes;  // per dialog opening while not empty: the file type chosen
   std::deque<bool> checks;        // per box with a check box while not empty: checked or not
+  std::deque<QMessageBox::StandardButton> replies;  // per yes-or-no box: Yes or No (No when empty)
+  // Called at each record-progress report before the window takes it.
+  std::function<void(TPhase)> beforeRecordProgress;
   QStringList dialogStartNames;                // the name each opening starts from
   std::vector<TBox> boxes;
   std::vector<QUrl> opened;
@@ -51,6 +54,11 @@ class TTestWindow : public TfrmInicio {
   template <typename T>
   T* Control(const char* name) {
     return findChild<T*>(name);
+  }
+
+  void ShowRecordProgress(TPhase phase, uint64_t done, uint64_t total) override {
+    if (beforeRecordProgress) beforeRecordProgress(phase);
+    TfrmInicio::ShowRecordProgress(phase, done, total);
   }
 
   std::string ProgramFolder() override {
@@ -72,7 +80,7 @@ class TTestWindow : public TfrmInicio {
     answers.pop_front();
     return answer;
   }
-  void ExecuteMessageBox(QMessageBox& box) override {
+  QMessageBox::StandardButton ExecuteMessageBox(QMessageBox& box) override {
     boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.informativeText(), box.detailedText(),
                      box.standardButtons(), box.parentWidget() == nullptr, box.windowModality(),
                      box.checkBox() ? box.checkBox()->text() : QString()});
@@ -80,6 +88,11 @@ class TTestWindow : public TfrmInicio {
       box.checkBox()->setChecked(checks.front());
       checks.pop_front();
     }
+    if (!(box.standardButtons() & QMessageBox::Yes)) return QMessageBox::Ok;
+    if (replies.empty()) return QMessageBox::No;
+    const QMessageBox::StandardButton reply = replies.front();
+    replies.pop_front();
+    return reply;
   }
   bool OpenUrl(const QUrl& url) override {
     opened.push_back(url);

@@ -42,18 +42,22 @@ class FindingsRun {
   // workbook; the report with the first) and has the checkers read back
   // what was written: the workbook is checked against the JSON Lines rows
   // and the report.
+  // `previous`: an earlier run's report the first run compares with.
   void Check(const std::string& programDir, const std::string& risks, const std::string& claims,
-             int expectedStatus) {
-    const TCliResult csvRun =
-        Run(programDir, risks, claims, "f.csv", {"--report-json", Out("r.json"), "--valores"});
+             int expectedStatus, const std::string& previous = "") {
+    std::vector<std::string> reportOptions = {"--report-json", Out("r.json"), "--valores",
+                                              "--report-html", Out("r.html")};
+    if (!previous.empty()) reportOptions.insert(reportOptions.end(), {"--compare-with", previous});
+    const TCliResult csvRun = Run(programDir, risks, claims, "f.csv", reportOptions);
     const TCliResult jsonlRun = Run(programDir, risks, claims, "f.jsonl", {});
     const TCliResult xlsxRun = Run(programDir, risks, claims, "f.xlsx", {});
     for (const TCliResult* run : {&csvRun, &jsonlRun, &xlsxRun})
       ASSERT_EQ(run->exitStatus, expectedStatus) << run->err;
     std::string command = "/usr/bin/python3 -B " KVR_FINDINGS_CHECK " --schema " KVR_REPORT_SCHEMA
                           " --log '" + Out("log.txt") + "' --csv '" + Out("f.csv") + "' --jsonl '" +
-                          Out("f.jsonl") + "' --report '" + Out("r.json") + "' --values";
+                          Out("f.jsonl") + "' --report '" + Out("r.json") + "' --values --page '" + Out("r.html") + "'";
     if (expectedStatus == 1) command += " --error '" + LastLine(csvRun.err) + "'";
+    if (!previous.empty()) command += " --previous '" + previous + "'";
     const TShellResult checked = RunShellCommand(command + " 2>&1");
     EXPECT_EQ(checked.status, 0) << checked.out;
     const TShellResult workbook = RunShellCommand("/usr/bin/python3 -B " KVR_WORKBOOK_CHECK " --xlsx '" +
@@ -62,7 +66,7 @@ class FindingsRun {
     EXPECT_EQ(workbook.status, 0) << workbook.out;
     EXPECT_EQ(FilesIn(out_.Dir()),
               (std::vector<std::string>{"cli.stderr", "cli.stdout", "f.csv", "f.jsonl", "f.xlsx",
-                                        "log.txt", "r.json"}));
+                                        "log.txt", "r.html", "r.json"}));
   }
 
   std::string Out(const std::string& name) const { return out_.Path(name); }
@@ -106,6 +110,28 @@ TEST(Findings, GeneratedScenariosMatchTheReport) {
     for (const char* expected : {";nulo;", ";tamanho;", ";data;", ";dominio;", ";critica 1;",
                                  ";sem_apolice;", "\nSINISTROS;", "\nSINISTRO2;", ";TIPO=", ";tipo="})
       EXPECT_NE(rows.find(expected), std::string::npos) << expected;
+  }
+}
+
+// Two deliveries of one insurer: every figure both reports have carries the
+// earlier one and the change, the lines only one run has are listed, and an
+// earlier report of version 1 (no versao_esquema) is read as well.
+TEST(Findings, ComparisonWithAnEarlierDeliveryGivesEachChange) {
+  TTempDir earlierDir, dir, keep;
+  const TGenerated earlier = Generate(earlierDir, {7, 300, 100});
+  const TGenerated files = Generate(dir, {8});
+  FindingsRun first;
+  ASSERT_EQ(first.Run(earlierDir.Dir(), earlier.risks, earlier.claims, "f.csv",
+                      {"--report-json", keep.Path("anterior.json")}).exitStatus, 0);
+  const TShellResult v1 = RunShellCommand(
+      "/usr/bin/python3 -c \"import json,sys; r=json.load(open(sys.argv[1])); del r['versao_esquema'];"
+      " r['arquivos'][0]['relatorio']['regras'].pop(1); json.dump(r, open(sys.argv[2], 'w'))\" '" +
+      keep.Path("anterior.json") + "' '" + keep.Path("v1.json") + "'");
+  ASSERT_EQ(v1.status, 0) << v1.out;
+  for (const char* previous : {"anterior.json", "v1.json"}) {
+    SCOPED_TRACE(previous);
+    FindingsRun run;
+    run.Check(dir.Dir(), files.risks, files.claims, 0, keep.Path(previous));
   }
 }
 
@@ -165,7 +191,8 @@ TEST(Findings, ExitCodeTellsFaultsFromCleanRuns) {
 // Outputs that cannot be used are refused before anything is written: a
 // findings name of neither form and two outputs naming one file are bad
 // usage (2); an output that is one of the run's inputs is refused by the
-// output guard, as --output is (1).
+// output guard, as --output is (1), and so is an earlier report to compare
+// with that is missing, no JSON, of a later version or no report.
 TEST(Findings, OutputsThatCannotBeUsedAreRefused) {
   TTempDir dir;
   const TGenerated files = Generate(dir, {});
@@ -183,7 +210,13 @@ TEST(Findings, OutputsThatCannotBeUsedAreRefused) {
       {{"--findings", run.Out("f.csv"), "--report-json", run.Out("./f.csv")}, 2},
       {{"--report-json", files.risks}, 1},
       {{"--findings", dir.Path("tabelas.csv"), "--report-json", dir.Path("anexos.dbf")}, 1},
+      {{"--compare-with", dir.Path("anterior.json")}, 1},  // missing
+      {{"--compare-with", dir.Path("tabelas.dbf")}, 1},    // no JSON
+      {{"--compare-with", dir.Path("v99.json")}, 1},       // a later version
+      {{"--compare-with", dir.Path("lista.json")}, 1},     // no report
   };
+  std::ofstream(dir.Path("v99.json")) << R"({"versao_esquema": 99, "arquivos": []})";
+  std::ofstream(dir.Path("lista.json")) << "[1, 2, 3]";
   for (const auto& c : cases) {
     std::vector<std::string> args = {"criticar", "--program-dir", dir.Dir(), "--output", log};
     args.insert(args.end(), c.options.begin(), c.options.end());

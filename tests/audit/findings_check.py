@@ -24,6 +24,7 @@ Prints what failed and exits 1, or exits 0.
 import argparse
 import collections
 import csv
+import html.parser
 import io
 import json
 import re
@@ -271,6 +272,92 @@ def check_drill_down(report, rows):
                      [r for r in rows if r["verificacao"] == "sem_apolice"], counted=False)
 
 
+def check_changes(name, figure, now, before):
+    """A figure's anterior and variacao against the earlier report's."""
+    if before is None:
+        expect(figure.get("anterior", 0) is None and figure.get("variacao", 0) is None,
+               "%s: anterior without an earlier line" % name)
+        return
+    expect(figure.get("anterior") == before, "%s: anterior %r, earlier %r" % (name, figure.get("anterior"), before))
+    change = {k: now[k] - before[k] for k in before}
+    got = figure.get("variacao") or {}
+    expect(set(got) == set(change) and all(abs(got[k] - change[k]) < 1e-6 for k in change),
+           "%s: variacao %r, expected %r" % (name, got, change))
+
+
+def check_comparison(report, previous):
+    """Every figure both reports have against the earlier report."""
+    c = report["comparacao_anterior"]
+    expect(c is not None and c["versao_esquema"] == previous.get("versao_esquema", 1), "comparacao_anterior %r" % c)
+    expect(c["mesma_seguradora"] == (c["seguradora"] == report["seguradora"]["codigo"].strip()
+                                     == previous["seguradora"]["codigo"].strip()), "mesma_seguradora")
+    earlier = {p["tabela"]: p for p in previous["arquivos"]}
+    only_here, only_there = [], [t for t in earlier if t not in {p["tabela"] for p in report["arquivos"]}]
+    for p in report["arquivos"]:
+        was = earlier.get(p["tabela"])
+        if was is None:
+            only_here.append(p["tabela"])
+            continue
+        check_changes(p["tabela"], p, {"total_registros": p["total_registros"]},
+                      {"total_registros": was["total_registros"]})
+        if p["relatorio"] is None or was["relatorio"] is None:
+            continue
+        rules = {r["campo"]: r for r in was["relatorio"]["regras"]}
+        for r in p["relatorio"]["regras"]:
+            before = rules.get(r["campo"])
+            if before is None:
+                only_here.append("%s.%s" % (p["tabela"], r["campo"]))
+            check_changes("%s %s" % (p["tabela"], r["campo"]), r, r,
+                          before and {"erro_nulo": before["erro_nulo"], "erro_dom": before["erro_dom"]})
+        here = {r["campo"] for r in p["relatorio"]["regras"]}
+        only_there += ["%s.%s" % (p["tabela"], k) for k in rules if k not in here]
+        for c_now, c_was in zip(p["relatorio"]["criticas"], was["relatorio"]["criticas"]):
+            check_changes("%s critica %d" % (p["tabela"], c_now["numero"]), c_now, c_now,
+                          {"quantidade": c_was["quantidade"]})
+        for m_now, m_was in zip(p["relatorio"]["comparacao"], was["relatorio"]["comparacao"]):
+            check_changes("%s %s" % (p["tabela"], m_now["modalidade"]), m_now, m_now,
+                          {k: m_was[k] for k in ("valor_qdl", "valor_arquivo")})
+    expect(sorted(c["so_nesta"]) == sorted(only_here) and sorted(c["so_na_anterior"]) == sorted(only_there),
+           "so_nesta %r / so_na_anterior %r, expected %r / %r" % (c["so_nesta"], c["so_na_anterior"], only_here, only_there))
+    claims, claims_was = report["sinistros_sem_apolice"], previous["sinistros_sem_apolice"]
+    if claims and claims_was:
+        check_changes("sem_apolice", claims, claims, {"quantidade": claims_was["quantidade"]})
+
+
+class PageError(html.parser.HTMLParser):
+    """The error section of a report page: its where-line and message."""
+
+    def __init__(self):
+        super().__init__()
+        self.found, self.texts, self.current = False, {}, None
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if attrs.get("id") == "erro":
+            self.found = True
+        if attrs.get("class") in ("onde", "mensagem"):
+            self.current = attrs["class"]
+            self.texts[self.current] = ""
+
+    def handle_endtag(self, tag):
+        if tag == "p":
+            self.current = None
+
+    def handle_data(self, data):
+        if self.current:
+            self.texts[self.current] += data
+
+
+def check_page_error(page, report):
+    parser = PageError()
+    parser.feed(open(page, encoding="utf-8").read())
+    error = report["erro"]
+    expect(parser.found == (error is not None), "page: error section %s" % parser.found)
+    if error is not None:
+        expect(parser.texts.get("mensagem") == error["mensagem"], "page: error %r" % parser.texts)
+        expect(parser.texts.get("onde") == error["onde"], "page: where %r, report %r" % (parser.texts, error["onde"]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--log", required=True)
@@ -280,6 +367,8 @@ def main():
     parser.add_argument("--schema", required=True)
     parser.add_argument("--error", help="the run's error line (standard error's last line)")
     parser.add_argument("--values", action="store_true", help="the report carries the lines' values")
+    parser.add_argument("--previous", help="the earlier report the run compared with")
+    parser.add_argument("--page", help="the run's report page")
     args = parser.parse_args()
 
     rows = read_jsonl(args.jsonl)
@@ -297,6 +386,10 @@ def main():
     check_report(report, blocks, summary, rows, args.error is None)
     if args.values:
         check_drill_down(report, rows)
+    if args.page:
+        check_page_error(args.page, report)
+    if args.previous:
+        check_comparison(report, json.load(open(args.previous, encoding="utf-8")))
     for failure in failures[:50]:
         print(failure)
     return 1 if failures else 0

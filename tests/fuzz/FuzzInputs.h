@@ -25,5 +25,8 @@ void ManifestInput(const uint8_t* data, size_t size);
 // findings: the bytes as a findings spool of JSON Lines, each line read
 // back (FindingsInput.cpp).
 void FindingsInput(const uint8_t* data, size_t size);
+// previous: the bytes as the earlier report of --compare-with, read and
+// compared with (PreviousReportInput.cpp).
+void PreviousReportInput(const uint8_t* data, size_t size);
 
 }  // namespace kvr::fuzz

@@ -28,6 +28,7 @@ const TTarget kTargets[] = {
     {"findings", fuzz::FindingsInput},
     {"manifest", fuzz::ManifestInput},
     {"ntx", fuzz::NtxInput},
+    {"previous", fuzz::PreviousReportInput},
     {"run", fuzz::RunInput},
 };
 

@@ -180,6 +180,7 @@ TEST_F(CriticismRun, RecordProgressIsToldPerPhase) {
   using P = THost::TPhase;
   EXPECT_EQ(host.records, (std::vector<test::TFakeHost::TRecords>{
                               {P::Risks, 4096, 5000}, {P::Risks, 5000, 5000}, {P::Claims, 3, 3},
+                              {P::Policies, 4096, 5000}, {P::Policies, 5000, 5000},  // the index build
                               {P::Policies, 3, 3}}));
 }
 

@@ -28,11 +28,11 @@ TRunReport HostileReport() {
   TDrillDownReport values;
   values.topValues = {{"<img src=x onerror=alert(1)>", 2}};
   values.samples = {{1, "P\"1", "", "", "</td><script>x()</script>", ""}};
-  block.rules.push_back({"UF", 0, 2, 0, 100, values});
+  block.rules.push_back({"UF", 0, 2, 0, 100, values, TPreviousRuleLine{0, 5}});
   TDrillDownReport many;
   many.tooManyValues = true;
-  block.rules.push_back({"CLASSE", 0, 1, 0, 50, many});
-  block.comparison = {{"Residencial", 0, 0, std::nullopt}};
+  block.rules.push_back({"CLASSE", 0, 1, 0, 50, many, std::nullopt});
+  block.comparison = {{"Residencial", 0, 0, std::nullopt, std::nullopt}};
   return report;
 }
 
@@ -53,6 +53,26 @@ TEST(HtmlReport, DataTextsAreEscapedAndNothingIsFetched) {
   EXPECT_NE(page.find("2021-01-01"), std::string::npos);
   for (const char* remote : {"http:", "https:", "src=\"", "@import", "url("})
     EXPECT_EQ(page.find(remote), std::string::npos) << remote;
+}
+
+// Beside each figure the earlier one and the change; what differs from the
+// earlier delivery is said at the top.
+TEST(HtmlReport, AComparisonShowsEarlierFiguresAndWhatDiffers) {
+  EXPECT_EQ(Page(HostileReport()).find("Antes"), std::string::npos);
+  TRunReport report = HostileReport();
+  TDeliveryComparison& comparison = report.comparison.emplace();
+  comparison.file = "antes.json";
+  comparison.companyCode = "00999";
+  comparison.sameInsurer = false;
+  comparison.periodFollows = false;
+  comparison.previousPeriodEnd = "20201230";
+  comparison.onlyThere = {"RISCOS.ITEM"};
+  report.passes[0].previousRecordCount = 1;
+  const std::string page = Page(report);
+  for (const char* shown : {"A seguradora difere da entrega anterior: 00999 na anterior, 00123 nesta.",
+                            "a anterior termina em 2020-12-30, esta come\xc3\xa7" "a em 2021-01-01.",
+                            "S\xc3\xb3 na entrega anterior: RISCOS.ITEM.", "5 (-3)", "1 (+1)", "novo"})
+    EXPECT_NE(page.find(shown), std::string::npos) << shown;
 }
 
 TEST(HtmlReport, ATemplateThatPrintsUnescapedOrIsInvalidIsRefused) {
