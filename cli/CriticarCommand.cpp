@@ -32,6 +32,7 @@
 #include "run/ProgramFiles.h"
 #include "run/RunReport.h"
 #include "run/Verdict.h"
+#include "run/RunHints.h"
 #include "run/findings/HtmlReport.h"
 #include "run/findings/PreviousReport.h"
 
@@ -341,6 +342,7 @@ int Run(const TOptions& options) {
   if (reportFile) Finish(error, [&] { reportFile->Commit(); });
   if (pageFile) Finish(error, [&] { pageFile->Commit(); });
   const TSituation situation = verdictNow().situation;
+  for (const std::string& hint : RunHints(report)) std::cerr << Cp1252ToUtf8(hint) << "\n";
   if (error) {
     WriteError(*error, ErrorBoxText(error->Message()));
     return options.exitCode ? ExitStatusOf(situation) : 1;

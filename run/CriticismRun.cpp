@@ -74,6 +74,7 @@ struct TCriticismRun::Impl {
   TRunReport ownReport;
   TInputStamps inputs;                       // the data files as first opened
   TRunSettings settings;
+  std::vector<TTableRow> tables;             // the table list, as loaded
 
   TFieldFailureSink& FieldSink() { return recorder ? static_cast<TFieldFailureSink&>(*recorder) : counters; }
   void Run(TRunState& state);
@@ -86,6 +87,7 @@ struct TCriticismRun::Impl {
   void ReadEachRecord(TRunState& state, TPassReport& pass, TFieldChecks& checks,
                       TParallelFieldChecks* parallel, TRecordStatistics& statistics);
   void KeepInsurer(const TRunState& state);
+  void NoteStructureOfAnotherTable(const TRunState& state, TPassReport& pass);
   void PlanTally();
   void AddDrillDown(TPassReport& pass) const;
   void WriteEmptyFileNotices(const TRunState& state);
@@ -154,12 +156,12 @@ void TCriticismRun::Impl::Run(TRunState& state) {
       reference.emplace(tbDadosQdl, programFolder + kDadosQdlFile, false);
       report->catalogue.push_back(DescribeTable(tbDadosQdl));
     });
-    // Walk a copy of each row: the table list is not touched meanwhile, but
+    // Walk a copy of the rows: the table list is not touched meanwhile, but
     // the copy keeps the loop independent of the cursor.
-    for (catalogue.mtTabelas.First(); !catalogue.mtTabelas.Eof(); catalogue.mtTabelas.Next()) {
-      const TTableRow table = catalogue.mtTabelas.Current();
-      ProcessTable(table, state);
-    }
+    tables.clear();
+    for (catalogue.mtTabelas.First(); !catalogue.mtTabelas.Eof(); catalogue.mtTabelas.Next())
+      tables.push_back(catalogue.mtTabelas.Current());
+    for (const TTableRow& table : tables) ProcessTable(table, state);
     host.Log().Settle();  // no later step replaces the insurer line
     host.SetProgress(75);
     if (state.structureOk && state.fileAccepted && state.riskRecordCount != 0 &&
@@ -230,6 +232,7 @@ void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& stat
   // from the insurer line on until the data files are read.
   const TResultLog& log = host.Log();
   if (!state.structureOk && log.Count() > log.First()) pass.errorLines.push_back(log[log.Count() - 1]);
+  if (!state.structureOk) NoteStructureOfAnotherTable(state, pass);
   if (state.structureOk) {
     state.fileAccepted = true;
     const TField* amount = tbDados.FindField(state.IsRisksTable() ? "PREMIO" : "INDENIZ");
@@ -274,6 +277,17 @@ TPassReport& TCriticismRun::Impl::BeginPass(const TTableRow& table, const std::s
   pass.fileRecords = tbDados.RecordCount();
   pass.statedRecords = tbDados.StatedRecordCount();
   return pass;
+}
+
+// A file refused for its structure may be the file of another table (the
+// two boxes swapped, the same file in both): the first such table.
+void TCriticismRun::Impl::NoteStructureOfAnotherTable(const TRunState& state, TPassReport& pass) {
+  for (const TTableRow& table : tables) {
+    const int32_t number = table.ordem.value_or(0);
+    if (number == state.currentTableNumber || !HasStructureOf(tbDados, catalogue, number)) continue;
+    pass.structureOfTable = std::string(TrimRightView(table.tabela));
+    return;
+  }
 }
 
 void TCriticismRun::Impl::KeepInsurer(const TRunState& state) {
@@ -332,6 +346,7 @@ void TCriticismRun::Impl::ReadEachRecord(TRunState& state, TPassReport& pass, TF
                                state.currentTableName;
       host.Log().Add(line);
       pass.errorLines.push_back(line);
+      pass.otherInsurerCode = Trim(companyField->AsString());
       state.fileAccepted = false;
       return;
     }
