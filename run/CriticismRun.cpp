@@ -89,7 +89,7 @@ struct TCriticismRun::Impl {
   void KeepInsurer(const TRunState& state);
   void NoteStructureOfAnotherTable(const TRunState& state, TPassReport& pass);
   void PlanTally();
-  void AddDrillDown(TPassReport& pass) const;
+  void AddDrillDown(TPassReport& pass, int32_t tableNumber);
   void WriteEmptyFileNotices(const TRunState& state);
   void WriteClosingLines();
   void ExplainFileHeldByRun(TErrorContext& context, bool claimsStage);
@@ -110,11 +110,9 @@ void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqS
   run.counters.Reset();
   run.recorder.reset();
   run.tally.reset();
-  if (outputs.countValues) run.tally.emplace(outputs.findings);
-  if (run.tally)
-    run.recorder.emplace(*run.tally, run.counters);
-  else if (outputs.findings)
-    run.recorder.emplace(*outputs.findings, run.counters);
+  if (outputs.countValues) run.tally.emplace();
+  if (outputs.findings || run.tally)
+    run.recorder.emplace(outputs.findings, run.counters, run.tally ? &*run.tally : nullptr);
   run.ownReport = {};
   run.report = outputs.report ? outputs.report : &run.ownReport;
   TRunReport& report = *run.report;
@@ -176,7 +174,7 @@ void TCriticismRun::Impl::Run(TRunState& state) {
             {arqRisco, arqSinistro, programFolder, state.claimRecordCount,
              recorder ? &*recorder : nullptr, lookedUp, privateFolder},
             host.Log());
-        if (tally) report->claimsWithoutPolicy->values = tally->ClaimsWithoutPolicy();
+        if (tally) report->claimsWithoutPolicy->values = tally->ClaimsReport();
       } catch (Exception& e) {
         inputs.CheckAll();  // a file changed under the stage is what went wrong
         ExplainFileHeldByRun(e.Context(), true);
@@ -246,7 +244,7 @@ void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& stat
   pass.recordCount = state.recordCount;
   pass.accepted = state.fileAccepted;
   if (state.fileAccepted) WriteFileReport(catalogue, state, path, host.Log(), pass.block);
-  AddDrillDown(pass);
+  AddDrillDown(pass, state.currentTableNumber);
 }
 
 // Every rule line and every criticism of every table gets an equal share.
@@ -255,12 +253,17 @@ void TCriticismRun::Impl::PlanTally() {
     tally->Plan(catalogue.mtEstrutTab.Count() + catalogue.mtTabelas.Count() * kCoverageCriticismCount);
 }
 
-void TCriticismRun::Impl::AddDrillDown(TPassReport& pass) const {
+// The block's rule lines are the table's rules in their order.
+void TCriticismRun::Impl::AddDrillDown(TPassReport& pass, int32_t tableNumber) {
   if (!tally || !pass.block) return;
-  for (TRuleLineReport& rule : pass.block->rules) rule.values = tally->RuleLine(pass.tabela, rule.campo);
+  catalogue.MoveToFirstRuleOf(tableNumber);
+  for (TRuleLineReport& rule : pass.block->rules) {
+    rule.values = tally->RuleReport(&catalogue.mtEstrutTab.Current());
+    catalogue.mtEstrutTab.Next();
+  }
   int number = 0;
   for (TCriticismReport& criticism : pass.block->criticisms)
-    criticism.values = tally->Criticism(pass.tabela, ++number);
+    criticism.values = tally->CriticismReport(++number);
 }
 
 // The pass's entry of the report, with what the data file's header says.
