@@ -14,7 +14,7 @@ namespace kvr::cli {
 TOutputFile::TOutputFile(std::string path, bool named) : path_(std::move(path)) {
   file_.emplace(path_);
   if (!(named ? file_->CreateNamed() : file_->Create()))
-    throw Exception(CannotWriteText(DisplayName(), std::strerror(errno)));
+    throw CannotWriteError(DisplayName(), std::strerror(errno));
 }
 
 std::string TOutputFile::DisplayName() const { return TextOfOsPath(path_); }
@@ -22,10 +22,10 @@ std::string TOutputFile::DisplayName() const { return TextOfOsPath(path_); }
 void TOutputFile::Failed() const { throw WriteError(path_, errno); }
 
 Exception WriteError(const std::string& path, int osError) {
-  TErrorContext context = TErrorContext::OfIoError(osError);
-  context.file = path;
-  context.cause = TErrorCause::OutputFailed;
-  return Exception(CannotWriteText(TextOfOsPath(path), std::strerror(osError)), std::move(context));
+  Exception error = CannotWriteError(TextOfOsPath(path), std::strerror(osError));
+  error.Context().os = TErrorContext::OfIoError(osError).os;
+  error.Context().file = path;
+  return error;
 }
 
 void TOutputFile::Write(const std::string& bytes) {
