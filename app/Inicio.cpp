@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "app/DialogStart.h"
@@ -33,6 +34,7 @@
 #include "platform/ProgramFolders.h"
 #include "run/CriticismRun.h"
 #include "run/ProgramFiles.h"
+#include "run/RunHints.h"
 #include "run/findings/FindingsFormat.h"
 #include "run/findings/FindingsLineReader.h"
 #include "run/findings/FindingsWorkbook.h"
@@ -58,6 +60,13 @@ constexpr QSize kDesignedClient(651, 483);
 // Raised from a record-progress report when the user cancels the run; it
 // is no error, so nothing in the run takes it for one.
 struct TRunCancelled {};
+
+// One hint to a paragraph.
+std::string JoinedHints(const std::vector<std::string>& hints) {
+  std::string text;
+  for (const std::string& hint : hints) text += (text.empty() ? "" : "\n\n") + hint;
+  return text;
+}
 
 QString FromCp1252(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
 
@@ -283,8 +292,11 @@ void TfrmInicio::ShowDateMessage(const std::string& text) {
       ShowBox(QMessageBox::NoIcon, text, "", "N\xe3o mostrar mais nesta execu\xe7\xe3o");
 }
 
-void TfrmInicio::ShowError(const std::string& message, const TErrorContext& context) {
-  ShowBox(QMessageBox::Critical, ErrorBoxText(message), ContextText(context));
+void TfrmInicio::ShowError(const std::string& message, const TErrorContext& context,
+                           const std::vector<std::string>& hints) {
+  std::string informative = ContextText(context);
+  if (!hints.empty()) informative += (informative.empty() ? "" : "\n\n") + JoinedHints(hints);
+  ShowBox(QMessageBox::Critical, ErrorBoxText(message), informative);
 }
 
 // Both boxes have no parent, so Qt centres them on the screen, and block
@@ -316,11 +328,11 @@ TDateTime TfrmInicio::Now() {
 // An error ends the command where it arises and is shown in the error box;
 // nothing escapes into the event loop.
 template <typename Command>
-void TfrmInicio::Guarded(Command&& command) {
+void TfrmInicio::Guarded(Command&& command, const std::vector<std::string>* hints) {
   try {
     command();
   } catch (const Exception& e) {
-    ShowError(e.Message(), e.Context());
+    ShowError(e.Message(), e.Context(), hints ? *hints : std::vector<std::string>{});
   } catch (const std::exception& e) {
     ShowError(e.what());
   }
@@ -339,15 +351,28 @@ void TfrmInicio::PickFile(QLineEdit* box) {
 void TfrmInicio::SpeedButton4Click() { PickFile(edArqRisco); }
 void TfrmInicio::SpeedButton3Click() { PickFile(edArqSinistro); }
 
+// The hints for the mistakes the run's data shows come after it: in their
+// own box, or beneath the error box's where-line; none after a cancel.
 void TfrmInicio::btnOkClick() {
   dateMessagesSilenced_ = false;
-  Guarded([this] {
-    try {
-      RunWithFindings();
-    } catch (const TRunCancelled&) {
-      EndCancelledRun();
-    }
-  });
+  std::vector<std::string> hints;
+  bool completed = false;
+  Guarded(
+      [&] {
+        try {
+          RunWithFindings();
+          completed = true;
+        } catch (const TRunCancelled&) {
+          EndCancelledRun();
+          return;
+        } catch (const Exception&) {
+          hints = RunHints(report_);
+          throw;
+        }
+        hints = RunHints(report_);
+      },
+      &hints);
+  if (completed && !hints.empty()) ShowBox(QMessageBox::Information, JoinedHints(hints));
 }
 
 // The run has unwound: its temporary files are gone, the log keeps its
@@ -370,9 +395,7 @@ void TfrmInicio::RunWithFindings() {
   QString reason;
   findingsFile_ = OpenSpoolFile(reason);
   if (findingsFile_)
-    findingsWriter_ = std::make_unique<TFindingsWriter>(
-        findingsFile_->handle(), TextOfOsPath(QFile::encodeName(QDir::tempPath()).toStdString() + "/"),
-        TFindingsFormat::JsonLines);
+    findingsWriter_ = std::make_unique<TFindingsWriter>(findingsFile_->handle(), TFindingsFormat::JsonLines);
   findingsLost_ = !findingsFile_;
   runError_.reset();
   try {
@@ -394,11 +417,7 @@ void TfrmInicio::RunWithFindings() {
 
 // A failure to write leaves the writer failed, which the export tells.
 void TfrmInicio::FlushFindings() {
-  if (!findingsWriter_ || findingsWriter_->Failed()) return;
-  try {
-    findingsWriter_->Flush();
-  } catch (const Exception&) {
-  }
+  if (findingsWriter_) findingsWriter_->Flush();
 }
 
 bool TfrmInicio::FindingsKept() const {
@@ -465,9 +484,9 @@ void TfrmInicio::MakeFindingsExport(int fd, const QString& name, bool workbook) 
     if (findingsFile_) ReadFindingsFile(findingsFile_->handle(), book);
     book.Finish(report_, {KVR_VERSION, runError_ ? std::optional(runError_->message) : std::nullopt});
   } else {
-    TFindingsWriter csv(fd, shown, TFindingsFormat::Csv);
+    TFindingsWriter csv(fd, TFindingsFormat::Csv);
     if (findingsFile_) ReadFindingsFile(findingsFile_->handle(), csv);
-    csv.Flush();
+    if (!csv.Flush()) ThrowCreateError(name, QString::fromLocal8Bit(std::strerror(csv.FailureError())));
   }
 }
 

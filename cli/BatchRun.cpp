@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "cli/ReplacedFile.h"
+#include "cli/OutputFile.h"
 #include "cli/WholeFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -119,7 +119,7 @@ class TStopOnSignals {
 struct TRun {
   size_t pair = 0;
   std::unique_ptr<TRunFolder> folder;
-  std::unique_ptr<TReplacedFile> messages;
+  std::unique_ptr<TOutputFile> messages;
   pid_t pid = -1;
 };
 
@@ -219,7 +219,7 @@ class TBatch {
       run.pair = next_++;
       const TBatchPair& pair = pairs_[run.pair];
       run.folder = std::make_unique<TRunFolder>(folder_.Path(), run.pair, catalogue_);
-      run.messages = std::make_unique<TReplacedFile>(OutputsOf(settings_.outputFolder, pair.name).messages);
+      run.messages = std::make_unique<TOutputFile>(OutputsOf(settings_.outputFolder, pair.name).messages);
       run.pid = StartRun(CriticarArguments(pair, settings_, run.folder->Path()), run.messages->Descriptor());
       gRunning.pids[s].store(run.pid);
     }

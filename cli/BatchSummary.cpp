@@ -17,6 +17,7 @@ using nlohmann::ordered_json;
 
 void ReadReport(const json& report, TPairResult& result) {
   result.situation = report.at("situacao").get<std::string>();
+  for (const json& code : report.at("codigos")) result.codes.push_back(code.at("codigo").get<std::string>());
   const json& faults = report.at("falhas");
   for (size_t k = 0; k < std::size(kSummaryFaults); ++k)
     if (faults.contains(kSummaryFaults[k])) result.faults[k] = faults.at(kSummaryFaults[k]).get<int64_t>();
@@ -43,6 +44,13 @@ std::vector<std::string> CountKeys() {
   return keys;
 }
 
+// The codes as one CSV cell (they hold no separator).
+std::string JoinedCodes(const TPairResult& r) {
+  std::string joined;
+  for (const std::string& code : r.codes) joined += (joined.empty() ? "" : ",") + code;
+  return joined;
+}
+
 // A path as a text of the summary (UTF-8; what the code page cannot show
 // is "?", as wherever the system shows a path).
 std::string PathUtf8(const std::string& path) { return Cp1252ToUtf8(TextOfOsPath(path)); }
@@ -64,7 +72,7 @@ TPairResult ReadPairResult(int status, const std::string& reportPath) {
 }
 
 std::string SummaryCsv(const std::vector<TBatchPair>& pairs, const std::vector<TPairResult>& results) {
-  std::string out = "\xef\xbb\xbfnome;riscos;sinistros;status;situacao";
+  std::string out = "\xef\xbb\xbfnome;riscos;sinistros;status;situacao;codigos";
   for (const std::string& key : CountKeys()) out += ";" + key;
   out += ";erro\r\n";
   for (size_t i = 0; i < pairs.size(); ++i) {
@@ -73,7 +81,8 @@ std::string SummaryCsv(const std::vector<TBatchPair>& pairs, const std::vector<T
       out += ';';
       AppendCsvField(out, TextOfOsPath(*path));
     }
-    out += ';' + std::to_string(results[i].status) + ';' + results[i].situation.value_or("");
+    out += ';' + std::to_string(results[i].status) + ';' + results[i].situation.value_or("") + ';' +
+           JoinedCodes(results[i]);
     for (const auto& count : CountsOf(results[i])) out += ';' + (count ? std::to_string(*count) : "");
     out += ';';
     AppendCsvField(out, Utf8ToCp1252(results[i].error.value_or("")));
@@ -92,7 +101,8 @@ std::string SummaryJson(const std::vector<TBatchPair>& pairs, const std::vector<
                         {"riscos", PathUtf8(pairs[i].risks)},
                         {"sinistros", PathUtf8(pairs[i].claims)},
                         {"status", r.status},
-                        {"situacao", r.situation ? ordered_json(*r.situation) : ordered_json(nullptr)}};
+                        {"situacao", r.situation ? ordered_json(*r.situation) : ordered_json(nullptr)},
+                        {"codigos", r.reported ? ordered_json(r.codes) : ordered_json(nullptr)}};
     const auto counts = CountsOf(r);
     const auto keys = CountKeys();
     for (size_t k = 0; k < counts.size(); ++k)

@@ -6,8 +6,9 @@
 // resumo.csv is the spreadsheet form of the findings file (";", UTF-8 with a
 // byte-order mark, CR LF, RFC 4180 quoting); resumo.json one document,
 // {"status": the batch's exit status, "execucoes": [one object per pair]}.
-// Columns and keys: nome riscos sinistros status situacao nulo tamanho data
-// dominio sem_apolice datas_invalidas ocorrencias erro; the JSON objects also
+// Columns and keys: nome riscos sinistros status situacao codigos nulo
+// tamanho data dominio sem_apolice datas_invalidas ocorrencias erro (codigos:
+// the codes the report met, in its order; in the CSV joined by ","); the JSON objects also
 // name the pair's four output files (log, ocorrencias_arquivo, relatorio,
 // mensagens). What the report does not give (no report: the run was killed)
 // is empty in the CSV and null in the JSON.
@@ -28,6 +29,7 @@ inline constexpr const char* kSummaryFaults[] = {"nulo", "tamanho", "data", "dom
 struct TPairResult {
   int status = -1;  // criticar --exit-code's exit status, or 128 + a signal
   std::optional<std::string> situation;  // the verdict: aprovado, com_falhas, rejeitado, erro
+  std::vector<std::string> codes;        // the verdict's codes, in the report's order
   std::optional<int64_t> faults[std::size(kSummaryFaults)];
   std::optional<int64_t> invalidDates, findings;
   std::optional<std::string> error;  // the error that ended the run (UTF-8)

@@ -17,9 +17,9 @@
 #include "cli/JsonReport.h"
 #include "cli/LogOutput.h"
 #include "cli/OutputChecks.h"
+#include "cli/OutputFile.h"
 #include "cli/ProgramFolderOption.h"
 #include "cli/ProgressDisplay.h"
-#include "cli/ReplacedFile.h"
 #include "cli/StandardOutput.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -31,6 +31,7 @@
 #include "run/ProgramFiles.h"
 #include "run/RunReport.h"
 #include "run/Verdict.h"
+#include "run/RunHints.h"
 #include "run/findings/HtmlReport.h"
 #include "run/findings/PreviousReport.h"
 
@@ -66,9 +67,16 @@ constexpr const char* kFooter =
     "--output ARQUIVO ele \xe9 gravado como o comando de exporta\xe7\xe3o o grava: bytes\n"
     "Windows-1252, CR LF depois de cada linha; o arquivo s\xf3 \xe9 substitu\xed" "do quando\n"
     "o log inteiro foi gravado. Uma sa\xed" "da que seja um dos arquivos da execu\xe7\xe3o (os\n"
-    "dois arquivos de dados, o cat\xe1logo, o apolice.ntx) ou um arquivo existente que\n"
-    "n\xe3o seja um arquivo comum \xe9 recusada antes de a execu\xe7\xe3o come\xe7" "ar (c\xf3" "digo\n"
-    "1). Cada mensagem de data inv\xe1lida \xe9 uma linha \"Data Inv\xe1lida : \" + valor\n"
+    "dois arquivos de dados, o cat\xe1logo, o apolice.ntx), um arquivo existente que\n"
+    "n\xe3o seja um arquivo comum ou que o usu\xe1rio n\xe3o possa gravar, ou um arquivo\n"
+    "numa pasta que falta ou que o usu\xe1rio n\xe3o pode gravar \xe9 recusada antes de a\n"
+    "execu\xe7\xe3o come\xe7" "ar (c\xf3" "digo 1). Uma sa\xed" "da substitu\xed" "da guarda o modo do arquivo\n"
+    "substitu\xed" "do. Uma sa\xed" "da que n\xe3o pode ser gravada inteira (um disco cheio)\n"
+    "termina a execu\xe7\xe3o com o seu erro: o arquivo anterior dela fica como estava,\n"
+    "o log termina com esse erro e o relat\xf3rio JSON o indica. Um arquivo de dados\n"
+    "que muda enquanto a execu\xe7\xe3o o l\xea termina a execu\xe7\xe3o: Arquivo alterado\n"
+    "durante a leitura: \"ARQUIVO\". Cada mensagem de data inv\xe1lida \xe9 uma linha\n"
+    "\"Data Inv\xe1lida : \" + valor\n"
     "na sa\xed" "da de erros. Uma execu\xe7\xe3o que termina com erro grava as linhas do log\n"
     "at\xe9 ali, depois onde o erro surgiu, quando se sabe (arquivo, registro, campo,\n"
     "ou por que um arquivo n\xe3o p\xf4" "de ser aberto), numa linha em portugu\xeas, e\n"
@@ -233,14 +241,17 @@ class TReportJsonOutput {
   explicit TReportJsonOutput(const std::string& path) {
     if (path != kStandardOutput) file_.emplace(path);
   }
+  // Writes the document; to a file, it replaces the target at Commit.
   void Write(const std::string& text) {
     if (!file_) return WriteToStandardOutput(text);
     file_->Write(text);
-    file_->Commit();
+  }
+  void Commit() {
+    if (file_) file_->Commit();
   }
 
  private:
-  std::optional<TReplacedFile> file_;
+  std::optional<TOutputFile> file_;
 };
 
 // Runs an output step; its error becomes the run's when the run has none.
@@ -268,7 +279,7 @@ int Run(const TOptions& options) {
   const std::string pageTemplate =
       options.reportHtml.empty() ? std::string() : ReadReportTemplate(ReportTemplateFile(ExecutableFolder()));
   std::optional<TReportJsonOutput> reportFile;
-  std::optional<TReplacedFile> pageFile;
+  std::optional<TOutputFile> pageFile;
   if (!options.reportJson.empty()) reportFile.emplace(options.reportJson);
   if (!options.reportHtml.empty()) pageFile.emplace(options.reportHtml);
   std::optional<TFindingsOutput> findings;
@@ -290,30 +301,41 @@ int Run(const TOptions& options) {
   const bool completed = !error;
   host.ClearProgress();  // a run that ended by an error leaves its line
   host.Log().Settle();  // a run that ended by an error leaves lines held
+  // Every output is written whole before any replaces its target, so each
+  // knows the failures of the others: a failed one keeps its earlier file,
+  // and the log and the reports written name the failure.
   if (findings) {
     TWorkbookRunFacts facts{KVR_VERSION, std::nullopt};
     if (error) facts.error = ErrorBoxText(error->Message());
-    Finish(error, [&] { findings->Finish(report, facts); });
+    Finish(error, [&] { findings->Write(report, facts); });
   }
-  Finish(error, [&] { output.Finish(); });
+  Finish(error, [&] { output.Flush(); });
   const auto verdictNow = [&] {
     return JudgeRun(report, options.rules,
                     error ? std::optional<TRunFailure>({ErrorBoxText(error->Message()), error->Context()})
                           : std::nullopt);
   };
   if (previous) CompareWithPrevious(report, *previous, options.compareWith);
-  const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0, completed};
+  const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0,
+                             completed && !(findings && findings->Failed())};
   const std::optional<TRunError> ended = error ? std::optional<TRunError>(TRunError::Of(*error)) : std::nullopt;
   if (reportFile) {
     const TExecutionFacts execution{runId, KVR_VERSION, hashes ? std::optional(hashes->Take()) : std::nullopt};
     Finish(error, [&] { reportFile->Write(JsonReportText(report, facts, ended, verdictNow(), execution)); });
   }
   if (pageFile)
-    Finish(error, [&] {
-      pageFile->Write(HtmlReportText(pageTemplate, report, {KVR_VERSION, facts, ended}));
-      pageFile->Commit();
-    });
+    Finish(error, [&] { pageFile->Write(HtmlReportText(pageTemplate, report, {KVR_VERSION, facts, ended})); });
+  if (error && error->Context().cause == TErrorCause::OutputFailed && output.WritesFile()) {
+    // The log is whole but an output is not: its last lines say which.
+    if (const std::string where = ContextText(error->Context()); !where.empty()) output.Write(where);
+    output.Write(ErrorBoxText(error->Message()));
+  }
+  if (findings) Finish(error, [&] { findings->Commit(); });
+  Finish(error, [&] { output.Finish(); });
+  if (reportFile) Finish(error, [&] { reportFile->Commit(); });
+  if (pageFile) Finish(error, [&] { pageFile->Commit(); });
   const TSituation situation = verdictNow().situation;
+  for (const std::string& hint : RunHints(report)) std::cerr << Cp1252ToUtf8(hint) << "\n";
   if (error) {
     WriteError(*error, ErrorBoxText(error->Message()));
     return options.exitCode ? ExitStatusOf(situation) : 1;

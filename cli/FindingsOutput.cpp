@@ -13,13 +13,13 @@ bool IsFindingsFileName(std::string_view fileName) {
 // The library writes the workbook by name, into the temporary file.
 TFindingsOutput::TFindingsOutput(const std::string& path, std::string runId, bool withCriticisms) {
   if (path == kStandardOutput) {
-    writer_.emplace(STDOUT_FILENO, kStandardOutput, TFindingsFormat::JsonLines, std::move(runId));
+    writer_.emplace(STDOUT_FILENO, TFindingsFormat::JsonLines, std::move(runId));
   } else {
     file_.emplace(path, IsWorkbookName(path));
     if (IsWorkbookName(path))
       workbook_.emplace(file_->TemporaryPath(), file_->DisplayName());
     else
-      writer_.emplace(file_->Descriptor(), file_->DisplayName(), *FindingsFormatOf(path), std::move(runId));
+      writer_.emplace(file_->Descriptor(), *FindingsFormatOf(path), std::move(runId));
   }
   if (!withCriticisms) withoutCriticisms_.emplace(Written());
 }
@@ -32,16 +32,21 @@ TFindingSink& TFindingsOutput::Sink() {
   return withoutCriticisms_ ? static_cast<TFindingSink&>(*withoutCriticisms_) : Written();
 }
 
-int64_t TFindingsOutput::Count() const { return writer_ ? writer_->Count() : workbook_->Count(); }
+int64_t TFindingsOutput::Count() const {
+  if (Failed()) return 0;
+  return writer_ ? writer_->Count() : workbook_->Count();
+}
 
-void TFindingsOutput::Finish(const TRunReport& report, const TWorkbookRunFacts& facts) {
-  const bool failed = writer_ ? writer_->Failed() : workbook_->Failed();
-  if (failed) return file_ ? file_->Discard() : void();
-  if (writer_)
-    writer_->Flush();
-  else
-    workbook_->Finish(report, facts);
-  if (file_) file_->Commit();
+bool TFindingsOutput::Failed() const { return writer_ ? writer_->Failed() : workbook_->Failed(); }
+
+void TFindingsOutput::Write(const TRunReport& report, const TWorkbookRunFacts& facts) {
+  if (writer_ && !writer_->Flush())
+    throw WriteError(file_ ? file_->Path() : std::string(kStandardOutput), writer_->FailureError());
+  if (workbook_ && !workbook_->Failed()) workbook_->Finish(report, facts);
+}
+
+void TFindingsOutput::Commit() {
+  if (file_) Failed() ? file_->Discard() : file_->Commit();
 }
 
 }  // namespace kvr::cli

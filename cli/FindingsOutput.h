@@ -1,15 +1,17 @@
 #pragma once
 // The findings file of `criticar --findings FILE`, in the form its name asks
 // for (.csv, .jsonl: FindingsWriter.h; .xlsx: FindingsWorkbook.h), written
-// under a temporary name beside FILE and renamed into place when the run
-// ends, also when it ends by an error (the rows up to it are whole). FILE
-// "-" streams JSON Lines to standard output.
+// under a temporary file beside FILE and renamed into place when the run
+// ends, also when it ends by an error (the rows up to it are whole). One
+// that a write failed is discarded, the earlier file of its name kept: it
+// then holds none of the run's rows. FILE "-" streams JSON Lines to
+// standard output.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "cli/ReplacedFile.h"
+#include "cli/OutputFile.h"
 #include "run/findings/FindingsWorkbook.h"
 #include "run/findings/FindingsWriter.h"
 
@@ -24,10 +26,14 @@ class TFindingsOutput {
   // the coverage criticisms are left out (the report still counts them).
   TFindingsOutput(const std::string& path, std::string runId, bool withCriticisms);
   TFindingSink& Sink();
+  // The rows the file holds once in place (none after a failed write).
   int64_t Count() const;
-  // Writes what is left (the workbook's whole file) and renames the file
-  // into place; after a write that failed part-way the file is discarded.
-  void Finish(const TRunReport& report, const TWorkbookRunFacts& facts);
+  bool Failed() const;
+  // Writes what is left (the workbook's whole file); raises the failure of
+  // a write, now or earlier in the run.
+  void Write(const TRunReport& report, const TWorkbookRunFacts& facts);
+  // Renames the file into place; after a failed write, discards it.
+  void Commit();
 
  private:
   // Passes every finding on but a coverage criticism's.
@@ -43,7 +49,7 @@ class TFindingsOutput {
   };
   TFindingSink& Written();
 
-  std::optional<TReplacedFile> file_;  // none on standard output
+  std::optional<TOutputFile> file_;  // none on standard output
   std::optional<TFindingsWriter> writer_;
   std::optional<TFindingsWorkbook> workbook_;
   std::optional<TWithoutCriticisms> withoutCriticisms_;

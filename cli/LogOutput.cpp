@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "platform/Cp1252.h"
+#include "platform/ResultLog.h"
 
 namespace kvr::cli {
 
@@ -31,22 +32,26 @@ void TLogOutput::Write(const std::string& line) {
     return;
   }
   if (!file_) return;
-  buffer_ += line;
-  buffer_ += "\r\n";
-  if (buffer_.size() >= kWriteBytes) Flush();
+  AppendExportLine(buffer_, line);
+  if (buffer_.size() >= kWriteBytes) WriteBuffer();
 }
 
-void TLogOutput::Flush() {
+void TLogOutput::WriteBuffer() {
   Remembering([&] { file_->Write(buffer_); });
   buffer_.clear();
 }
 
-void TLogOutput::Finish() {
+void TLogOutput::Flush() {
   if (!toFile_) {
     std::cout.flush();
     return;
   }
-  if (file_) Flush();
+  if (file_) WriteBuffer();
+  if (error_) throw *error_;
+}
+
+void TLogOutput::Finish() {
+  Flush();
   if (file_) Remembering([&] { file_->Commit(); });
   if (error_) throw *error_;
 }

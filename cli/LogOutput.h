@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/ReplacedFile.h"
+#include "cli/OutputFile.h"
 #include "platform/Exception.h"
 
 namespace kvr::cli {
@@ -27,19 +27,23 @@ class TLogOutput {
   TLogOutput& operator=(const TLogOutput&) = delete;
 
   void Write(const std::string& line);
-  // Puts the file in place (or flushes standard output). Raises
+  // Hands every line so far to the file (or to standard output). Raises
   // kvr::Exception with CannotWriteText (platform/OutputGuard.h) for the
   // first failure.
+  void Flush();
+  // Flush, then puts the file in place (the same error).
   void Finish();
+  // True while lines written go into a file that has not failed.
+  bool WritesFile() const { return file_.has_value(); }
 
  private:
-  void Flush();
+  void WriteBuffer();
   // Runs a step on the file, remembering its failure instead of raising it.
   template <typename Step>
   void Remembering(Step&& step);
 
   bool toFile_ = false;
-  std::optional<TReplacedFile> file_;  // none for standard output or after a failure
+  std::optional<TOutputFile> file_;  // none for standard output or after a failure
   std::optional<Exception> error_;     // the first failure
   std::string buffer_;                 // bytes not yet written to the file
 };

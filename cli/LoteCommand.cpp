@@ -11,7 +11,7 @@
 #include "cli/BatchSummary.h"
 #include "cli/Command.h"
 #include "cli/ProgramFolderOption.h"
-#include "cli/ReplacedFile.h"
+#include "cli/OutputFile.h"
 #include "cli/WholeFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -113,7 +113,7 @@ int BatchStatus(const std::vector<TPairResult>& results, bool exitCode) {
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  TReplacedFile file(path);
+  TOutputFile file(path);
   file.Write(bytes);
   file.Commit();
 }

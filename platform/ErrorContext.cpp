@@ -21,6 +21,28 @@ TOsFailure OsFailureOf(int osError) {
   }
 }
 
+TOsFailure IoFailureOf(int osError) {
+  TOsFailure failure = OsFailureOf(osError);
+  failure.inUse = true;
+  return failure;
+}
+
+namespace {
+
+// The system's reasons for a failed transfer that users meet, in Portuguese
+// whatever the system's language; empty for any other.
+std::string TransferReasonText(int osError) {
+  switch (osError) {
+    case ENOSPC: return "sem espa\xe7o no dispositivo";
+    case EIO: return "erro de entrada/sa\xed" "da";
+    case EDQUOT: return "cota de disco excedida";
+    case EFBIG: return "arquivo grande demais";
+    default: return "";
+  }
+}
+
+}  // namespace
+
 std::string OsReasonText(const TErrorContext& context) {
   if (!context.os) return "";
   const TOsFailure& os = *context.os;
@@ -44,6 +66,7 @@ std::string OsReasonText(const TErrorContext& context) {
       return "o arquivo tem outros nomes (links f\xedsicos), que a escrita alteraria";
     case TOsReason::Other: break;
   }
+  if (std::string text = TransferReasonText(os.osError); !text.empty()) return text;
   // The system's own text may come in the user's language, as UTF-8.
   return os.osError != 0 ? Utf8ToCp1252(std::strerror(os.osError)) : "erro do sistema";
 }
@@ -51,7 +74,7 @@ std::string OsReasonText(const TErrorContext& context) {
 std::string ContextText(const TErrorContext& context) {
   if (context.Empty()) return "";
   const std::string file = context.file ? "arquivo \"" + TextOfOsPath(*context.file) + "\"" : "arquivo";
-  if (context.os)
+  if (context.os && !context.os->inUse)
     return std::string(context.os->creating ? "Erro ao criar o " : "Erro ao abrir o ") + file + ": " +
            OsReasonText(context) + ".";
   std::string where;
@@ -59,7 +82,8 @@ std::string ContextText(const TErrorContext& context) {
   if (context.file) add(file);
   if (context.record) add("registro " + std::to_string(*context.record));
   if (context.field) add("campo " + *context.field);
-  return "Erro no " + where + ".";
+  if (where.empty()) add(file);
+  return "Erro no " + where + (context.os ? ": " + OsReasonText(context) : "") + ".";
 }
 
 }  // namespace kvr

@@ -34,10 +34,13 @@ struct TOsFailure {
   TOsReason reason = TOsReason::Other;
   int osError = 0;        // the errno value behind it; 0 when none
   bool creating = false;  // the file was to be created, not opened
+  bool inUse = false;     // a read or a write of the open file failed, not its open
 };
 
 // The reason an errno value of a failed open or create stands for.
 TOsFailure OsFailureOf(int osError);
+// The same for a failed read or write of an open file.
+TOsFailure IoFailureOf(int osError);
 
 // What raised the error, where the raiser knew it. Programs that act on a
 // run's outcome decide by it (and by TOsFailure), never by the message.
@@ -92,6 +95,13 @@ struct TErrorContext {
     context.cause = why;
     return context;
   }
+  // A context that knows why a read or write failed (nothing when osError
+  // is 0: the transfer came back short without a reason).
+  static TErrorContext OfIoError(int osError) {
+    TErrorContext context;
+    if (osError != 0) context.os = IoFailureOf(osError);
+    return context;
+  }
 };
 
 // The reason in Portuguese ("o arquivo não existe"); empty without one.
@@ -100,6 +110,7 @@ std::string OsReasonText(const TErrorContext& context);
 // The context as one Portuguese line, e.g.
 //   Erro no arquivo "/dados/riscos.dbf", registro 292, campo PREMIO.
 //   Erro ao abrir o arquivo "/dados/riscos.dbf": o arquivo não existe.
+//   Erro no arquivo "/dados/riscos.dbf", registro 7: erro de entrada/saída.
 // Empty when nothing is known.
 std::string ContextText(const TErrorContext& context);
 

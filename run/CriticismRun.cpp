@@ -5,6 +5,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/SameFile.h"
+#include "platform/Trim.h"
 #include "run/ClaimsWithoutPolicy.h"
 #include "run/CompanyCheck.h"
 #include "run/FieldChecks.h"
@@ -20,7 +21,6 @@
 #include "run/RunReport.h"
 #include "run/RunState.h"
 #include "run/StructureCheck.h"
-#include "run/Text.h"
 #include "run/ValueRules.h"
 #include "run/findings/FieldFailureSink.h"
 #include "run/findings/FindingRecorder.h"
@@ -72,6 +72,7 @@ struct TCriticismRun::Impl {
   TRunReport* report = nullptr;              // the caller's, or ownReport
   TRunReport ownReport;
   TInputStamps inputs;                       // the data files as first opened
+  std::vector<TTableRow> tables;             // the table list, as loaded
 
   TFieldFailureSink& FieldSink() { return recorder ? static_cast<TFieldFailureSink&>(*recorder) : counters; }
   void Run(TRunState& state);
@@ -84,6 +85,7 @@ struct TCriticismRun::Impl {
   void ReadEachRecord(TRunState& state, TPassReport& pass, TFieldChecks& checks,
                       TRecordStatistics& statistics);
   void KeepInsurer(const TRunState& state);
+  void NoteStructureOfAnotherTable(const TRunState& state, TPassReport& pass);
   void PlanTally();
   void AddDrillDown(TPassReport& pass) const;
   void WriteEmptyFileNotices(const TRunState& state);
@@ -151,12 +153,12 @@ void TCriticismRun::Impl::Run(TRunState& state) {
       reference.emplace(tbDadosQdl, programFolder + kDadosQdlFile, false);
       report->catalogue.push_back(DescribeTable(tbDadosQdl));
     });
-    // Walk a copy of each row: the table list is not touched meanwhile, but
+    // Walk a copy of the rows: the table list is not touched meanwhile, but
     // the copy keeps the loop independent of the cursor.
-    for (catalogue.mtTabelas.First(); !catalogue.mtTabelas.Eof(); catalogue.mtTabelas.Next()) {
-      const TTableRow table = catalogue.mtTabelas.Current();
-      ProcessTable(table, state);
-    }
+    tables.clear();
+    for (catalogue.mtTabelas.First(); !catalogue.mtTabelas.Eof(); catalogue.mtTabelas.Next())
+      tables.push_back(catalogue.mtTabelas.Current());
+    for (const TTableRow& table : tables) ProcessTable(table, state);
     host.Log().Settle();  // no later step replaces the insurer line
     host.SetProgress(75);
     if (state.structureOk && state.fileAccepted && state.riskRecordCount != 0 &&
@@ -227,6 +229,7 @@ void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& stat
   // from the insurer line on until the data files are read.
   const TResultLog& log = host.Log();
   if (!state.structureOk && log.Count() > log.First()) pass.errorLines.push_back(log[log.Count() - 1]);
+  if (!state.structureOk) NoteStructureOfAnotherTable(state, pass);
   if (state.structureOk) {
     state.fileAccepted = true;
     const TField* amount = tbDados.FindField(state.IsRisksTable() ? "PREMIO" : "INDENIZ");
@@ -271,6 +274,17 @@ TPassReport& TCriticismRun::Impl::BeginPass(const TTableRow& table, const std::s
   pass.fileRecords = tbDados.RecordCount();
   pass.statedRecords = tbDados.StatedRecordCount();
   return pass;
+}
+
+// A file refused for its structure may be the file of another table (the
+// two boxes swapped, the same file in both): the first such table.
+void TCriticismRun::Impl::NoteStructureOfAnotherTable(const TRunState& state, TPassReport& pass) {
+  for (const TTableRow& table : tables) {
+    const int32_t number = table.ordem.value_or(0);
+    if (number == state.currentTableNumber || !HasStructureOf(tbDados, catalogue, number)) continue;
+    pass.structureOfTable = std::string(TrimRightView(table.tabela));
+    return;
+  }
 }
 
 void TCriticismRun::Impl::KeepInsurer(const TRunState& state) {
@@ -325,6 +339,7 @@ void TCriticismRun::Impl::ReadEachRecord(TRunState& state, TPassReport& pass, TF
                                state.currentTableName;
       host.Log().Add(line);
       pass.errorLines.push_back(line);
+      pass.otherInsurerCode = Trim(companyField->AsString());
       state.fileAccepted = false;
       return;
     }

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/AsciiCase.h"
 #include "platform/ByteOrder.h"
 #include "platform/Exception.h"
 #include "platform/FieldWords.h"
+#include "platform/Trim.h"
 #include "platform/Value.h"
-#include "run/Text.h"
 #include "run/ValueRules.h"
 #include "table/dbf/DBFDataSet.h"
 

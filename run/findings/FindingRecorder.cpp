@@ -3,9 +3,9 @@
 #include <array>
 #include <charconv>
 
+#include "platform/Trim.h"
 #include "run/CoverageCriticism.h"
 #include "run/RuleCatalogue.h"
-#include "run/Text.h"
 #include "run/ValueRules.h"
 #include "table/dbf/DBFDataSet.h"
 

@@ -3,10 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-
-#include "platform/Exception.h"
-#include "platform/OutputGuard.h"
 
 namespace kvr {
 
@@ -14,14 +10,14 @@ namespace {
 constexpr size_t kBufferBytes = 64 * 1024;
 }  // namespace
 
-TFindingsWriter::TFindingsWriter(int fd, std::string fileName, TFindingsFormat format,
-                                 std::string runId)
-    : fd_(fd), fileName_(std::move(fileName)), format_(format), runId_(std::move(runId)) {
+TFindingsWriter::TFindingsWriter(int fd, TFindingsFormat format, std::string runId)
+    : fd_(fd), format_(format), runId_(std::move(runId)) {
   buffer_.reserve(kBufferBytes + 1024);
   buffer_ = FindingsPreamble(format_);
 }
 
 void TFindingsWriter::Found(const TFinding& finding) {
+  if (failed_) return;
   if (!startMade_ || finding.tabela != tabela_ || finding.arquivo != arquivo_) {
     startMade_ = true;
     tabela_ = finding.tabela;
@@ -35,7 +31,10 @@ void TFindingsWriter::Found(const TFinding& finding) {
   if (buffer_.size() >= kBufferBytes) WriteBuffer();
 }
 
-void TFindingsWriter::Flush() { WriteBuffer(); }
+bool TFindingsWriter::Flush() {
+  if (!failed_) WriteBuffer();
+  return !failed_;
+}
 
 void TFindingsWriter::WriteBuffer() {
   size_t done = 0;
@@ -43,10 +42,10 @@ void TFindingsWriter::WriteBuffer() {
     const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      buffer_.clear();
+      failureError_ = n == 0 ? ENOSPC : errno;
       failed_ = true;
-      const std::string reason = n == 0 ? "sem espa\xe7o no disco" : std::strerror(errno);
-      throw Exception(CannotWriteText(fileName_, reason));
+      buffer_.clear();
+      return;
     }
     done += static_cast<size_t>(n);
   }

@@ -4,6 +4,10 @@
 // size: only whole rows are handed to the file, so what reaches it is always
 // a sequence of complete rows, and memory does not grow with the number of
 // findings.
+//
+// A write the file refuses (a full disk) does not stop the run: nothing more
+// is written, and the failure is kept for the caller, who ends the run with
+// it and does not put the file in place.
 #include <cstdint>
 #include <string>
 
@@ -14,25 +18,26 @@ namespace kvr {
 
 class TFindingsWriter : public TFindingSink {
  public:
-  // fd stays the caller's (it is never closed here); fileName names the file
-  // in error texts. Writes the form's preamble first.
-  // runId, when not empty, is each JSON Lines row's execucao.
-  TFindingsWriter(int fd, std::string fileName, TFindingsFormat format, std::string runId = {});
+  // fd stays the caller's (it is never closed here). Writes the form's
+  // preamble first. runId, when not empty, is each JSON Lines row's execucao.
+  TFindingsWriter(int fd, TFindingsFormat format, std::string runId = {});
 
-  // Raises kvr::Exception with CannotWriteText (platform/OutputGuard.h)
-  // when the file takes no more bytes.
   void Found(const TFinding& finding) override;
-  // Hands the buffered rows to the file (the same error).
-  void Flush();
+  // Hands the buffered rows to the file; false when a write failed (now or
+  // before).
+  bool Flush();
+  // The rows found, flushed or not.
   int64_t Count() const { return count_; }
   // A write failed: the file may end inside a row.
   bool Failed() const { return failed_; }
+  // The system's reason of the failed write (errno; ENOSPC when the file
+  // took no bytes without one).
+  int FailureError() const { return failureError_; }
 
  private:
   void WriteBuffer();
 
   int fd_;
-  std::string fileName_;
   TFindingsFormat format_;
   std::string runId_;
   std::string buffer_;
@@ -41,6 +46,7 @@ class TFindingsWriter : public TFindingSink {
   bool startMade_ = false;
   int64_t count_ = 0;
   bool failed_ = false;
+  int failureError_ = 0;
 };
 
 }  // namespace kvr

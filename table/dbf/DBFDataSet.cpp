@@ -1,5 +1,6 @@
 #include "table/dbf/DBFDataSet.h"
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -21,9 +22,16 @@ std::string FileText(const std::string& path) {
   return "TSmartDBF.InternalOpen: File \"" + TextOfOsPath(path) + "\"";
 }
 
-[[noreturn]] void NotDbfFile(const std::string& path) {
-  throw Exception(FileText(path) + " is not DBF file", TErrorContext::OfCause(TErrorCause::NotDbf));
+// osError: why a read of the header failed, 0 when the bytes were read
+// (or came back short).
+[[noreturn]] void NotDbfFile(const std::string& path, int osError = 0) {
+  TErrorContext context = TErrorContext::OfIoError(osError);
+  context.cause = TErrorCause::NotDbf;
+  throw Exception(FileText(path) + " is not DBF file", std::move(context));
 }
+
+// The system's reason of a read that returned got bytes (-1: failed).
+int ReadErrorOf(int64_t got) { return got < 0 ? errno : 0; }
 
 // Field names are looked up ignoring Windows-1252 case (the names
 // themselves keep their bytes).
@@ -129,15 +137,15 @@ void TSmartDBF::OpenFile() {
   }
 
   uint8_t bytes[kDbfHeaderSize + kDbfVIIHeaderExtra];
-  if (s.stream.Seek(0, TSeekOrigin::soBeginning) != 0 ||
-      s.stream.Read(bytes, kDbfHeaderSize) != kDbfHeaderSize)
-    NotDbfFile(DBFFileName);
+  const int64_t got = s.stream.Seek(0, TSeekOrigin::soBeginning) == 0 ? s.stream.Read(bytes, kDbfHeaderSize) : 0;
+  if (got != kDbfHeaderSize) NotDbfFile(DBFFileName, ReadErrorOf(got));
   s.header = TDBFHeader::Decode(bytes);
   s.tableFlag = DecodeTableFlags(s.header.tableFlags);
   if (!DecodeVersion(s.header.version, s.version)) NotDbfFile(DBFFileName);
-  if (s.version == xBaseVersion::xBaseVII &&
-      s.stream.Read(bytes + kDbfHeaderSize, kDbfVIIHeaderExtra) != kDbfVIIHeaderExtra)
-    NotDbfFile(DBFFileName);
+  if (s.version == xBaseVersion::xBaseVII) {
+    const int64_t extra = s.stream.Read(bytes + kDbfHeaderSize, kDbfVIIHeaderExtra);
+    if (extra != kDbfVIIHeaderExtra) NotDbfFile(DBFFileName, ReadErrorOf(extra));
+  }
 
   const int recordLength = s.header.recordLength;
   if (recordLength == 0) throw Exception(FileText(DBFFileName) + " has record length 0");
@@ -169,7 +177,7 @@ void TSmartDBF::ReadFieldDefs() {
   for (;; at += form.size) {
     if (at >= s.header.headerLength) NotDbfFile(DBFFileName);
     const int64_t got = s.stream.Read(descriptor, form.size);
-    if (got <= 0) NotDbfFile(DBFFileName);
+    if (got <= 0) NotDbfFile(DBFFileName, ReadErrorOf(got));
     if (descriptor[0] == kDescriptorTerminator) return;
     if (got < form.size) NotDbfFile(DBFFileName);
     TDBFFieldDef def = DecodeDescriptor(descriptor, form, s.version, offset, static_cast<int>(at));
@@ -279,7 +287,8 @@ bool TSmartDBF::ReadRecord(uint32_t recNo, uint8_t* image) {
   if (stream.Seek(at, TSeekOrigin::soBeginning) != at) return false;
   const int64_t got = stream.Read(image, length);
   if (got < 0)
-    throw Exception("TSmartDBF.GetRecord: Read error \"" + TextOfOsPath(DBFFileName) + "\"");
+    throw Exception("TSmartDBF.GetRecord: Read error \"" + TextOfOsPath(DBFFileName) + "\"",
+                    TErrorContext::OfIoError(errno));
   return got == length;
 }
 

@@ -1,6 +1,7 @@
 #include "table/dbf/DBFRecordBuffer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -22,9 +23,11 @@ int TDBFRecordBuffer::Fill(uint32_t recNo) {
   const int64_t room = static_cast<int64_t>(kLastRecNo) - recNo + 1;
   const int64_t wanted = std::min<int64_t>(capacity_, room) * recordLength_;
   const int64_t at = dataStart_ + static_cast<int64_t>(recNo - 1) * recordLength_;
+  errno = 0;  // a position past the largest offset fails without a reason
   int64_t got = stream_.Seek(at, TSeekOrigin::soBeginning) == at ? stream_.Read(block_, wanted) : -1;
   if (got < 0)
-    throw Exception("TSmartDBF.GetRecord: Read error \"" + TextOfOsPath(stream_.FileName) + "\"");
+    throw Exception("TSmartDBF.GetRecord: Read error \"" + TextOfOsPath(stream_.FileName) + "\"",
+                    TErrorContext::OfIoError(errno));
   return static_cast<int>(got / recordLength_);
 }
 

@@ -194,6 +194,7 @@ bool TProxyStream::Reserve(int64_t offset, int64_t length) {
   int error;
   while ((error = ::posix_fallocate(handle_, offset, length)) == EINTR) {
   }
+  if (error != 0) errno = error;  // the call gives its reason back instead of setting it
   return error == 0;
 }
 

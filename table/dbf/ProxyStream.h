@@ -72,7 +72,8 @@ class TProxyStream {
   bool Truncate(int64_t size);
   // Makes the file's bytes offset .. offset + length - 1 exist on disk (the
   // size grows to take them in when smaller), so stores into a mapping of
-  // them cannot fail later; false when the disk is full or the file closed.
+  // them cannot fail later; false when the disk is full or the file closed
+  // (errno says why).
   bool Reserve(int64_t offset, int64_t length);
   // The open file's descriptor, for a mapping of it; -1 when closed.
   int Handle() const { return IsOpen() ? handle_ : -1; }

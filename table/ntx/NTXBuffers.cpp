@@ -1,6 +1,7 @@
 #include "table/ntx/NTXBuffers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -54,7 +55,7 @@ void TNTXBuffers::SetLimits(TLimitIndexPages& limits, uint32_t recordCount, int 
 }
 
 TNTXPageRef TNTXBuffers::GetNTXBuffer(uint32_t pageOffset, bool read) {
-  CheckMappedReads();
+  if (MappingFaulted()) read ? Fail("GetNTXBuffer", "Read error in") : Fail("Flash", "Write error in");
   if (Direct()) return DirectRef(pageOffset, read);
   const uint32_t blockOffset = pageOffset - pageOffset % BlockBytes();
   const TSlots::iterator place = SortedPlace(blockOffset);
@@ -132,7 +133,7 @@ TNTXBuffer* TNTXBuffers::NewBlock(uint32_t blockOffset, TSlots::iterator place) 
 }
 
 void TNTXBuffers::KnowFileEnd() {
-  if (fileEnd_ < 0 && (fileEnd_ = stream_.Size()) < 0) Fail("GetNTXBuffer", "Read error in");
+  if (fileEnd_ < 0 && (fileEnd_ = stream_.Size()) < 0) Fail("GetNTXBuffer", "Read error in", errno);
 }
 
 // The page at `at` with its bytes past the file's end zeroed (a page being
@@ -140,7 +141,7 @@ void TNTXBuffers::KnowFileEnd() {
 uint8_t* TNTXBuffers::Zeroed(int64_t at, uint8_t* data) {
   const int64_t present = std::clamp<int64_t>(fileEnd_ - at, 0, kNTXPageSize);
   if (present == kNTXPageSize) return data;
-  if (mapping_ && !mapping_->Reserve(at + kNTXPageSize)) Fail("Flash", "Write error in");
+  if (mapping_ && !mapping_->Reserve(at + kNTXPageSize)) Fail("Flash", "Write error in", errno);
   std::fill(data + present, data + kNTXPageSize, uint8_t(0));
   return data;
 }
@@ -191,8 +192,8 @@ void TNTXBuffers::Clear() {
 // holds beyond them was only reserved, or stored into pages not written
 // back yet (dropped pages are lost, as without the mapping).
 void TNTXBuffers::TrimMappedFile() {
-  if (MappingFaulted() || (mapping_ && fileEnd_ >= 0 && !mapping_->Trim(fileEnd_)))
-    Fail("Flash", "Write error in");
+  if (MappingFaulted()) Fail("Flash", "Write error in");
+  if (mapping_ && fileEnd_ >= 0 && !mapping_->Trim(fileEnd_)) Fail("Flash", "Write error in", errno);
 }
 
 // A block taken for new pages holds none of them yet.
@@ -213,7 +214,7 @@ void TNTXBuffers::LoadPage(TNTXBuffer& block, size_t page, bool read) {
   uint8_t* data = Zeroed(at, block.data + page * kNTXPageSize);
   if (!mapping_ && present > 0 && (stream_.Seek(at, TSeekOrigin::soBeginning) != at ||
                                    stream_.Read(data, present) != present))
-    Fail("GetNTXBuffer", "Read error in");
+    Fail("GetNTXBuffer", "Read error in", errno);
   block.loaded[page] = true;
 }
 
@@ -227,7 +228,7 @@ void TNTXBuffers::WriteBack(TNTXBuffer& block) {
   const int64_t bytes = int64_t(last - first) * kNTXPageSize;
   if (!mapping_ && (stream_.Seek(block.offset + from, TSeekOrigin::soBeginning) != block.offset + from ||
                     stream_.Write(block.data + from, bytes) != bytes))
-    Fail("Flash", "Write error in");
+    Fail("Flash", "Write error in", errno);
   fileEnd_ = std::max(fileEnd_, block.offset + from + bytes);
   std::fill(block.changed.begin(), block.changed.end(), false);
 }
@@ -237,9 +238,10 @@ void TNTXBuffers::WriteBackAll() {
   TrimMappedFile();
 }
 
-void TNTXBuffers::Fail(const char* operation, const char* what) const {
-  throw Exception(fmt::format("TNTXBuffers.{}: {} \"{}\"", operation, what, fileName_),
-                  TErrorContext::OfFile(fileName_));
+void TNTXBuffers::Fail(const char* operation, const char* what, int osError) const {
+  TErrorContext context = TErrorContext::OfIoError(osError);
+  context.file = fileName_;
+  throw Exception(fmt::format("TNTXBuffers.{}: {} \"{}\"", operation, what, fileName_), std::move(context));
 }
 
 }  // namespace kvr

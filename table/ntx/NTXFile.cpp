@@ -1,5 +1,7 @@
 #include "table/ntx/NTXFile.h"
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstring>
 
@@ -20,10 +22,10 @@ TNTXFile::TNTXFile(TProxyStream& stream, TNTXHeader& header, std::string fileNam
       cache_(stream, std::move(fileName)) {}
 
 void TNTXFile::WriteAt(int64_t offset, const void* data, int64_t size) {
-  if (stream_.Seek(offset, TSeekOrigin::soBeginning) != offset ||
-      stream_.Write(data, size) != size)
-    throw Exception(fmt::format("TNTXFile.WriteHeader: Write error in \"{}\"", fileName_),
-                    TErrorContext::OfFile(fileName_));
+  if (stream_.Seek(offset, TSeekOrigin::soBeginning) == offset && stream_.Write(data, size) == size) return;
+  TErrorContext context = TErrorContext::OfIoError(errno);
+  context.file = fileName_;
+  throw Exception(fmt::format("TNTXFile.WriteHeader: Write error in \"{}\"", fileName_), std::move(context));
 }
 
 void TNTXFile::WriteHeader() { WriteAt(0, header_.Data(), kNTXPageSize); }

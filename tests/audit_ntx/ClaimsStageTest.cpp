@@ -256,7 +256,7 @@ TCase RisksRejectedClaimsAccepted(const TTempDir& dir, TExpectedLog& log) {
   log.Closing();
   TCase c(riskPath, claimPath);
   c.afterRun = NoIndexLeft(dir);
-  return c;
+  return c.Hints({OtherInsurerHint(true, riskPath, "00999", "00123")});
 }
 
 // Runs where the stage must not start; an apolice.ntx already in the folder
@@ -319,7 +319,7 @@ TCase ClaimsRejected(const TTempDir& dir, TExpectedLog& log) {
   log.Closing();
   TCase c(riskPath, claimPath);
   c.afterRun = IndexUntouched(dir);
-  return c;
+  return c.Hints({OtherInsurerHint(false, claimPath, "00999", "00123")});
 }
 
 const std::vector<TNamedScenario> kCompletedRuns = {
@@ -478,7 +478,7 @@ TCase IndexWriteFails(const TTempDir& dir, TExpectedLog& log) {
   log.FileBlock(QuietBlock(false, claimPath, 1, claimFields));
   TCase c = TCase::Failure(riskPath, claimPath,
                            "TNTXBuffers.Flash: Write error in \"" + dir.Path("apolice.ntx") + "\"");
-  c.Where(WhereInFile(dir.Path("apolice.ntx")));
+  c.Where("Erro no arquivo \"" + dir.Path("apolice.ntx") + "\": arquivo grande demais.");  // EFBIG
   // The limit holds for the run and is lifted when the case is done.
   c.afterRun = [limit = std::make_shared<TFileSizeLimit>(40000), noIndex = NoIndexLeft(dir)] { noIndex(); };
   return c;

@@ -109,8 +109,8 @@ TEST_F(LoteCommandTest, EachPairGetsWhatCriticarAloneWritesAndTheSummarySumsThem
   }
 
   const std::string csv = ReadFile(dir_.Path("out/resumo.csv"));
-  const std::string row = ";3;com_falhas;73;41;46;73;42;4;3160;\r\n";
-  EXPECT_EQ(csv, "\xef\xbb\xbfnome;riscos;sinistros;status;situacao;nulo;tamanho;data;dominio;"
+  const std::string row = ";3;com_falhas;;73;41;46;73;42;4;3160;\r\n";
+  EXPECT_EQ(csv, "\xef\xbb\xbfnome;riscos;sinistros;status;situacao;codigos;nulo;tamanho;data;dominio;"
                  "sem_apolice;datas_invalidas;ocorrencias;erro\r\n"
                  "um;r1.dbf;s1.dbf" + row + "r2;r2.dbf;s2.dbf" + row + "\"tr;es\";r3.dbf;s3.dbf" + row);
   const auto json = nlohmann::json::parse(ReadFile(dir_.Path("out/resumo.json")));
@@ -119,6 +119,7 @@ TEST_F(LoteCommandTest, EachPairGetsWhatCriticarAloneWritesAndTheSummarySumsThem
   EXPECT_EQ(json["execucoes"][2]["nome"], "tr;es");
   EXPECT_EQ(json["execucoes"][2]["relatorio"], "out/tr;es.relatorio.json");
   EXPECT_EQ(json["execucoes"][0]["sem_apolice"], 42);
+  EXPECT_EQ(json["execucoes"][0]["codigos"], nlohmann::json::array());
 }
 
 // The batch's status over its runs, without and with --exit-code, and the
@@ -140,7 +141,7 @@ TEST_F(LoteCommandTest, TheBatchStatusFollowsItsRuns) {
     EXPECT_EQ(nlohmann::json::parse(ReadFile(dir_.Path("out/resumo.json")))["status"], c.withExitCode);
   }
   const std::string csv = ReadFile(dir_.Path("out/resumo.csv"));
-  EXPECT_NE(csv.find("\r\nb;r2.dbf;falta.dbf;4;rejeitado;"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\nb;r2.dbf;falta.dbf;4;rejeitado;ARQUIVO_AUSENTE;"), std::string::npos) << csv;
   EXPECT_NE(csv.find(";\"TSmartDBF.InternalOpen: Open error \"\"falta.dbf\"\"\"\r\n"), std::string::npos) << csv;
   EXPECT_NE(ReadFile(dir_.Path("out/b.mensagens.txt")).find("falta.dbf"), std::string::npos);
   EXPECT_EQ(Entries(dir_.Path("tmp")), std::vector<std::string>{});

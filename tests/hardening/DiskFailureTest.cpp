@@ -1,0 +1,177 @@
+// A disk that fails under a run (a read error of a data file, no space for
+// the index or an output): the run ends with the engine's or the output's
+// error, the line before it gives the system's reason in Portuguese, and the
+// JSON report's erro names the file and the reason. A failed output keeps
+// the earlier file of its name, the log that was written whole ends with the
+// failure, and the report counts no row that no file holds. The failures
+// are made by a library preloaded into kvr-cli (FailingIo.cpp).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/Cp1252.h"
+#include "tests/hardening/CliProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace kvr::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string Read(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::string& end) {
+  std::vector<std::string> lines;
+  for (size_t at = 0, next; at < text.size(); at = next + end.size()) {
+    if ((next = text.find(end, at)) == std::string::npos) next = text.size();
+    lines.push_back(text.substr(at, next - at));
+  }
+  return lines;
+}
+
+// The failure kvr-cli meets while the object lives.
+class TFailingDisk {
+ public:
+  TFailingDisk(const std::string& file, const char* operation, int error, long from = 0) {
+    Set("LD_PRELOAD", KVR_FAILING_IO_PATH);
+    Set("ASAN_OPTIONS", "verify_asan_link_order=0");
+    Set("KVR_FAIL_FILE", file);
+    Set("KVR_FAIL_OP", operation);
+    Set("KVR_FAIL_ERRNO", std::to_string(error));
+    Set("KVR_FAIL_FROM", std::to_string(from));
+  }
+  ~TFailingDisk() {
+    for (const char* name : {"LD_PRELOAD", "ASAN_OPTIONS", "KVR_FAIL_FILE", "KVR_FAIL_OP", "KVR_FAIL_ERRNO", "KVR_FAIL_FROM"})
+      ::unsetenv(name);
+  }
+
+ private:
+  static void Set(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+};
+
+class DiskFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"tabelas.dbf", "anexos.dbf", "DadosQdl.DBF", "riscos.dbf", "sinistros.dbf"})
+      fs::copy_file(fs::path(KVR_EXAMPLE_DATA_DIR) / name, Path(name));
+    fs::create_directory(Path("saida"));
+    WriteEarlierOutputs();
+  }
+  void WriteEarlierOutputs() const {
+    for (const char* name : {"saida/log.txt", "saida/f.csv", "saida/r.json", "log.txt", "f.csv", "r.json"})
+      std::ofstream(Path(name)) << "earlier";
+  }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
+  TCliResult Criticar(const std::string& log, const std::string& findings, const std::string& report) {
+    return RunCli({"criticar", "--program-dir", dir_.Dir(), "--output", log, "--findings", findings,
+                   "--report-json", report, Path("riscos.dbf"), Path("sinistros.dbf")});
+  }
+  // The last two lines of standard error: where, then the error.
+  static std::vector<std::string> LastTwo(const TCliResult& result) {
+    const std::vector<std::string> lines = Lines(result.err, "\n");
+    return lines.size() < 2 ? lines : std::vector<std::string>(lines.end() - 2, lines.end());
+  }
+  static json Report(const std::string& path) { return json::parse(Read(path)); }
+
+  TTempDir dir_;
+};
+
+TEST_F(DiskFailureTest, InputAndIndexFailuresGiveTheSystemsReason) {
+  const std::string risks = Path("riscos.dbf"), index = Path("apolice.ntx");
+  const std::string io = "erro de entrada/sa\u00edda", full = "sem espa\u00e7o no dispositivo";
+  const struct {
+    const char* name;
+    std::string file;
+    const char* operation;
+    int error;
+    long from;
+    std::string message, where;
+  } attacks[] = {
+      {"risks header unreadable", "/riscos.dbf", "read", EIO, 0,
+       "TSmartDBF.InternalOpen: File \"" + risks + "\" is not DBF file.",
+       "Erro no arquivo \"" + risks + "\": " + io + "."},
+      {"risks records unreadable", "/riscos.dbf", "read", EIO, 16384,
+       "TSmartDBF.GetRecord: Read error \"" + risks + "\"", ": " + io + "."},
+      {"no room for the index", "/apolice.ntx", "reserve", ENOSPC, 0,
+       "TNTXBuffers.Flash: Write error in \"" + index + "\"", "Erro no arquivo \"" + index + "\": " + full + "."},
+      {"index header not written", "/apolice.ntx", "write", ENOSPC, 0,
+       "TNTXFile.WriteHeader: Write error in \"" + index + "\"",
+       "Erro no arquivo \"" + index + "\": " + full + "."},
+  };
+  for (const auto& attack : attacks) {
+    TCliResult result;
+    {
+      TFailingDisk disk(attack.file, attack.operation, attack.error, attack.from);
+      result = Criticar(Path("log.txt"), Path("f.csv"), Path("r.json"));
+    }
+    EXPECT_EQ(result.status, 1) << attack.name;
+    const std::vector<std::string> last = LastTwo(result);
+    ASSERT_EQ(last.size(), 2u) << attack.name << result.err;
+    EXPECT_EQ(last[1], attack.message) << attack.name;
+    EXPECT_TRUE(last[0].ends_with(attack.where)) << attack.name << ": " << last[0];
+    const json erro = Report(Path("r.json"))["erro"];
+    EXPECT_EQ(erro["motivo"], attack.error == EIO ? io : full) << attack.name;
+    EXPECT_FALSE(fs::exists(index)) << attack.name;
+  }
+}
+
+// One output in the folder "saida" meets a full disk; the others are
+// written beside the data files.
+TEST_F(DiskFailureTest, AFailedOutputKeepsItsEarlierFileAndTheOthersNameIt) {
+  const struct {
+    const char* name;
+    bool log, findings, report;  // which one is in the failing folder
+  } attacks[] = {
+      {"findings", false, true, false},
+      {"log", true, false, false},
+      {"JSON report", false, false, true},
+  };
+  for (const auto& attack : attacks) {
+    WriteEarlierOutputs();
+    const std::string log = Path(attack.log ? "saida/log.txt" : "log.txt");
+    const std::string findings = Path(attack.findings ? "saida/f.csv" : "f.csv");
+    const std::string report = Path(attack.report ? "saida/r.json" : "r.json");
+    const std::string failed = attack.log ? log : attack.findings ? findings : report;
+    TCliResult result;
+    {
+      TFailingDisk disk(Path("saida/#"), "write", ENOSPC);  // the unnamed files there
+      result = Criticar(log, findings, report);
+    }
+    EXPECT_EQ(result.status, 1) << attack.name;
+    const std::string error = "N\u00e3o foi poss\u00edvel gravar \"" + failed + "\": " + std::strerror(ENOSPC) + ".";
+    const std::string where = "Erro no arquivo \"" + failed + "\": sem espa\u00e7o no dispositivo.";
+    EXPECT_EQ(LastTwo(result), (std::vector<std::string>{where, error})) << attack.name;
+    EXPECT_EQ(Read(failed), "earlier") << attack.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("saida")), fs::directory_iterator()), 3)
+        << attack.name << ": nothing left behind";
+    if (!attack.log) {
+      const std::vector<std::string> lines = Lines(Read(log), "\r\n");
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(Cp1252ToUtf8(lines[lines.size() - 2]), where) << attack.name;
+      EXPECT_EQ(Cp1252ToUtf8(lines.back()), error) << attack.name;
+    }
+    if (!attack.report) {
+      const json written = Report(report);
+      EXPECT_EQ(written["erro"]["arquivo"], failed) << attack.name;
+      EXPECT_EQ(written["erro"]["motivo"], "sem espa\u00e7o no dispositivo") << attack.name;
+      const size_t rows = attack.findings ? 0 : Lines(Read(findings), "\r\n").size() - 1;  // the header
+      EXPECT_EQ(written["ocorrencias"]["quantidade"], rows) << attack.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kvr::test

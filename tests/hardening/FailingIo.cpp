@@ -1,0 +1,89 @@
+// A library preloaded into kvr-cli (LD_PRELOAD) that makes the system fail
+// transfers of some files as a broken disk or a full one would: for the
+// files whose path (as /proc/self/fd shows it: an unnamed file is
+// "FOLDER/#N (deleted)") contains $KVR_FAIL_FILE, $KVR_FAIL_OP "read" fails
+// reads (pread) at offsets from $KVR_FAIL_FROM on (default 0), "write" fails
+// writes (write, pwrite) and "reserve" fails posix_fallocate, all with errno
+// $KVR_FAIL_ERRNO. Every other call goes to the system unchanged.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// True when fd's file is the one to fail for the operation.
+bool Fails(int fd, const char* operation) {
+  const char* file = std::getenv("KVR_FAIL_FILE");
+  const char* op = std::getenv("KVR_FAIL_OP");
+  if (!file || !op || std::strcmp(op, operation) != 0) return false;
+  char path[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
+  if (n <= 0) return false;
+  return std::string(path, size_t(n)).find(file) != std::string::npos;
+}
+
+int FailErrno() {
+  const char* value = std::getenv("KVR_FAIL_ERRNO");
+  return value ? std::atoi(value) : EIO;
+}
+
+off_t FailFrom() {
+  const char* value = std::getenv("KVR_FAIL_FROM");
+  return value ? off_t(std::atoll(value)) : 0;
+}
+
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  if (offset >= FailFrom() && Fails(fd, "read")) {
+    errno = FailErrno();
+    return -1;
+  }
+  static auto next = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  return next(fd, buffer, count, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) { return pread(fd, buffer, count, offset); }
+
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  if (Fails(fd, "write")) {
+    errno = FailErrno();
+    return -1;
+  }
+  static auto next = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  return next(fd, buffer, count, offset);
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) { return pwrite(fd, buffer, count, offset); }
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  if (fd > 2 && Fails(fd, "write")) {
+    errno = FailErrno();
+    return -1;
+  }
+  static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  return next(fd, buffer, count);
+}
+
+int posix_fallocate(int fd, off_t offset, off_t length) {
+  if (Fails(fd, "reserve")) return FailErrno();
+  static auto next = Next<int (*)(int, off_t, off_t)>("posix_fallocate");
+  return next(fd, offset, length);
+}
+
+int posix_fallocate64(int fd, off_t offset, off_t length) { return posix_fallocate(fd, offset, length); }
+
+}  // extern "C"
