@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/TemporaryFile.h"
+#include "platform/ReplacementFile.h"
 #include "platform/Exception.h"
 
 namespace kvr::cli {

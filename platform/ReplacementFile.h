@@ -1,7 +1,7 @@
 #pragma once
-// A file that replaces a target only once it is whole: the commands that
-// write their output (criticar's outputs, index) write it to a temporary
-// file in the target's folder and rename that over the target at the end,
+// A file that replaces a target only once it is whole: every output the
+// program writes (criticar's outputs, index, the window's export) is written
+// to a temporary file in the target's folder and rename that over the target at the end,
 // so that a failed write leaves no partial file and an earlier file of that
 // name as it was. The temporary file is unnamed until the rename where the
 // file system allows it, else named by the program's pattern, whatever the
@@ -18,7 +18,7 @@
 
 #include "platform/RemovedOnSignal.h"
 
-namespace kvr::cli {
+namespace kvr {
 
 // Invariant: until ReplaceTarget succeeds the temporary file, if made, is
 // removed when the object goes (its descriptor closed first) or when a
@@ -61,4 +61,4 @@ class TReplacementFile {
   bool replaced_ = false;
 };
 
-}  // namespace kvr::cli
+}  // namespace kvr

@@ -1,4 +1,4 @@
-#include "cli/TemporaryFile.h"
+#include "platform/ReplacementFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include "platform/TemporaryFiles.h"
 
-namespace kvr::cli {
+namespace kvr {
 
 namespace {
 
@@ -89,4 +89,4 @@ bool TReplacementFile::ReplaceTarget() {
   return true;
 }
 
-}  // namespace kvr::cli
+}  // namespace kvr
