@@ -10,7 +10,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
-#include "platform/ReplacementFile.h"
+#include "platform/StagedFile.h"
 
 namespace kvr {
 
@@ -34,7 +34,7 @@ QString SystemReason(int error) {
 
 }  // namespace
 
-// The file is the replacement files' (platform/ReplacementFile.h): unnamed
+// The file is the replacement files' (platform/StagedFile.h): unnamed
 // in the target's folder until whole, then renamed over the target, keeping
 // its mode. A short write (a full disk, a file-size limit) is a smaller
 // count without an error; the writer writes the rest again, which yields the
@@ -42,7 +42,7 @@ QString SystemReason(int error) {
 void WriteFileSafely(const QString& fileName, const TFileWriter& write) {
   if (QFileInfo(fileName).isDir())
     ThrowCreateError(fileName, QCoreApplication::translate("QSaveFile", "Filename refers to a directory"));
-  TReplacementFile replacement(QFile::encodeName(fileName).toStdString());
+  TStagedFile replacement(QFile::encodeName(fileName).toStdString());
   if (!replacement.Create()) ThrowCreateError(fileName, SystemReason(errno));
   QFile file;  // goes before the replacement closes the descriptor
   if (!file.open(replacement.Descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))

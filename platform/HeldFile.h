@@ -10,9 +10,10 @@
 
 namespace kvr {
 
-// Whether some process holds an flock on the file `name` (relative
+// Whether some process holds an flock on the regular file `name` (relative
 // to the folder descriptor, or the working folder). False when there is no
-// such file or it cannot be opened to ask; a symbolic link is not followed.
+// such file, it is of another kind or cannot be opened to ask; a symbolic
+// link is not followed.
 bool HeldByAProcess(const std::string& name, int folderFd = AT_FDCWD);
 
 }  // namespace kvr

@@ -77,8 +77,9 @@ TNTXIndex& BuildPolicyIndex(TDBFNTX& risks, const std::string& indexPath,
 }
 
 // Removes the index from the risks table, closes both tables and deletes
-// the index file when this run created it and its name still leads there. Every step is taken even when
-// one fails; the first failure is raised afterwards.
+// the index file when this run created it and its name still leads there.
+// Every step is taken even when one fails; the first failure is raised
+// afterwards.
 void CleanUp(TDBFNTX& risks, TDBFNTX& claims, const std::string& indexPath) {
   std::exception_ptr failure;
   auto step = [&](auto&& action) {

@@ -93,8 +93,7 @@ void TKeySort::StartMerge() {
   lastKey_ = nullptr;
 }
 
-// Runs hold records in ascending number, so equal keys come out in record
-// order when the record numbers decide.
+// Equal keys come out in record order, whichever runs hold them.
 bool TKeySort::Before(const TCursor& a, const TCursor& b) const {
   if (a.prefix != b.prefix) return (a.prefix < b.prefix) != descending_;
   const int d = batch_.KeySize() > 16 ? CompareNTXKeys(a.at + kRecNoBytes, b.at + kRecNoBytes,

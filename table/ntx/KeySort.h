@@ -1,12 +1,12 @@
 #pragma once
 // TKeySort: every (record number, key) entry of an index build handed back
 // in index order (CompareNTXKeys over the key size; equal keys in ascending
-// record number), however many there are. Entries are added in ascending
-// record number. They gather in one batch of fixed memory; a full batch is
-// sorted and appended as a sorted run to a scratch file in the index
-// file's folder, and the runs are then merged through a mapping of that
-// file. Private memory: the batch and one cursor per run, whatever the
-// number of records. A single batch is handed back from memory.
+// record number), however many there are, in whatever order they are
+// added (chunk by chunk, say). They gather in one batch of fixed memory; a
+// full batch is sorted and appended as a sorted run to a scratch file in
+// the index file's folder, and the runs are then merged through a mapping
+// of that file. Private memory: the batch and one cursor per run, whatever
+// the number of records. A single batch is handed back from memory.
 //
 // A file the scratch cannot be made in or written to gives the write error
 // of the index file (fileName), as a full disk does when the tree is written.

@@ -14,6 +14,7 @@
 
 #include "platform/Exception.h"
 #include "table/ntx/NTXFile.h"
+#include "table/ntx/KeySort.h"
 #include "table/ntx/NTXKeyOrder.h"
 #include "table/ntx/NTXTreeWriter.h"
 #include "tests/ntx/NtxFixture.h"
@@ -110,6 +111,37 @@ TEST(NtxCacheReuse, TakesTheLeastUsedUnlockedBlockLowestOffsetFirst) {
     expected.resize(size_t(c.written + 1) * 1024, '\0');
     EXPECT_EQ(ReadFileBytes(stream.FileName), expected) << c.fetches.size() << " " << c.written;
   }
+}
+
+// The build's sort hands every entry back in index order (equal keys by
+// record number; unique keeps the lowest), from one batch or merged from
+// runs of a scratch file, whatever order the entries were added in.
+TEST(NtxKeySort, EntriesComeBackInIndexOrderWhateverTheOrderAdded) {
+  std::mt19937 rng(13);
+  std::vector<TNtxEntry> added;
+  for (uint32_t r = 1; r <= 3000; ++r) added.push_back({fmt::format("{:010}", rng() % 900), r});
+  std::shuffle(added.begin(), added.end(), rng);
+  for (const bool descending : {false, true})
+    for (const bool unique : {false, true})
+      for (const size_t memory : {size_t(1) << 20, size_t(1000), size_t(1)}) {
+        TTempDir dir;
+        TKeySort sort(10, memory, descending, unique, dir.Dir(), "x.ntx");
+        for (const TNtxEntry& e : added) sort.Add(e.recNo, reinterpret_cast<const uint8_t*>(e.key.data()));
+        std::vector<TNtxEntry> expected = added;
+        std::sort(expected.begin(), expected.end(), [&](const TNtxEntry& a, const TNtxEntry& b) {
+          return a.key != b.key ? (a.key < b.key) != descending : a.recNo < b.recNo;
+        });
+        if (unique)
+          expected.erase(std::unique(expected.begin(), expected.end(),
+                                     [](const TNtxEntry& a, const TNtxEntry& b) { return a.key == b.key; }),
+                         expected.end());
+        ASSERT_EQ(sort.Finish(), expected.size()) << descending << unique << memory;
+        std::vector<TNtxEntry> got;
+        uint32_t recNo = 0;
+        const uint8_t* key = nullptr;
+        while (sort.Next(recNo, key)) got.push_back({std::string(reinterpret_cast<const char*>(key), 10), recNo});
+        EXPECT_EQ(got, expected) << descending << unique << memory;
+      }
 }
 
 // A tree over a fresh file in a temporary folder, with keys of keySize bytes.
