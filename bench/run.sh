@@ -274,3 +274,7 @@ echo "== the window's log: private memory (RssAnon peak, KiB) at 0 and 1,000,000
 # --- Many deliveries at once -----------------------------------------------------
 # kvr-cli lote with 16 pairs of 200,000 + 200,000 records, -j 1 against -j 8.
 bash "$root/bench/lote_bench.sh" "$build"
+
+# --- Worker threads --------------------------------------------------------------
+# The whole run with --threads 1 and --threads 8 against pgdbf.
+bash "$root/bench/threads_bench.sh" "$build"

@@ -12,6 +12,7 @@
 #include "run/FileReport.h"
 #include "run/InputStamps.h"
 #include "run/OpenTable.h"
+#include "run/ParallelFieldChecks.h"
 #include "run/ProgramFiles.h"
 #include "run/ReadContext.h"
 #include "run/RecordStatistics.h"
@@ -72,6 +73,7 @@ struct TCriticismRun::Impl {
   TRunReport* report = nullptr;              // the caller's, or ownReport
   TRunReport ownReport;
   TInputStamps inputs;                       // the data files as first opened
+  TRunSettings settings;
   std::vector<TTableRow> tables;             // the table list, as loaded
 
   TFieldFailureSink& FieldSink() { return recorder ? static_cast<TFieldFailureSink&>(*recorder) : counters; }
@@ -83,7 +85,7 @@ struct TCriticismRun::Impl {
   // The records of the data file open in tbDados, from its first on.
   void ReadRecords(TRunState& state, TPassReport& pass);
   void ReadEachRecord(TRunState& state, TPassReport& pass, TFieldChecks& checks,
-                      TRecordStatistics& statistics);
+                      TParallelFieldChecks* parallel, TRecordStatistics& statistics);
   void KeepInsurer(const TRunState& state);
   void NoteStructureOfAnotherTable(const TRunState& state, TPassReport& pass);
   void PlanTally();
@@ -99,8 +101,9 @@ TCriticismRun::TCriticismRun(THost& host) : impl_(std::make_unique<Impl>(host)) 
 TCriticismRun::~TCriticismRun() = default;
 
 void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqSinistro,
-                            const TRunOutputs& outputs) {
+                            const TRunOutputs& outputs, const TRunSettings& settings) {
   Impl& run = *impl_;
+  run.settings = settings;
   run.arqRisco = arqRisco;
   run.arqSinistro = arqSinistro;
   run.programFolder = run.host.ProgramFolder();
@@ -319,8 +322,11 @@ void TCriticismRun::Impl::ReadRecords(TRunState& state, TPassReport& pass) {
     TPassReport& pass;
     ~TDateCount() { pass.invalidDates = checks.InvalidDateCount(); }
   } dates{checks, pass};
+  std::optional<TParallelFieldChecks> parallel;
+  if (settings.threads > 1 && tbDados.RecordCount() > 1)
+    parallel.emplace(tbDados, checks, settings.threads - 1, settings.blockRecords);
   try {
-    ReadEachRecord(state, pass, checks, statistics);
+    ReadEachRecord(state, pass, checks, parallel ? &*parallel : nullptr, statistics);
   } catch (Exception& e) {
     checks.NameFieldOf(e);
     throw;
@@ -328,6 +334,7 @@ void TCriticismRun::Impl::ReadRecords(TRunState& state, TPassReport& pass) {
 }
 
 void TCriticismRun::Impl::ReadEachRecord(TRunState& state, TPassReport& pass, TFieldChecks& checks,
+                                         TParallelFieldChecks* parallel,
                                          TRecordStatistics& statistics) {
   TField* companyField = nullptr;
   TCompanyCheck company{state.companyCode};
@@ -346,7 +353,10 @@ void TCriticismRun::Impl::ReadEachRecord(TRunState& state, TPassReport& pass, TF
       state.fileAccepted = false;
       return;
     }
-    checks.checkRecordFields();
+    if (parallel)
+      parallel->CheckCurrentRecord();
+    else
+      checks.checkRecordFields();
     statistics.AddRecord();
   }
   host.ShowRecordProgress(phase, total, total);
