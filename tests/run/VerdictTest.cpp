@@ -21,8 +21,8 @@ TErrorContext Context(std::optional<TErrorCause> cause, std::optional<TFileRole>
 TEST(Verdict, AnErrorsCodeFollowsWhatTriggeredIt) {
   using C = TErrorCause;
   using R = TFileRole;
-  const TOsFailure missing = OsFailureOf(ENOENT), held = OsFailureOf(EWOULDBLOCK), io = OsFailureOf(EIO);
-  const TOsFailure full{TOsReason::Other, ENOSPC, false};
+  const TOsFailure missing = OsFailureOf(ENOENT), held = OsFailureOf(EWOULDBLOCK), io = IoFailureOf(EIO);
+  const TOsFailure full = IoFailureOf(ENOSPC);
   const struct {
     TErrorContext context;
     const char* code;
@@ -36,6 +36,7 @@ TEST(Verdict, AnErrorsCodeFollowsWhatTriggeredIt) {
       {Context(C::NotDbf, R::DataFile, io), "ERRO_DE_LEITURA", TSituation::Error},  // a read that failed
       {Context(C::NotDbf, R::Catalogue), "CATALOGO_INVALIDO", TSituation::Error},
       {Context(std::nullopt, R::DataFile, io), "ERRO_DE_LEITURA", TSituation::Error},
+      {Context(std::nullopt, R::Catalogue, io), "ERRO_DE_LEITURA", TSituation::Error},
       {Context(C::Unconvertible, R::DataFile), "DADO_INCONVERTIVEL", TSituation::Rejected},
       {Context(C::Unconvertible, R::Catalogue), "CATALOGO_INVALIDO", TSituation::Error},
       {Context(C::InputChanged, R::DataFile), "ARQUIVO_ALTERADO", TSituation::Error},
