@@ -31,9 +31,11 @@
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/OutputGuard.h"
+#include "platform/Processors.h"
 #include "platform/ProgramFolders.h"
 #include "run/CriticismRun.h"
 #include "run/ProgramFiles.h"
+#include "run/RunHints.h"
 #include "run/findings/FindingsFormat.h"
 #include "run/findings/FindingsLineReader.h"
 #include "run/findings/FindingsWorkbook.h"
@@ -59,6 +61,13 @@ constexpr QSize kDesignedClient(651, 483);
 // Raised from a record-progress report when the user cancels the run; it
 // is no error, so nothing in the run takes it for one.
 struct TRunCancelled {};
+
+// One hint to a paragraph.
+std::string JoinedHints(const std::vector<std::string>& hints) {
+  std::string text;
+  for (const std::string& hint : hints) text += (text.empty() ? "" : "\n\n") + hint;
+  return text;
+}
 
 QString FromCp1252(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
 
@@ -284,8 +293,11 @@ void TfrmInicio::ShowDateMessage(const std::string& text) {
       ShowBox(QMessageBox::NoIcon, text, "", "N\xe3o mostrar mais nesta execu\xe7\xe3o");
 }
 
-void TfrmInicio::ShowError(const std::string& message, const TErrorContext& context) {
-  ShowBox(QMessageBox::Critical, ErrorBoxText(message), ContextText(context));
+void TfrmInicio::ShowError(const std::string& message, const TErrorContext& context,
+                           const std::vector<std::string>& hints) {
+  std::string informative = ContextText(context);
+  if (!hints.empty()) informative += (informative.empty() ? "" : "\n\n") + JoinedHints(hints);
+  ShowBox(QMessageBox::Critical, ErrorBoxText(message), informative);
 }
 
 // Both boxes have no parent, so Qt centres them on the screen, and block
@@ -317,11 +329,11 @@ TDateTime TfrmInicio::Now() {
 // An error ends the command where it arises and is shown in the error box;
 // nothing escapes into the event loop.
 template <typename Command>
-void TfrmInicio::Guarded(Command&& command) {
+void TfrmInicio::Guarded(Command&& command, const std::vector<std::string>* hints) {
   try {
     command();
   } catch (const Exception& e) {
-    ShowError(e.Message(), e.Context());
+    ShowError(e.Message(), e.Context(), hints ? *hints : std::vector<std::string>{});
   } catch (const std::exception& e) {
     ShowError(e.what());
   }
@@ -340,15 +352,28 @@ void TfrmInicio::PickFile(QLineEdit* box) {
 void TfrmInicio::SpeedButton4Click() { PickFile(edArqRisco); }
 void TfrmInicio::SpeedButton3Click() { PickFile(edArqSinistro); }
 
+// The hints for the mistakes the run's data shows come after it: in their
+// own box, or beneath the error box's where-line; none after a cancel.
 void TfrmInicio::btnOkClick() {
   dateMessagesSilenced_ = false;
-  Guarded([this] {
-    try {
-      RunWithFindings();
-    } catch (const TRunCancelled&) {
-      EndCancelledRun();
-    }
-  });
+  std::vector<std::string> hints;
+  bool completed = false;
+  Guarded(
+      [&] {
+        try {
+          RunWithFindings();
+          completed = true;
+        } catch (const TRunCancelled&) {
+          EndCancelledRun();
+          return;
+        } catch (const Exception&) {
+          hints = RunHints(report_);
+          throw;
+        }
+        hints = RunHints(report_);
+      },
+      &hints);
+  if (completed && !hints.empty()) ShowBox(QMessageBox::Information, JoinedHints(hints));
 }
 
 // The run has unwound: its temporary files are gone, the log keeps its
@@ -379,7 +404,7 @@ void TfrmInicio::RunWithFindings() {
     outputs.findings = findingsWriter_.get();
     outputs.report = &report_;
     outputs.countValues = true;
-    run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), outputs);
+    run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), outputs, {AvailableProcessors()});
   } catch (const Exception& e) {
     runError_ = TRunError::Of(e);
     FlushFindings();

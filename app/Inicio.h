@@ -128,8 +128,9 @@ class TfrmInicio : public QWidget, public THost {
   std::optional<std::string> HandToDesktop(const QString& fileName);
   // The error box, with the full-stop rule; where the error arose, when
   // known, is the box's informative text, shown under the message without
-  // opening anything.
-  void ShowError(const std::string& message, const TErrorContext& context = {});
+  // opening anything, and the hints follow it.
+  void ShowError(const std::string& message, const TErrorContext& context = {},
+                 const std::vector<std::string>& hints = {});
   // The box; with a check box text, whether the user checked it.
   bool ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& informative = "",
                const char* checkBox = nullptr);
@@ -146,7 +147,7 @@ class TfrmInicio : public QWidget, public THost {
   void MakeFindingsExport(int fd, const QString& name, bool workbook);
   void ExportPage(const QString& chosen);
   template <typename Command>
-  void Guarded(Command&& command);
+  void Guarded(Command&& command, const std::vector<std::string>* hints = nullptr);
 
   TResultLog log_;
   TLogSpool spool_{log_};              // the export's copy of log_

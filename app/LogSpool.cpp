@@ -18,7 +18,8 @@ void TLogSpool::Append(const std::string& line) {
   ++count_;
   widest_ = std::max(widest_, line.size());
   if (!failure_.isEmpty()) return;
-  const std::string bytes = line + "\r\n";
+  std::string bytes;
+  AppendExportLine(bytes, line);
   if (!WriteAll(*file_, bytes.data(), qint64(bytes.size()))) {
     failure_ = file_->errorString();
     return;

@@ -1,7 +1,6 @@
 #include "cli/BatchRun.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "cli/ReplacedFile.h"
+#include "cli/OutputFile.h"
 #include "cli/WholeFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -119,7 +118,7 @@ class TStopOnSignals {
 struct TRun {
   size_t pair = 0;
   std::unique_ptr<TRunFolder> folder;
-  std::unique_ptr<TReplacedFile> messages;
+  std::unique_ptr<TOutputFile> messages;
   pid_t pid = -1;
 };
 
@@ -219,7 +218,7 @@ class TBatch {
       run.pair = next_++;
       const TBatchPair& pair = pairs_[run.pair];
       run.folder = std::make_unique<TRunFolder>(folder_.Path(), run.pair, catalogue_);
-      run.messages = std::make_unique<TReplacedFile>(OutputsOf(settings_.outputFolder, pair.name).messages);
+      run.messages = std::make_unique<TOutputFile>(OutputsOf(settings_.outputFolder, pair.name).messages);
       run.pid = StartRun(CriticarArguments(pair, settings_, run.folder->Path()), run.messages->Descriptor());
       gRunning.pids[s].store(run.pid);
     }
@@ -279,12 +278,6 @@ TPairOutputs OutputsOf(const std::string& folder, const std::string& name) {
 int RunBatch(const std::vector<TBatchPair>& pairs, const TBatchSettings& settings,
              const TRunEnded& ended) {
   return TBatch(pairs, settings, ended).Run();
-}
-
-unsigned AvailableProcessors() {
-  cpu_set_t set;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
 }
 
 }  // namespace kvr::cli

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/ReplacedFile.h"
+#include "cli/OutputFile.h"
 #include "run/findings/FindingsWorkbook.h"
 #include "run/findings/FindingsWriter.h"
 
@@ -49,7 +49,7 @@ class TFindingsOutput {
   };
   TFindingSink& Written();
 
-  std::optional<TReplacedFile> file_;  // none on standard output
+  std::optional<TOutputFile> file_;  // none on standard output
   std::optional<TFindingsWriter> writer_;
   std::optional<TFindingsWorkbook> workbook_;
   std::optional<TWithoutCriticisms> withoutCriticisms_;

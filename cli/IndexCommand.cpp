@@ -11,7 +11,7 @@
 
 #include "cli/Command.h"
 #include "cli/ErrorReport.h"
-#include "cli/TemporaryFile.h"
+#include "cli/StagedFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/HeldFile.h"
@@ -77,7 +77,7 @@ void RefuseHeldTarget(const std::string& osPath) {
 // stop), which names the index. It is declared before the table, so that on
 // a failure the table is closed before the file is removed.
 int Run(const TIndexOptions& o) {
-  TReplacementFile file(o.output);
+  TStagedFile file(o.output);
   TDBFNTX table("tbDados");
   try {
     if (!OutputRefusal(o.output, {o.dbf}).empty()) CreateError(o.output);

@@ -10,6 +10,7 @@
 #include "platform/Cp1252.h"
 #include "platform/DateTime.h"
 #include "run/ReportFormat.h"
+#include "run/RunHints.h"
 #include "run/findings/PeriodDate.h"
 
 namespace kvr::cli {
@@ -306,6 +307,12 @@ ordered_json ExecutionOf(const TRunReport& report, const TExecutionFacts& execut
   return out;
 }
 
+ordered_json HintsOf(const TRunReport& report) {
+  ordered_json hints = ordered_json::array();
+  for (const std::string& hint : RunHints(report)) hints.push_back(Utf8(hint));
+  return hints;
+}
+
 }  // namespace
 
 std::string JsonReportText(const TRunReport& report, const TFindingsFacts& findings,
@@ -329,6 +336,7 @@ std::string JsonReportText(const TRunReport& report, const TFindingsFacts& findi
       {"situacao", SituationName(verdict.situation)},
       {"falhas", FaultsOf(verdict)},
       {"codigos", CodesOf(verdict)},
+      {"dica", HintsOf(report)},
       {"execucao", ExecutionOf(report, execution)}};
   return document.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "platform/Cp1252.h"
+#include "platform/ResultLog.h"
 
 namespace kvr::cli {
 
@@ -31,8 +32,7 @@ void TLogOutput::Write(const std::string& line) {
     return;
   }
   if (!file_) return;
-  buffer_ += line;
-  buffer_ += "\r\n";
+  AppendExportLine(buffer_, line);
   if (buffer_.size() >= kWriteBytes) WriteBuffer();
 }
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/ReplacedFile.h"
+#include "cli/OutputFile.h"
 #include "platform/Exception.h"
 
 namespace kvr::cli {
@@ -43,7 +43,7 @@ class TLogOutput {
   void Remembering(Step&& step);
 
   bool toFile_ = false;
-  std::optional<TReplacedFile> file_;  // none for standard output or after a failure
+  std::optional<TOutputFile> file_;  // none for standard output or after a failure
   std::optional<Exception> error_;     // the first failure
   std::string buffer_;                 // bytes not yet written to the file
 };

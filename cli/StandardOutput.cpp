@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "platform/Exception.h"
+#include "cli/OutputFile.h"
 
 namespace kvr::cli {
 
@@ -15,10 +15,8 @@ void WriteToStandardOutput(const std::string& text) {
   for (size_t done = 0; done < text.size();) {
     const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      throw Exception(std::string("Cannot write \"") + kStandardOutput + "\": " +
-                          (n == 0 ? "no space left" : std::strerror(errno)),
-                      TErrorContext::OfCause(TErrorCause::OutputFailed));
+    if (n == 0) errno = ENOSPC;
+    if (n <= 0) throw WriteError(kStandardOutput, errno);
     done += static_cast<size_t>(n);
   }
 }

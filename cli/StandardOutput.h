@@ -8,9 +8,8 @@ namespace kvr::cli {
 
 inline constexpr const char* kStandardOutput = "-";
 
-// Writes all of text to standard output; raises kvr::Exception
-// "Cannot write "-": <reason>" when it takes no more (a closed pipe, a full
-// disk).
+// Writes all of text to standard output; raises WriteError (OutputFile.h)
+// when it takes no more (a closed pipe, a full disk).
 void WriteToStandardOutput(const std::string& text);
 
 }  // namespace kvr::cli

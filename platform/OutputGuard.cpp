@@ -73,11 +73,15 @@ std::string CannotWriteText(const std::string& shownPath, const std::string& rea
   return "N\xe3o foi poss\xedvel gravar \"" + shownPath + "\": " + reason;
 }
 
+Exception CannotWriteError(const std::string& shownPath, const std::string& reason) {
+  return Exception(CannotWriteText(shownPath, reason), TErrorContext::OfCause(TErrorCause::OutputFailed));
+}
+
 void GuardOutput(const std::string& output, const std::vector<std::string>& inputs,
                  const std::vector<std::string>& otherOutputs) {
   if (output.empty()) return;
   const std::string reason = OutputRefusal(output, inputs, otherOutputs);
-  if (!reason.empty()) throw Exception(CannotWriteText(TextOfOsPath(output), reason));
+  if (!reason.empty()) throw CannotWriteError(TextOfOsPath(output), reason);
 }
 
 void GuardOutputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,

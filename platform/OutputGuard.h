@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Exception.h"
+
 namespace kvr {
 
 // Why the output may not be written; empty when it may. The reason is a
@@ -35,6 +37,9 @@ std::string OutputRefusal(const std::string& output, const std::vector<std::stri
 // The error text of every output that cannot be written, in Portuguese:
 // `Não foi possível gravar "<shown path>": <reason>`.
 std::string CannotWriteText(const std::string& shownPath, const std::string& reason);
+// The error of an output that cannot be written: that text, and the cause
+// TErrorCause::OutputFailed.
+Exception CannotWriteError(const std::string& shownPath, const std::string& reason);
 
 // Raises kvr::Exception with CannotWriteText (the path shown as a text, see
 // TextOfOsPath) when OutputRefusal gives a reason.

@@ -53,10 +53,7 @@ void TResultLog::PassFinalLines() {
 
 std::string TResultLog::ExportText() const {
   std::string out;
-  for (const auto& line : lines_) {
-    out += line;
-    out += "\r\n";
-  }
+  for (const auto& line : lines_) AppendExportLine(out, line);
   return out;
 }
 

@@ -15,9 +15,19 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kvr {
+
+// The exported report's line ending: every line of the export is followed
+// by CR LF, the last one included.
+inline constexpr std::string_view kExportLineEnd = "\r\n";
+// Appends the line and its ending, as the export writes it.
+inline void AppendExportLine(std::string& out, std::string_view line) {
+  out += line;
+  out += kExportLineEnd;
+}
 
 class TResultLog {
  public:
@@ -50,7 +60,7 @@ class TResultLog {
   // Lifts the hold mark: every kept line is final.
   void Settle();
 
-  // The export form: every line followed by CR LF (the last one included).
+  // The export form: every line followed by kExportLineEnd.
   std::string ExportText() const;
 
  private:

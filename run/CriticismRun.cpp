@@ -5,12 +5,14 @@
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/SameFile.h"
+#include "platform/Trim.h"
 #include "run/ClaimsWithoutPolicy.h"
 #include "run/CompanyCheck.h"
 #include "run/FieldChecks.h"
 #include "run/FileReport.h"
 #include "run/InputStamps.h"
 #include "run/OpenTable.h"
+#include "run/ParallelFieldChecks.h"
 #include "run/ProgramFiles.h"
 #include "run/ReadContext.h"
 #include "run/RecordStatistics.h"
@@ -20,7 +22,6 @@
 #include "run/RunReport.h"
 #include "run/RunState.h"
 #include "run/StructureCheck.h"
-#include "run/Text.h"
 #include "run/ValueRules.h"
 #include "run/findings/FieldFailureSink.h"
 #include "run/findings/FindingRecorder.h"
@@ -72,6 +73,8 @@ struct TCriticismRun::Impl {
   TRunReport* report = nullptr;              // the caller's, or ownReport
   TRunReport ownReport;
   TInputStamps inputs;                       // the data files as first opened
+  TRunSettings settings;
+  std::vector<TTableRow> tables;             // the table list, as loaded
 
   TFieldFailureSink& FieldSink() { return recorder ? static_cast<TFieldFailureSink&>(*recorder) : counters; }
   void Run(TRunState& state);
@@ -82,10 +85,11 @@ struct TCriticismRun::Impl {
   // The records of the data file open in tbDados, from its first on.
   void ReadRecords(TRunState& state, TPassReport& pass);
   void ReadEachRecord(TRunState& state, TPassReport& pass, TFieldChecks& checks,
-                      TRecordStatistics& statistics);
+                      TParallelFieldChecks* parallel, TRecordStatistics& statistics);
   void KeepInsurer(const TRunState& state);
+  void NoteStructureOfAnotherTable(const TRunState& state, TPassReport& pass);
   void PlanTally();
-  void AddDrillDown(TPassReport& pass) const;
+  void AddDrillDown(TPassReport& pass, int32_t tableNumber);
   void WriteEmptyFileNotices(const TRunState& state);
   void WriteClosingLines();
   void ExplainFileHeldByRun(TErrorContext& context, bool claimsStage);
@@ -97,19 +101,18 @@ TCriticismRun::TCriticismRun(THost& host) : impl_(std::make_unique<Impl>(host)) 
 TCriticismRun::~TCriticismRun() = default;
 
 void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqSinistro,
-                            const TRunOutputs& outputs) {
+                            const TRunOutputs& outputs, const TRunSettings& settings) {
   Impl& run = *impl_;
+  run.settings = settings;
   run.arqRisco = arqRisco;
   run.arqSinistro = arqSinistro;
   run.programFolder = run.host.ProgramFolder();
   run.counters.Reset();
   run.recorder.reset();
   run.tally.reset();
-  if (outputs.countValues) run.tally.emplace(outputs.findings);
-  if (run.tally)
-    run.recorder.emplace(*run.tally, run.counters);
-  else if (outputs.findings)
-    run.recorder.emplace(*outputs.findings, run.counters);
+  if (outputs.countValues) run.tally.emplace();
+  if (outputs.findings || run.tally)
+    run.recorder.emplace(outputs.findings, run.counters, run.tally ? &*run.tally : nullptr);
   run.ownReport = {};
   run.report = outputs.report ? outputs.report : &run.ownReport;
   TRunReport& report = *run.report;
@@ -151,12 +154,12 @@ void TCriticismRun::Impl::Run(TRunState& state) {
       reference.emplace(tbDadosQdl, programFolder + kDadosQdlFile, false);
       report->catalogue.push_back(DescribeTable(tbDadosQdl));
     });
-    // Walk a copy of each row: the table list is not touched meanwhile, but
+    // Walk a copy of the rows: the table list is not touched meanwhile, but
     // the copy keeps the loop independent of the cursor.
-    for (catalogue.mtTabelas.First(); !catalogue.mtTabelas.Eof(); catalogue.mtTabelas.Next()) {
-      const TTableRow table = catalogue.mtTabelas.Current();
-      ProcessTable(table, state);
-    }
+    tables.clear();
+    for (catalogue.mtTabelas.First(); !catalogue.mtTabelas.Eof(); catalogue.mtTabelas.Next())
+      tables.push_back(catalogue.mtTabelas.Current());
+    for (const TTableRow& table : tables) ProcessTable(table, state);
     host.Log().Settle();  // no later step replaces the insurer line
     host.SetProgress(75);
     if (state.structureOk && state.fileAccepted && state.riskRecordCount != 0 &&
@@ -171,7 +174,7 @@ void TCriticismRun::Impl::Run(TRunState& state) {
             {arqRisco, arqSinistro, programFolder, state.claimRecordCount,
              recorder ? &*recorder : nullptr, lookedUp, privateFolder},
             host.Log());
-        if (tally) report->claimsWithoutPolicy->values = tally->ClaimsWithoutPolicy();
+        if (tally) report->claimsWithoutPolicy->values = tally->ClaimsReport();
       } catch (Exception& e) {
         inputs.CheckAll();  // a file changed under the stage is what went wrong
         ExplainFileHeldByRun(e.Context(), true);
@@ -227,6 +230,7 @@ void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& stat
   // from the insurer line on until the data files are read.
   const TResultLog& log = host.Log();
   if (!state.structureOk && log.Count() > log.First()) pass.errorLines.push_back(log[log.Count() - 1]);
+  if (!state.structureOk) NoteStructureOfAnotherTable(state, pass);
   if (state.structureOk) {
     state.fileAccepted = true;
     const TField* amount = tbDados.FindField(state.IsRisksTable() ? "PREMIO" : "INDENIZ");
@@ -240,7 +244,7 @@ void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& stat
   pass.recordCount = state.recordCount;
   pass.accepted = state.fileAccepted;
   if (state.fileAccepted) WriteFileReport(catalogue, state, path, host.Log(), pass.block);
-  AddDrillDown(pass);
+  AddDrillDown(pass, state.currentTableNumber);
 }
 
 // Every rule line and every criticism of every table gets an equal share.
@@ -249,12 +253,17 @@ void TCriticismRun::Impl::PlanTally() {
     tally->Plan(catalogue.mtEstrutTab.Count() + catalogue.mtTabelas.Count() * kCoverageCriticismCount);
 }
 
-void TCriticismRun::Impl::AddDrillDown(TPassReport& pass) const {
+// The block's rule lines are the table's rules in their order.
+void TCriticismRun::Impl::AddDrillDown(TPassReport& pass, int32_t tableNumber) {
   if (!tally || !pass.block) return;
-  for (TRuleLineReport& rule : pass.block->rules) rule.values = tally->RuleLine(pass.tabela, rule.campo);
+  catalogue.MoveToFirstRuleOf(tableNumber);
+  for (TRuleLineReport& rule : pass.block->rules) {
+    rule.values = tally->RuleReport(&catalogue.mtEstrutTab.Current());
+    catalogue.mtEstrutTab.Next();
+  }
   int number = 0;
   for (TCriticismReport& criticism : pass.block->criticisms)
-    criticism.values = tally->Criticism(pass.tabela, ++number);
+    criticism.values = tally->CriticismReport(++number);
 }
 
 // The pass's entry of the report, with what the data file's header says.
@@ -271,6 +280,17 @@ TPassReport& TCriticismRun::Impl::BeginPass(const TTableRow& table, const std::s
   pass.fileRecords = tbDados.RecordCount();
   pass.statedRecords = tbDados.StatedRecordCount();
   return pass;
+}
+
+// A file refused for its structure may be the file of another table (the
+// two boxes swapped, the same file in both): the first such table.
+void TCriticismRun::Impl::NoteStructureOfAnotherTable(const TRunState& state, TPassReport& pass) {
+  for (const TTableRow& table : tables) {
+    const int32_t number = table.ordem.value_or(0);
+    if (number == state.currentTableNumber || !HasStructureOf(tbDados, catalogue, number)) continue;
+    pass.structureOfTable = std::string(TrimRightView(table.tabela));
+    return;
+  }
 }
 
 void TCriticismRun::Impl::KeepInsurer(const TRunState& state) {
@@ -302,8 +322,11 @@ void TCriticismRun::Impl::ReadRecords(TRunState& state, TPassReport& pass) {
     TPassReport& pass;
     ~TDateCount() { pass.invalidDates = checks.InvalidDateCount(); }
   } dates{checks, pass};
+  std::optional<TParallelFieldChecks> parallel;
+  if (settings.threads > 1 && tbDados.RecordCount() > 1)
+    parallel.emplace(tbDados, checks, settings.threads - 1, settings.blockRecords);
   try {
-    ReadEachRecord(state, pass, checks, statistics);
+    ReadEachRecord(state, pass, checks, parallel ? &*parallel : nullptr, statistics);
   } catch (Exception& e) {
     checks.NameFieldOf(e);
     throw;
@@ -311,6 +334,7 @@ void TCriticismRun::Impl::ReadRecords(TRunState& state, TPassReport& pass) {
 }
 
 void TCriticismRun::Impl::ReadEachRecord(TRunState& state, TPassReport& pass, TFieldChecks& checks,
+                                         TParallelFieldChecks* parallel,
                                          TRecordStatistics& statistics) {
   TField* companyField = nullptr;
   TCompanyCheck company{state.companyCode};
@@ -325,10 +349,14 @@ void TCriticismRun::Impl::ReadEachRecord(TRunState& state, TPassReport& pass, TF
                                state.currentTableName;
       host.Log().Add(line);
       pass.errorLines.push_back(line);
+      pass.otherInsurerCode = Trim(companyField->AsString());
       state.fileAccepted = false;
       return;
     }
-    checks.checkRecordFields();
+    if (parallel)
+      parallel->CheckCurrentRecord();
+    else
+      checks.checkRecordFields();
     statistics.AddRecord();
   }
   host.ShowRecordProgress(phase, total, total);

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "platform/Cp1252.h"
+#include "platform/Trim.h"
 #include "run/ReportFormat.h"
-#include "run/Text.h"
 
 namespace kvr {
 

@@ -1,6 +1,6 @@
+#include "platform/Trim.h"
 #include "run/ProgramFiles.h"
 
-#include "run/Text.h"
 
 namespace kvr {
 

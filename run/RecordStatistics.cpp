@@ -129,12 +129,10 @@ bool TRecordStatistics::InPeriod(TField& date) {
 // error of a record with more than one fault) and their codes kept once
 // all are read without an error. AddClaim does the same in its own order.
 void TRecordStatistics::AddRisk() {
-  uint64_t key;
-  const bool keyed = KeyOfCodes(key);
-  const TRecordCodes* kept = keyed ? codes_.Find(key) : nullptr;
-  TRecordCodes codes = kept ? *kept : TRecordCodes{};
+  TCodesOfRecord record = KeptCodes();
+  TRecordCodes& codes = record.codes;
   if (InPeriod(Field(date_, "INICIO_VIG"))) {
-    const int modality = kept ? codes.modality : Modality();
+    const int modality = record.kept ? codes.modality : Modality();
     double& total = state_.premiumTotals[modality];
     if (modality != 0) {
       TField& premio = Field(amount_, "PREMIO");
@@ -143,43 +141,59 @@ void TRecordStatistics::AddRisk() {
       });
     }
   }
-  CountOthers(codes, kept != nullptr);
+  CountOthers(codes, record.kept);
   if (AsStringIs(Field(tipoFranq_, "Tipo_Franq"), "5")) ++state_.otherDeductibleCount;
-  if (!kept) {
-    codes.cobertura = CodeOf(*cobertura_, coberturaValue_);
-    codes.classe = CodeOf(*classe_, classeValue_);
-    codes.tipo = TipoCode();
-    codes.modality = Modality();
-    if (keyed) codes_.Keep(key, codes);
-  }
-  Counted(state_.criticisms.CountRiskCriticisms(codes.tipo, codes.classe, codes.cobertura), codes);
+  Finish(record, {TCode::Cobertura, TCode::Classe, TCode::Tipo}, &TCoverageCriticisms::CountRiskCriticisms);
 }
 
 void TRecordStatistics::AddClaim() {
-  uint64_t key;
-  const bool keyed = KeyOfCodes(key);
-  const TRecordCodes* kept = keyed ? codes_.Find(key) : nullptr;
-  TRecordCodes codes = kept ? *kept : TRecordCodes{};
+  TCodesOfRecord record = KeptCodes();
+  TRecordCodes& codes = record.codes;
   if (InPeriod(Field(date_, "D_AVISO"))) {
-    const int modality = kept ? codes.modality : Modality();
+    const int modality = record.kept ? codes.modality : Modality();
     if (modality != 0) {
       TField& indeniz = Field(amount_, "INDENIZ");
       double& total = state_.claimTotals[modality];
       ReadingField(indeniz, [&] { total = AddGeneric(total, indeniz.AsVariant()); });
     }
   }
-  CountOthers(codes, kept != nullptr);
-  if (!kept) {
-    codes.tipo = TipoCode();
-    codes.classe = CodeOf(*classe_, classeValue_);
-    codes.cobertura = CodeOf(*cobertura_, coberturaValue_);
-    codes.modality = Modality();
-    if (keyed) codes_.Keep(key, codes);
-  }
-  Counted(state_.criticisms.CountClaimCriticisms(codes.tipo, codes.classe, codes.cobertura), codes);
+  CountOthers(codes, record.kept);
+  Finish(record, {TCode::Tipo, TCode::Classe, TCode::Cobertura}, &TCoverageCriticisms::CountClaimCriticisms);
 }
 
-void TRecordStatistics::Counted(int criticism, const TRecordCodes& codes) {
+// The preamble of both kinds of record: the codes kept for the record's
+// bytes, when there are. It and the tail are inlined into both kinds:
+// every record passes here, and for a record whose codes are kept a call
+// would cost about as much as the work.
+[[gnu::always_inline]] inline TRecordStatistics::TCodesOfRecord TRecordStatistics::KeptCodes() {
+  TCodesOfRecord record;
+  record.keyed = KeyOfCodes(record.key);
+  if (const TRecordCodes* kept = record.keyed ? codes_.Find(record.key) : nullptr) {
+    record.codes = *kept;
+    record.kept = true;
+  }
+  return record;
+}
+
+// The tail of both: unless kept, the three codes read in the kind's order
+// (which decides the error a record with more than one bad code raises) and
+// kept for the record's bytes; then the record counted in its criticism.
+[[gnu::always_inline]] inline void TRecordStatistics::Finish(TCodesOfRecord& record,
+                                                             const std::array<TCode, 3>& order,
+                                                             TCountCriticisms countCriticisms) {
+  TRecordCodes& codes = record.codes;
+  if (!record.kept) {
+    for (const TCode code : order) {
+      switch (code) {
+        case TCode::Tipo: codes.tipo = TipoCode(); break;
+        case TCode::Classe: codes.classe = CodeOf(*classe_, classeValue_); break;
+        case TCode::Cobertura: codes.cobertura = CodeOf(*cobertura_, coberturaValue_); break;
+      }
+    }
+    codes.modality = Modality();
+    if (record.keyed) codes_.Keep(record.key, codes);
+  }
+  const int criticism = (state_.criticisms.*countCriticisms)(codes.tipo, codes.classe, codes.cobertura);
   if (findings_ && criticism != 0)
     findings_->CountedInCriticism(*record_, criticism, codes.tipo, codes.classe, codes.cobertura);
 }

@@ -47,8 +47,17 @@ class TRecordStatistics {
     int modality = 0;
     bool otherClass = false, otherCoverage = false;
   };
+  // The record's codes, as kept for its bytes (kept) or still to be read.
+  struct TCodesOfRecord {
+    TRecordCodes codes;
+    uint64_t key = 0;
+    bool keyed = false, kept = false;
+  };
+  enum class TCode { Tipo, Classe, Cobertura };
+  using TCountCriticisms = int (TCoverageCriticisms::*)(int32_t tipo, int32_t classe, int32_t cobertura);
+  TCodesOfRecord KeptCodes();
   void CountOthers(TRecordCodes& codes, bool kept);
-  void Counted(int criticism, const TRecordCodes& codes);
+  void Finish(TCodesOfRecord& record, const std::array<TCode, 3>& order, TCountCriticisms countCriticisms);
   bool KeyOfCodes(uint64_t& key);
 
   TSmartDBF& data_;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "platform/Trim.h"
 #include "run/ReportFormat.h"
-#include "run/Text.h"
 #include "table/dbf/DBFDataSet.h"
 
 namespace kvr {

@@ -1,10 +1,11 @@
 #include "run/RuleCatalogue.h"
 
 #include "platform/Exception.h"
+#include "platform/Trim.h"
+#include "run/ColumnText.h"
 #include "run/OpenTable.h"
 #include "run/ProgramFiles.h"
 #include "run/ReadContext.h"
-#include "run/Text.h"
 #include "table/dbf/DBFDataSet.h"
 
 namespace kvr {

@@ -20,8 +20,8 @@ namespace kvr {
 // (versao_esquema): raised whenever a field is added, removed or changes
 // meaning. A report without the field is version 1; 2 versioned and tidied
 // it; 3 gave the verdict (situacao, falhas, codigos, execucao) and the
-// partial counts of a refused pass.
-inline constexpr int kReportSchemaVersion = 3;
+// partial counts of a refused pass; 4 the hints (dica).
+inline constexpr int kReportSchemaVersion = 4;
 
 // One of a line's failing values and the number of its findings.
 struct TValueCount {
@@ -129,6 +129,11 @@ struct TPassReport {
   bool structureOk = false;
   bool accepted = false;     // the report block was written
   std::vector<std::string> errorLines;  // the structure or company error line
+  // When the structure failed: the table (name trimmed) of the catalogue
+  // whose structure the file has instead, if any.
+  std::string structureOfTable;
+  // When a record named another insurer: its code (trimmed).
+  std::string otherInsurerCode;
   int64_t invalidDates = 0;  // invalid-date messages of the pass
   std::optional<TFileBlockReport> block;  // accepted with at least one record
   std::optional<int64_t> previousRecordCount;  // the earlier pass of this table

@@ -1,7 +1,7 @@
 #include "run/StructureCheck.h"
 
 #include "platform/Exception.h"
-#include "run/Text.h"
+#include "platform/Trim.h"
 #include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
@@ -35,16 +35,18 @@ int MatchedRuleCount(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t table) 
 
 }  // namespace
 
-void checkStructure(TSmartDBF& data, TRuleCatalogue& catalogue, TRunState& state, TResultLog& log) {
-  catalogue.MoveToFirstRuleOf(state.currentTableNumber);
+bool HasStructureOf(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t table) {
+  catalogue.MoveToFirstRuleOf(table);
   try {
-    if (data.FieldCount() == MatchedRuleCount(data, catalogue, state.currentTableNumber)) {
-      state.structureOk = true;
-      return;
-    }
+    return data.FieldCount() == MatchedRuleCount(data, catalogue, table);
   } catch (const Exception&) {
+    return false;
   }
-  log.Add("Erro: estrutura incorreta na tabela " + state.currentTableName);
+}
+
+void checkStructure(TSmartDBF& data, TRuleCatalogue& catalogue, TRunState& state, TResultLog& log) {
+  state.structureOk = HasStructureOf(data, catalogue, state.currentTableNumber);
+  if (!state.structureOk) log.Add("Erro: estrutura incorreta na tabela " + state.currentTableName);
 }
 
 }  // namespace kvr

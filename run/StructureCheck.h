@@ -18,4 +18,8 @@ class TSmartDBF;
 // unset. Never raises. Leaves the rule cursor after the table's last rule.
 void checkStructure(TSmartDBF& data, TRuleCatalogue& catalogue, TRunState& state, TResultLog& log);
 
+// Whether the file passes the structure check of the catalogue's table
+// number `table`; never raises, moves the rule cursor as checkStructure.
+bool HasStructureOf(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t table);
+
 }  // namespace kvr

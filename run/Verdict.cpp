@@ -125,16 +125,14 @@ TVerdictCode CodeOfError(const TRunFailure& failure) {
   const int osError = c.os ? c.os->osError : 0;
   if (c.cause == TErrorCause::OutputFailed || NoSpace(osError)) return code("SAIDA_NAO_GRAVADA", S::Error);
   if (c.cause == TErrorCause::InputChanged) return code("ARQUIVO_ALTERADO", S::Error);
+  // A read of an open file that failed is no verdict on the file's bytes.
+  if (c.os && c.os->inUse) return code("ERRO_DE_LEITURA", S::Error);
   if (c.role == TFileRole::Catalogue) return code("CATALOGO_INVALIDO", S::Error);
   if (c.role == TFileRole::DataFile && c.os) {
     if (c.os->reason == TOsReason::Missing) return code("ARQUIVO_AUSENTE", S::Rejected);
     if (c.os->reason == TOsReason::HeldByAnotherProgram) return code("ARQUIVO_BLOQUEADO", S::Error);
   }
-  // A header that could not be read is no verdict on the file's bytes.
-  if (c.cause == TErrorCause::NotDbf)
-    return osError != 0 ? code("ERRO_DE_LEITURA", S::Error) : code("ARQUIVO_NAO_DBF", S::Rejected);
-  if (c.os && !c.os->creating && c.os->reason == TOsReason::Other && osError != 0)
-    return code("ERRO_DE_LEITURA", S::Error);
+  if (c.cause == TErrorCause::NotDbf) return code("ARQUIVO_NAO_DBF", S::Rejected);
   if (c.cause == TErrorCause::Unconvertible && c.role == TFileRole::DataFile)
     return code("DADO_INCONVERTIVEL", S::Rejected);
   return code("ERRO_EXECUCAO", S::Error);

@@ -6,6 +6,7 @@
 #include "platform/Cp1252.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "platform/OutputGuard.h"
 #include "platform/Trim.h"
 #include "run/RunReport.h"
 #include "run/findings/FindingsFormat.h"
@@ -271,8 +272,7 @@ void TFindingsWorkbook::WriteNumber(lxw_worksheet* sheet, uint32_t row, uint16_t
 void TFindingsWorkbook::Check(int error) {
   if (error == LXW_NO_ERROR) return;
   failed_ = true;
-  throw Exception("Cannot write \"" + displayName_ + "\": " +
-                  lxw_strerror(static_cast<lxw_error>(error)));
+  throw CannotWriteError(displayName_, lxw_strerror(static_cast<lxw_error>(error)));
 }
 
 }  // namespace kvr

@@ -67,7 +67,7 @@ class TFindingsWorkbook : public TFindingSink {
   TFindingsWorkbook(const TFindingsWorkbook&) = delete;
   TFindingsWorkbook& operator=(const TFindingsWorkbook&) = delete;
 
-  // Raises kvr::Exception "Cannot write "<file>": <reason>" when the
+  // Raises CannotWriteError (platform/OutputGuard.h) when the
   // library refuses the row.
   void Found(const TFinding& finding) override;
   int64_t Count() const { return count_; }

@@ -55,7 +55,7 @@ void TNTXBuffers::SetLimits(TLimitIndexPages& limits, uint32_t recordCount, int 
 }
 
 TNTXPageRef TNTXBuffers::GetNTXBuffer(uint32_t pageOffset, bool read) {
-  CheckMappedReads();
+  if (MappingFaulted()) read ? Fail("GetNTXBuffer", "Read error in") : Fail("Flash", "Write error in");
   if (Direct()) return DirectRef(pageOffset, read);
   const uint32_t blockOffset = pageOffset - pageOffset % BlockBytes();
   const TSlots::iterator place = SortedPlace(blockOffset);

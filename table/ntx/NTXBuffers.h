@@ -28,7 +28,12 @@
 // written at once. The file's space is reserved before a page past its end
 // is touched, and the file is cut back to the bytes written when all are
 // written back and when the cache is emptied, so it ends with the same size
-// and bytes as without the mapping.
+// and bytes as without the mapping. Should another process cut the mapped
+// file short, the pages lost read as zeros (NTXMapping.h) and the cache
+// raises its read error at the next page fetched for reading or
+// CheckMappedReads, its write error at the next page allocated, when
+// writing back or cutting the file; nor does it cut a file back that is
+// already shorter than the bytes it wrote.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,6 +1,9 @@
 // Criticar from the window against `kvr-cli criticar` on the same files: the
 // log, the invalid-date messages and a run-ending error must be the same.
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QProcess>
@@ -436,6 +439,44 @@ class CriticarTest : public QObject {
       w.boxes.clear();
       w.btnOkClick();
       QCOMPARE(test::MaskedLog(ReadLogOf(w, exported("seguinte.txt"))), test::MaskedLog(completeLog));
+    }
+  }
+
+  // The hints kvr-cli writes on standard error: in a box of their own after
+  // a completed run, beneath the where-line of an error box.
+  void HintsAreThoseOfTheBatchRun() {
+    TTestRunFiles files;
+    const std::string old = files.folder.WriteData(
+        "antigo.dbf", test::RiskFields(),
+        {RiskRecord("00001", "A1", "1", "1", "3", "180", "20210101", "150.25"),
+         RiskRecord("00001", "A2", "1", "2", "3", "180", "20210101", "")});  // a null premium ends the run
+    test::SetUpdateDate(old, 2021, 6, 30);
+    const struct {
+      std::string risks, claims;
+      bool error;
+    } cases[] = {{files.claims, files.risks, false}, {old, files.claims, true}};
+    for (const auto& c : cases) {
+      TTestWindow w;
+      w.programFolder = files.folder.Folder();
+      w.Control<QLineEdit>("edArqRisco")->setText(QString::fromStdString(c.risks));
+      w.Control<QLineEdit>("edArqSinistro")->setText(QString::fromStdString(c.claims));
+      w.btnOkClick();
+      const QString json = QString::fromStdString(files.folder.Path("d.json"));
+      const TCliRun cli = RunCli(files.folder.Folder(), c.risks, c.claims,
+                                 QString::fromStdString(files.folder.Path("d.txt")), {"--report-json", json});
+      QStringList hints = cli.stderrLines.filter(QRegularExpression("^Dica: "));
+      QCOMPARE(hints.size(), 1);
+      const QJsonObject report = QJsonDocument::fromJson(ReadAll(json)).object();
+      QCOMPARE(report["versao_esquema"].toInt(), 4);
+      QCOMPARE(report["dica"].toArray(), QJsonArray({hints[0]}));
+      QVERIFY(!w.boxes.empty());
+      const auto& box = w.boxes.back();
+      QCOMPARE(box.icon, c.error ? QMessageBox::Critical : QMessageBox::Information);
+      if (c.error) {
+        QCOMPARE(box.informativeText, cli.stderrLines[cli.stderrLines.size() - 2] + "\n\n" + hints[0]);
+      } else {
+        QCOMPARE(box.text, hints[0]);
+      }
     }
   }
 

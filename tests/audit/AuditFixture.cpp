@@ -171,10 +171,18 @@ void CheckScenario(const TScenario& scenario, const TAuditLocale& locale) {
   std::vector<std::string> expectedErr;
   for (const std::string& value : c.dateMessages)
     expectedErr.push_back(Latin1ToUtf8("Data Inv\xe1lida : " + value));
+  for (const std::string& hint : c.hints) expectedErr.push_back(Latin1ToUtf8(hint));
   if (!c.where.empty()) expectedErr.push_back(Latin1ToUtf8(c.where));
   if (c.exitStatus == 1) expectedErr.push_back(Latin1ToUtf8(c.errorLine));
   EXPECT_EQ(StderrLines(result.err), expectedErr);
   if (c.afterRun) c.afterRun();
+}
+
+std::string OtherInsurerHint(bool risksBox, const std::string& path, const std::string& found,
+                             const std::string& first) {
+  return std::string("Dica: o arquivo indicado como ") + (risksBox ? "riscos" : "sinistros") + " (\"" + path +
+         "\") tem registros da seguradora de c\xf3" "digo " + found + ", e n\xe3o da " + first +
+         " (a do primeiro registro lido); ele parece ser de outra seguradora.";
 }
 
 }  // namespace kvr::test

@@ -58,6 +58,12 @@ struct TCase {
     where = std::move(line);
     return *this;
   }
+  // The hints written after the date messages (Windows-1252).
+  std::vector<std::string> hints;
+  TCase& Hints(std::vector<std::string> lines) {
+    hints = std::move(lines);
+    return *this;
+  }
   // Checks of the files left behind, run after the run while the case's
   // folder still exists; none when empty.
   std::function<void()> afterRun;
@@ -86,6 +92,11 @@ std::string WhereInFile(const std::string& path, int record = 0, const std::stri
 std::string WhereOpenFailed(const std::string& path, const std::string& reason);
 std::string WhereCreateFailed(const std::string& path, const std::string& reason);
 inline const char* kFileMissing = "o arquivo n\xe3o existe";
+
+// The hint for a data file (of the risks box or the claims box) holding a
+// record of insurer `found` after the run took `first` (Windows-1252).
+std::string OtherInsurerHint(bool risksBox, const std::string& path, const std::string& found,
+                             const std::string& first);
 
 // Runs `scenario` under `locale` and checks log, status and standard error.
 void CheckScenario(const TScenario& scenario, const TAuditLocale& locale);

@@ -105,7 +105,7 @@ TCase MoreThanOneCompany(const TTempDir& dir, TExpectedLog& log) {
   log.OtherCompany(Blanked("RISCOS", 20));
   log.EmptyNotices(false, true);
   log.Closing();
-  return {path, "", {}};
+  return TCase(path, "", {}).Hints({OtherInsurerHint(true, path, "00999", "00123")});
 }
 
 // Table names that sort the claims table (AVISOS, number 2) before the risks

@@ -35,6 +35,7 @@ struct TDelivery {
   std::string risks, claims;
   std::vector<std::string> options;
   std::shared_ptr<void> hold;
+  std::vector<std::string> launcher;  // what runs kvr-cli, when not itself
 };
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
@@ -52,7 +53,7 @@ std::string EmptyCopy(const std::string& path) {
 // A generated delivery in dir (faults in the data, unless clean).
 TDelivery Delivery(const TTempDir& dir, TGeneration generation = {}) {
   const TGenerated files = Generate(dir, generation);
-  return {files.risks, files.claims, {}, nullptr};
+  return {files.risks, files.claims, {}, nullptr, {}};
 }
 
 TDelivery Faulty(const TTempDir& dir) { return Delivery(dir); }
@@ -136,6 +137,15 @@ const TSpoiled kSpoiled[] = {
     {"missing reference file",
      Spoiled([](const TTempDir& d, TDelivery&) { std::remove(d.Path("DadosQdl.DBF").c_str()); }), "erro",
      {"CATALOGO_INVALIDO"}, 1},
+    {"findings beyond a full disk",
+     [](const TTempDir& d) {
+       TDelivery x = Delivery(d, {.risks = 4000, .claims = 1500});
+       x.options = {"--findings", d.Path("f.csv")};
+       // Files may grow to 256 KiB: the findings outgrow it, the report does not.
+       x.launcher = {"sh", "-c", "trap '' XFSZ; ulimit -f 512; exec \"$0\" \"$@\""};
+       return x;
+     },
+     "erro", {"SAIDA_NAO_GRAVADA"}, 1},
     {"differences beyond the limit",
      Spoiled([](auto&, TDelivery& x) { x.options = {"--limite-diferenca", "5"}; }), "com_falhas",
      {"DIFERENCA_ACIMA_DO_LIMITE", "DIFERENCA_ACIMA_DO_LIMITE", "DIFERENCA_ACIMA_DO_LIMITE"}, 3},
@@ -159,7 +169,7 @@ TEST_P(SpoiledDelivery, GivesItsSituationCodesAndStatus) {
   args.insert(args.end(), delivery.options.begin(), delivery.options.end());
   args.push_back(delivery.risks);
   args.push_back(delivery.claims);
-  const TCliResult result = RunCli(args, "C", out.Dir());
+  const TCliResult result = RunCli(args, "C", out.Dir(), delivery.launcher);
   EXPECT_EQ(result.exitStatus, spoiled.status) << result.err;
   const json report = json::parse(ReadFileBytes(out.Path("r.json")));
   EXPECT_EQ(report["situacao"], spoiled.situacao);

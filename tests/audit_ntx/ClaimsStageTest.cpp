@@ -256,7 +256,7 @@ TCase RisksRejectedClaimsAccepted(const TTempDir& dir, TExpectedLog& log) {
   log.Closing();
   TCase c(riskPath, claimPath);
   c.afterRun = NoIndexLeft(dir);
-  return c;
+  return c.Hints({OtherInsurerHint(true, riskPath, "00999", "00123")});
 }
 
 // Runs where the stage must not start; an apolice.ntx already in the folder
@@ -319,7 +319,7 @@ TCase ClaimsRejected(const TTempDir& dir, TExpectedLog& log) {
   log.Closing();
   TCase c(riskPath, claimPath);
   c.afterRun = IndexUntouched(dir);
-  return c;
+  return c.Hints({OtherInsurerHint(false, claimPath, "00999", "00123")});
 }
 
 const std::vector<TNamedScenario> kCompletedRuns = {

@@ -34,20 +34,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A host whose log does `act` once, when the claims listing's header
-// line is added.
+// The known points of the run where a test acts: the index build's first
+// progress report (every record read, the tree not written yet), and the
+// claims listing's header line (the index built, no claim looked up).
+enum class TPoint { WhileBuilt, BeforeLookups };
+
+// A host that does `act` once, at its point of the run.
 class TActingHost : public TQuietHost {
  public:
-  TActingHost(const std::string& folder, std::function<void()> act)
-      : TQuietHost(folder), act_(std::move(act)) {
+  TActingHost(const std::string& folder, std::function<void()> act, TPoint point)
+      : TQuietHost(folder), act_(std::move(act)), point_(point) {
     Log().SetListener([this](TResultLog::Change change, size_t index) {
-      if (change == TResultLog::Change::Added && act_ && Log()[index].rfind("Tipo ", 0) == 0)
-        std::exchange(act_, nullptr)();
+      if (change == TResultLog::Change::Added && Log()[index].rfind("Tipo ", 0) == 0) Act(TPoint::BeforeLookups);
     });
+  }
+  void ShowRecordProgress(TPhase phase, uint64_t, uint64_t) override {
+    if (phase == TPhase::Policies) Act(TPoint::WhileBuilt);
   }
 
  private:
+  void Act(TPoint reached) {
+    if (act_ && reached == point_) std::exchange(act_, nullptr)();
+  }
+
   std::function<void()> act_;
+  TPoint point_;
 };
 
 // Private folders are made under `base` while the object lives.
@@ -77,8 +88,9 @@ class IndexAttackTest : public ::testing::Test {
     index_ = folder_ + "apolice.ntx";
   }
   // The run's error message and where-line, "" when it completed.
-  std::string Run(std::function<void()> act = nullptr, std::string* log = nullptr) {
-    TActingHost host(folder_, std::move(act));
+  std::string Run(std::function<void()> act = nullptr, std::string* log = nullptr,
+                  TPoint point = TPoint::BeforeLookups) {
+    TActingHost host(folder_, std::move(act), point);
     TCriticismRun run(host);
     std::string error;
     try {
@@ -109,22 +121,48 @@ class IndexAttackTest : public ::testing::Test {
   std::string folder_, index_;
 };
 
-// One row per attack on the index while the claims are looked up.
+// One row per attack on the index while it is built or looked up.
 TEST_F(IndexAttackTest, AnIndexCutShortEndsTheRunWithTheEnginesError) {
   struct TCase {
     const char* what;
     int64_t size;
+    TPoint point;
   };
   const TCase cases[] = {
-      {"cut to nothing", 0},
-      {"cut to its header", 1024},
-      {"cut inside its pages", 8192},
+      {"cut to nothing while built", 0, TPoint::WhileBuilt},
+      {"cut to nothing before the lookups", 0, TPoint::BeforeLookups},
+      {"cut to its header", 1024, TPoint::BeforeLookups},
+      {"cut inside its pages", 8192, TPoint::BeforeLookups},
   };
   for (const TCase& c : cases) {
-    const std::string error = Run([&] { ASSERT_EQ(::truncate(index_.c_str(), c.size), 0) << c.what; });
+    const std::string error =
+        Run([&] { ASSERT_EQ(::truncate(index_.c_str(), c.size), 0) << c.what; }, nullptr, c.point);
     EXPECT_EQ(error.rfind("TNTX", 0), 0u) << c.what << ": " << error;
     EXPECT_NE(error.find("\"" + index_ + "\""), std::string::npos) << c.what << ": " << error;
     EXPECT_EQ(Others(), std::vector<std::string>()) << c.what;
+  }
+}
+
+// One row per moment a run is killed (kill -9: no clean-up of its own):
+// its apolice.ntx stays behind, held by no process, and the next run
+// builds over it and removes it.
+TEST_F(IndexAttackTest, AKilledRunsIndexIsRemovedByTheNextRun) {
+  const std::string expected = UndisturbedLog();
+  for (const TPoint point : {TPoint::WhileBuilt, TPoint::BeforeLookups}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Run([] { ::raise(SIGKILL); }, nullptr, point);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << int(point);
+    EXPECT_EQ(Others(), std::vector<std::string>{"apolice.ntx"}) << int(point);
+    std::string log;
+    EXPECT_EQ(Run(nullptr, &log), "") << int(point);
+    EXPECT_EQ(log, expected) << int(point);
+    EXPECT_EQ(Others(), std::vector<std::string>()) << int(point);
   }
 }
 

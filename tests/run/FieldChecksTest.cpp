@@ -5,9 +5,11 @@
 
 #include <optional>
 
+#include "platform/AsciiCase.h"
 #include "platform/Exception.h"
 #include "platform/Locale.h"
-#include "run/Text.h"
+#include "platform/Trim.h"
+#include "run/ColumnText.h"
 #include "table/dbf/DBFDataSet.h"
 #include "tests/run/RunFixture.h"
 

@@ -1,5 +1,7 @@
 #include "tests/run/RunFixture.h"
 
+#include <fstream>
+
 #include "tests/support/DbfBuilder.h"
 
 namespace kvr::test {
@@ -110,6 +112,14 @@ std::string MaskedLog(const TResultLog& log) {
     out += "\n";
   }
   return out;
+}
+
+// The header holds the years since 1900, the month and the day.
+void SetUpdateDate(const std::string& path, int year, int month, int day) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(1);
+  const char date[3] = {char(year - 1900), char(month), char(day)};
+  file.write(date, 3);
 }
 
 }  // namespace kvr::test

@@ -48,6 +48,9 @@ std::vector<TDbfFieldSpec> ClaimFields();
 // RulesFor both tables: RISCOS then SINISTROS.
 std::vector<TRuleSpec> StandardRules();
 
+// Sets a DBF file's date of last update (header bytes 1..3).
+void SetUpdateDate(const std::string& path, int year, int month, int day);
+
 class TRunFolder {
  public:
   TRunFolder();

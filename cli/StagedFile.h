@@ -1,7 +1,8 @@
 #pragma once
-// A file that replaces a target only once it is whole: the commands that
-// write their output (criticar's outputs, index) write it to a temporary
-// file in the target's folder and rename that over the target at the end,
+// A staged file: one that replaces a target only once it is whole. The
+// commands that write their output (criticar's outputs, index) write it to
+// a temporary file in the target's folder and rename that over the target
+// at the end,
 // so that a failed write leaves no partial file and an earlier file of that
 // name as it was. The temporary file is unnamed until the rename where the
 // file system allows it, else named by the program's pattern, whatever the
@@ -25,12 +26,12 @@ namespace kvr::cli {
 // signal ends the process (RemovedOnSignal.h); after it, the file is the
 // target's. The calls report failures with false and errno set;
 // the commands raise their own texts.
-class TReplacementFile {
+class TStagedFile {
  public:
-  explicit TReplacementFile(std::string target);
-  ~TReplacementFile();
-  TReplacementFile(const TReplacementFile&) = delete;
-  TReplacementFile& operator=(const TReplacementFile&) = delete;
+  explicit TStagedFile(std::string target);
+  ~TStagedFile();
+  TStagedFile(const TStagedFile&) = delete;
+  TStagedFile& operator=(const TStagedFile&) = delete;
 
   // Creates the empty temporary file, open for writing (and reading),
   // unnamed where possible.

@@ -1,11 +1,12 @@
 #pragma once
-// An output of a run written the way the commands write theirs: into a
-// temporary file beside the target (TReplacementFile) that replaces the
-// target only on Commit, with the commands' error text on any failure.
+// An output file of a command, written the way the commands write theirs:
+// into a staged file beside the target (TStagedFile, StagedFile.h) that
+// replaces the target only on Commit, with the commands' error text on any
+// failure.
 #include <optional>
 #include <string>
 
-#include "cli/TemporaryFile.h"
+#include "cli/StagedFile.h"
 #include "platform/Exception.h"
 
 namespace kvr::cli {
@@ -15,13 +16,13 @@ namespace kvr::cli {
 // reason, of cause TErrorCause::OutputFailed.
 Exception WriteError(const std::string& path, int osError);
 
-class TReplacedFile {
+class TOutputFile {
  public:
   // Creates the temporary file, under a name (TemporaryPath) when `named`,
   // for a writer that opens the file itself by name; raises kvr::Exception
   // with CannotWriteText (platform/OutputGuard.h) when it cannot, and
   // WriteError when a later step fails.
-  explicit TReplacedFile(std::string path, bool named = false);
+  explicit TOutputFile(std::string path, bool named = false);
 
   int Descriptor() const { return file_->Descriptor(); }
   // The temporary file's name; empty unless made named.
@@ -41,7 +42,7 @@ class TReplacedFile {
   [[noreturn]] void Failed() const;
 
   std::string path_;
-  std::optional<TReplacementFile> file_;
+  std::optional<TStagedFile> file_;
 };
 
 }  // namespace kvr::cli

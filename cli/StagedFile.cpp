@@ -1,4 +1,4 @@
-#include "cli/TemporaryFile.h"
+#include "cli/StagedFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,9 +31,9 @@ bool TakeOver(int fd, const std::string& target) {
 
 }  // namespace
 
-TReplacementFile::TReplacementFile(std::string target) : target_(std::move(target)) {}
+TStagedFile::TStagedFile(std::string target) : target_(std::move(target)) {}
 
-TReplacementFile::~TReplacementFile() {
+TStagedFile::~TStagedFile() {
   const int error = errno;  // a failure being reported keeps its cause
   if (fd_ >= 0) ::close(fd_);
   struct stat st;
@@ -44,7 +44,7 @@ TReplacementFile::~TReplacementFile() {
   errno = error;
 }
 
-bool TReplacementFile::Opened(int fd) {
+bool TStagedFile::Opened(int fd) {
   fd_ = fd;
   if (fd_ < 0) return false;
   struct stat st;
@@ -53,19 +53,19 @@ bool TReplacementFile::Opened(int fd) {
   return TakeOver(fd_, target_);
 }
 
-bool TReplacementFile::Create() {
+bool TStagedFile::Create() {
   RemoveLeftoverTemporaryFiles(FolderOf(target_));
   return Opened(CreateTemporaryFile(target_, OrdinaryMode(), temporary_));
 }
 
-bool TReplacementFile::CreateNamed() {
+bool TStagedFile::CreateNamed() {
   RemoveLeftoverTemporaryFiles(FolderOf(target_));
   return Opened(CreateNamedTemporaryFile(target_, OrdinaryMode(), temporary_));
 }
 
-bool TReplacementFile::Sync() { return ::fsync(fd_) == 0; }
+bool TStagedFile::Sync() { return ::fsync(fd_) == 0; }
 
-bool TReplacementFile::Close(bool sync) {
+bool TStagedFile::Close(bool sync) {
   const bool synced = !sync || Sync();
   const int error = errno;
   const bool closed = ::close(fd_) == 0;
@@ -74,7 +74,7 @@ bool TReplacementFile::Close(bool sync) {
   return synced && closed;
 }
 
-bool TReplacementFile::ReplaceTarget() {
+bool TStagedFile::ReplaceTarget() {
   if (temporary_.empty()) {
     if (!NameTemporaryFile(fd_, target_, temporary_)) return false;
     removal_.emplace(temporary_);

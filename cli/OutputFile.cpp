@@ -1,4 +1,4 @@
-#include "cli/ReplacedFile.h"
+#include "cli/OutputFile.h"
 
 #include <unistd.h>
 
@@ -11,24 +11,24 @@
 
 namespace kvr::cli {
 
-TReplacedFile::TReplacedFile(std::string path, bool named) : path_(std::move(path)) {
+TOutputFile::TOutputFile(std::string path, bool named) : path_(std::move(path)) {
   file_.emplace(path_);
   if (!(named ? file_->CreateNamed() : file_->Create()))
-    throw Exception(CannotWriteText(DisplayName(), std::strerror(errno)));
+    throw CannotWriteError(DisplayName(), std::strerror(errno));
 }
 
-std::string TReplacedFile::DisplayName() const { return TextOfOsPath(path_); }
+std::string TOutputFile::DisplayName() const { return TextOfOsPath(path_); }
 
-void TReplacedFile::Failed() const { throw WriteError(path_, errno); }
+void TOutputFile::Failed() const { throw WriteError(path_, errno); }
 
 Exception WriteError(const std::string& path, int osError) {
-  TErrorContext context = TErrorContext::OfIoError(osError);
-  context.file = path;
-  context.cause = TErrorCause::OutputFailed;
-  return Exception(CannotWriteText(TextOfOsPath(path), std::strerror(osError)), std::move(context));
+  Exception error = CannotWriteError(TextOfOsPath(path), std::strerror(osError));
+  error.Context().os = TErrorContext::OfIoError(osError).os;
+  error.Context().file = path;
+  return error;
 }
 
-void TReplacedFile::Write(const std::string& bytes) {
+void TOutputFile::Write(const std::string& bytes) {
   for (size_t done = 0; done < bytes.size();) {
     const ssize_t n = ::write(file_->Descriptor(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -42,7 +42,7 @@ void TReplacedFile::Write(const std::string& bytes) {
   }
 }
 
-void TReplacedFile::Commit() {
+void TOutputFile::Commit() {
   if (file_ && (!file_->Sync() || !file_->ReplaceTarget())) Failed();
 }
 
