@@ -32,6 +32,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/OutputGuard.h"
+#include "platform/Processors.h"
 #include "platform/ProgramFolders.h"
 #include "run/CriticismRun.h"
 #include "run/ProgramFiles.h"
@@ -406,7 +407,7 @@ void TfrmInicio::RunWithFindings() {
     outputs.findings = findingsWriter_.get();
     outputs.report = &report_;
     outputs.countValues = true;
-    run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), outputs);
+    run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), outputs, {AvailableProcessors()});
   } catch (const Exception& e) {
     runError_ = TRunError::Of(e);
     FlushFindings();

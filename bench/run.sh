@@ -226,6 +226,19 @@ awk '/records each/ { n = $1 } $1 == "criticar" { wall[n] = $2; anon[n] = $4 }
 # Without findings, with .csv, .jsonl and .xlsx, interleaved (bench/findings.sh).
 bash "$root/bench/findings.sh" "$build"
 
+# --- The report page --------------------------------------------------------------
+# The whole run with --report-html (every failing value counted within the
+# 64 MiB budget) beside the run without, on the realistic pair of a million
+# records each: medians of $rounds interleaved rounds; the page's size.
+echo "== --report-html on the realistic pair (median of $rounds; wall s, CPU s, peak RssAnon KiB)"
+dir=$pair-1000000
+interleaved without "$bin/kvr-cli criticar --program-dir $dir --output $dir/log.txt $dir/riscos.dbf $dir/sinistros.dbf" \
+  page "$bin/kvr-cli criticar --program-dir $dir --output $dir/log.txt --report-html $dir/relatorio.html $dir/riscos.dbf $dir/sinistros.dbf" |
+  awk '{ wall[$1] = $2; anon[$1] = $4; print "  " $0 }
+  END { printf "  page/without = %.2f (target <= 1.10); RssAnon difference %d KiB (target <= 65536)\n",
+        wall["page"] / wall["without"], anon["page"] - anon["without"] }'
+echo "  page size $(stat -c %s "$dir/relatorio.html") bytes (target <= 5000000)"
+
 # --- The NTX index -------------------------------------------------------------
 # The index build over a million risks plus one SeekKey per claim, ordered
 # and shuffled, each beside the in-memory sort + binary search it is run with.
@@ -261,3 +274,7 @@ echo "== the window's log: private memory (RssAnon peak, KiB) at 0 and 1,000,000
 # --- Many deliveries at once -----------------------------------------------------
 # kvr-cli lote with 16 pairs of 200,000 + 200,000 records, -j 1 against -j 8.
 bash "$root/bench/lote_bench.sh" "$build"
+
+# --- Worker threads --------------------------------------------------------------
+# The whole run with --threads 1 and --threads 8 against pgdbf.
+bash "$root/bench/threads_bench.sh" "$build"

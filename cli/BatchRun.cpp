@@ -1,7 +1,6 @@
 #include "cli/BatchRun.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -279,12 +278,6 @@ TPairOutputs OutputsOf(const std::string& folder, const std::string& name) {
 int RunBatch(const std::vector<TBatchPair>& pairs, const TBatchSettings& settings,
              const TRunEnded& ended) {
   return TBatch(pairs, settings, ended).Run();
-}
-
-unsigned AvailableProcessors() {
-  cpu_set_t set;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
 }
 
 }  // namespace kvr::cli

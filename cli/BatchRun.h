@@ -51,7 +51,4 @@ using TRunEnded = std::function<void(size_t pair, int status)>;
 int RunBatch(const std::vector<TBatchPair>& pairs, const TBatchSettings& settings,
              const TRunEnded& ended);
 
-// The number of processors this process may run on.
-unsigned AvailableProcessors();
-
 }  // namespace kvr::cli

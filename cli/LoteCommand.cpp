@@ -16,6 +16,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/OutputGuard.h"
+#include "platform/Processors.h"
 #include "platform/ProgramFolders.h"
 
 namespace kvr::cli {
@@ -58,6 +59,7 @@ constexpr const char* kFooter =
 struct TOptions {
   std::string manifest, programDir, outputDir = ".";
   unsigned jobs = 0;
+  unsigned threads = 1;  // of each run
   bool exitCode = false;
 };
 
@@ -133,7 +135,8 @@ int Run(const TOptions& options) {
   GuardBatchOutputs(pairs, catalogue, OutputsOfBatch(pairs, folder));
 
   std::vector<TPairResult> results(pairs.size());
-  const TBatchSettings settings{catalogue, folder, options.jobs ? options.jobs : AvailableProcessors(), {}};
+  const TBatchSettings settings{catalogue, folder, options.jobs ? options.jobs : AvailableProcessors(),
+                                {"--threads", std::to_string(options.threads)}};
   const int stopSignal = RunBatch(pairs, settings, [&](size_t pair, int status) {
     results[pair] = ReadPairResult(status, OutputsOf(folder, pairs[pair].name).report);
     ShowEnded(pairs[pair], results[pair]);
@@ -156,6 +159,10 @@ const TCommand kLote("lote", kDescription, [](CLI::App& app) {
                  Cp1252ToUtf8("Execu\xe7\xf5" "es ao mesmo tempo (padr\xe3o: os processadores dispon\xed" "veis)"))
       ->type_name("N")
       ->check(CLI::Validator(CLI::Range(1u, 1024u)).description(""));
+  app.add_option("--threads", options->threads,
+                 Cp1252ToUtf8("Threads das verifica\xe7\xf5" "es de campo de cada execu\xe7\xe3o (padr\xe3o 1)"))
+      ->type_name("N")
+      ->check(CLI::Validator(CLI::Range(1u, 256u)).description(""));
   app.add_option("--program-dir", options->programDir,
                  Cp1252ToUtf8("Pasta de tabelas.dbf, anexos.dbf e DadosQdl.DBF, a \xfanica lida"))
       ->type_name("PASTA");

@@ -12,6 +12,7 @@
 #include "run/FileReport.h"
 #include "run/InputStamps.h"
 #include "run/OpenTable.h"
+#include "run/ParallelFieldChecks.h"
 #include "run/ProgramFiles.h"
 #include "run/ReadContext.h"
 #include "run/RecordStatistics.h"
@@ -72,6 +73,7 @@ struct TCriticismRun::Impl {
   TRunReport* report = nullptr;              // the caller's, or ownReport
   TRunReport ownReport;
   TInputStamps inputs;                       // the data files as first opened
+  TRunSettings settings;
   std::vector<TTableRow> tables;             // the table list, as loaded
 
   TFieldFailureSink& FieldSink() { return recorder ? static_cast<TFieldFailureSink&>(*recorder) : counters; }
@@ -83,11 +85,11 @@ struct TCriticismRun::Impl {
   // The records of the data file open in tbDados, from its first on.
   void ReadRecords(TRunState& state, TPassReport& pass);
   void ReadEachRecord(TRunState& state, TPassReport& pass, TFieldChecks& checks,
-                      TRecordStatistics& statistics);
+                      TParallelFieldChecks* parallel, TRecordStatistics& statistics);
   void KeepInsurer(const TRunState& state);
   void NoteStructureOfAnotherTable(const TRunState& state, TPassReport& pass);
   void PlanTally();
-  void AddDrillDown(TPassReport& pass) const;
+  void AddDrillDown(TPassReport& pass, int32_t tableNumber);
   void WriteEmptyFileNotices(const TRunState& state);
   void WriteClosingLines();
   void ExplainFileHeldByRun(TErrorContext& context, bool claimsStage);
@@ -99,19 +101,18 @@ TCriticismRun::TCriticismRun(THost& host) : impl_(std::make_unique<Impl>(host)) 
 TCriticismRun::~TCriticismRun() = default;
 
 void TCriticismRun::Execute(const std::string& arqRisco, const std::string& arqSinistro,
-                            const TRunOutputs& outputs) {
+                            const TRunOutputs& outputs, const TRunSettings& settings) {
   Impl& run = *impl_;
+  run.settings = settings;
   run.arqRisco = arqRisco;
   run.arqSinistro = arqSinistro;
   run.programFolder = run.host.ProgramFolder();
   run.counters.Reset();
   run.recorder.reset();
   run.tally.reset();
-  if (outputs.countValues) run.tally.emplace(outputs.findings);
-  if (run.tally)
-    run.recorder.emplace(*run.tally, run.counters);
-  else if (outputs.findings)
-    run.recorder.emplace(*outputs.findings, run.counters);
+  if (outputs.countValues) run.tally.emplace();
+  if (outputs.findings || run.tally)
+    run.recorder.emplace(outputs.findings, run.counters, run.tally ? &*run.tally : nullptr);
   run.ownReport = {};
   run.report = outputs.report ? outputs.report : &run.ownReport;
   TRunReport& report = *run.report;
@@ -173,7 +174,7 @@ void TCriticismRun::Impl::Run(TRunState& state) {
             {arqRisco, arqSinistro, programFolder, state.claimRecordCount,
              recorder ? &*recorder : nullptr, lookedUp, privateFolder},
             host.Log());
-        if (tally) report->claimsWithoutPolicy->values = tally->ClaimsWithoutPolicy();
+        if (tally) report->claimsWithoutPolicy->values = tally->ClaimsReport();
       } catch (Exception& e) {
         inputs.CheckAll();  // a file changed under the stage is what went wrong
         ExplainFileHeldByRun(e.Context(), true);
@@ -243,7 +244,7 @@ void TCriticismRun::Impl::CheckDataFile(const std::string& path, TRunState& stat
   pass.recordCount = state.recordCount;
   pass.accepted = state.fileAccepted;
   if (state.fileAccepted) WriteFileReport(catalogue, state, path, host.Log(), pass.block);
-  AddDrillDown(pass);
+  AddDrillDown(pass, state.currentTableNumber);
 }
 
 // Every rule line and every criticism of every table gets an equal share.
@@ -252,12 +253,17 @@ void TCriticismRun::Impl::PlanTally() {
     tally->Plan(catalogue.mtEstrutTab.Count() + catalogue.mtTabelas.Count() * kCoverageCriticismCount);
 }
 
-void TCriticismRun::Impl::AddDrillDown(TPassReport& pass) const {
+// The block's rule lines are the table's rules in their order.
+void TCriticismRun::Impl::AddDrillDown(TPassReport& pass, int32_t tableNumber) {
   if (!tally || !pass.block) return;
-  for (TRuleLineReport& rule : pass.block->rules) rule.values = tally->RuleLine(pass.tabela, rule.campo);
+  catalogue.MoveToFirstRuleOf(tableNumber);
+  for (TRuleLineReport& rule : pass.block->rules) {
+    rule.values = tally->RuleReport(&catalogue.mtEstrutTab.Current());
+    catalogue.mtEstrutTab.Next();
+  }
   int number = 0;
   for (TCriticismReport& criticism : pass.block->criticisms)
-    criticism.values = tally->Criticism(pass.tabela, ++number);
+    criticism.values = tally->CriticismReport(++number);
 }
 
 // The pass's entry of the report, with what the data file's header says.
@@ -316,8 +322,11 @@ void TCriticismRun::Impl::ReadRecords(TRunState& state, TPassReport& pass) {
     TPassReport& pass;
     ~TDateCount() { pass.invalidDates = checks.InvalidDateCount(); }
   } dates{checks, pass};
+  std::optional<TParallelFieldChecks> parallel;
+  if (settings.threads > 1 && tbDados.RecordCount() > 1)
+    parallel.emplace(tbDados, checks, settings.threads - 1, settings.blockRecords);
   try {
-    ReadEachRecord(state, pass, checks, statistics);
+    ReadEachRecord(state, pass, checks, parallel ? &*parallel : nullptr, statistics);
   } catch (Exception& e) {
     checks.NameFieldOf(e);
     throw;
@@ -325,6 +334,7 @@ void TCriticismRun::Impl::ReadRecords(TRunState& state, TPassReport& pass) {
 }
 
 void TCriticismRun::Impl::ReadEachRecord(TRunState& state, TPassReport& pass, TFieldChecks& checks,
+                                         TParallelFieldChecks* parallel,
                                          TRecordStatistics& statistics) {
   TField* companyField = nullptr;
   TCompanyCheck company{state.companyCode};
@@ -343,7 +353,10 @@ void TCriticismRun::Impl::ReadEachRecord(TRunState& state, TPassReport& pass, TF
       state.fileAccepted = false;
       return;
     }
-    checks.checkRecordFields();
+    if (parallel)
+      parallel->CheckCurrentRecord();
+    else
+      checks.checkRecordFields();
     statistics.AddRecord();
   }
   host.ShowRecordProgress(phase, total, total);

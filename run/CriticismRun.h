@@ -3,6 +3,7 @@
 // criticar`: loads the rule catalogue, checks the risks and the claims file,
 // compares totals with the reference row and lists claims without policy,
 // writing every finding into the host's result log.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,17 @@ struct TRunOutputs {
   bool countValues = false;
 };
 
+// How a run may use the machine; every setting gives the same results.
+struct TRunSettings {
+  // Threads of the field checks: the run's own and threads - 1 workers that
+  // judge records ahead of it (run/ParallelFieldChecks.h); 1 is the run on
+  // its own thread alone.
+  unsigned threads = 1;
+  // Records per block of the workers; 0 for the default (tests make blocks
+  // small to cross their bounds).
+  uint32_t blockRecords = 0;
+};
+
 class TCriticismRun {
  public:
   // The host lives at least as long as the run object. One object serves any
@@ -35,7 +47,7 @@ class TCriticismRun {
   // written so far, the progress keeps its position, and no table or file of
   // the run stays open. Without findings sink the field checks only count.
   void Execute(const std::string& arqRisco, const std::string& arqSinistro,
-               const TRunOutputs& outputs = {});
+               const TRunOutputs& outputs = {}, const TRunSettings& settings = {});
 
  private:
   struct Impl;

@@ -122,6 +122,18 @@ std::unique_ptr<TPositionVerdicts> VerdictsFor(const TField& field, bool anyChec
   return std::make_unique<TPositionVerdicts>(date ? 11 : 7);
 }
 
+// A view of the field's bytes in whatever image `image` shows.
+TFieldBytes BytesIn(const TField& field, const uint8_t* const& image) {
+  const TDBFFieldDef& def = field.Def();
+  return TFieldBytes(image, static_cast<size_t>(def.Offset), static_cast<size_t>(def.len), def.field_type);
+}
+
+// The sink of a worker copy, which judges and emits nothing.
+class TNoFailureSink : public TFieldFailureSink {
+ public:
+  void Failed(const TFieldFailure&) override {}
+};
+
 }  // namespace
 
 bool hasFullLength(std::string_view text, int32_t size) {
@@ -153,26 +165,104 @@ TFieldChecks::TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t t
                           IsCharacterField(field), std::string(field.Size(), '0'),
                           Trim(rule->depende), nullptr, DomainValuesOf(catalogue, tableNumber, p),
                           VerdictsFor(field, missing || length || date || domain, date),
-                          field.Bytes(), {}});
+                          BytesIn(field, image_), {}});
   }
+}
+
+TFieldChecks::TFieldChecks(const TFieldChecks& model, TFieldFailureSink& sink)
+    : data_(model.data_), host_(model.host_), sink_(sink), record_(model.data_),
+      currentYear_(model.currentYear_) {
+  for (const TPosition& p : model.positions_)
+    positions_.push_back({p.number, p.field, p.rule, p.missing, p.length, p.date, p.domain,
+                          p.textRule, p.character, p.zeros, p.depends, nullptr, p.domainValues,
+                          VerdictsFor(*p.field, p.missing || p.length || p.date || p.domain, p.date),
+                          BytesIn(*p.field, image_), {}});
+}
+
+std::unique_ptr<TFieldChecks> TFieldChecks::WorkerCopy() const {
+  static TNoFailureSink none;
+  return std::unique_ptr<TFieldChecks>(new TFieldChecks(*this, none));
 }
 
 void TFieldChecks::checkRecordFields() {
+  image_ = data_.CurrentRecordImage();
   for (TPosition& p : positions_) CheckPosition(p);
 }
 
-// A position whose bytes were judged before replays that verdict; otherwise
-// the checks run and their verdict is kept (checks that raise keep none).
+// The verdict of each position, then its failures to the sink; a check that
+// raises has what it found before emitted first.
 void TFieldChecks::CheckPosition(TPosition& p) {
   text_.reset();
-  uint64_t key;
-  if (!KeyOf(p, key)) {
-    Judge(p);
-  } else if (const TPositionVerdict* kept = p.verdicts->Find(key)) {
-    if (kept->failures != 0) Replay(p, *kept);
-  } else {
-    p.verdicts->Keep(key, Judge(p));
+  TPositionVerdict judged;
+  const TPositionVerdict* verdict = nullptr;
+  try {
+    verdict = &VerdictOf(p, judged);
+  } catch (const Exception&) {
+    EmitFoundBeforeError(p, judged);
+    throw;
   }
+  if (verdict->failures != 0) Replay(p, *verdict);
+}
+
+// A position whose bytes were judged before has that verdict; otherwise the
+// checks run and their verdict is kept (checks that raise keep none, and
+// leave in `judged` what they found before the error).
+const TPositionVerdict& TFieldChecks::VerdictOf(TPosition& p, TPositionVerdict& judged) {
+  uint64_t key;
+  const bool keyed = KeyOf(p, key);
+  if (keyed)
+    if (const TPositionVerdict* kept = p.verdicts->Find(key)) return *kept;
+  Evaluate(p, judged);
+  if (keyed) p.verdicts->Keep(key, judged);
+  return judged;
+}
+
+// The failures found before a check raised, emitted as the record's other
+// failures are (an error of the sink names no field); the raising check's
+// position stays the one NameFieldOf names.
+void TFieldChecks::EmitFoundBeforeError(TPosition& p, const TPositionVerdict& found) {
+  const TPosition* raised = judging_;
+  judging_ = nullptr;
+  if (found.failures != 0) Replay(p, found);
+  judging_ = raised;
+}
+
+void TFieldChecks::JudgeImage(const uint8_t* image, TJudgedRecords& out) {
+  image_ = image;
+  TJudgedRecords::TRecord record{static_cast<uint32_t>(out.failed.size()), 0, -1};
+  for (uint32_t i = 0; i < positions_.size(); ++i) {
+    TPosition& p = positions_[i];
+    text_.reset();
+    TPositionVerdict judged;
+    try {
+      const TPositionVerdict& verdict = VerdictOf(p, judged);
+      if (verdict.failures != 0) out.failed.push_back({i, verdict});
+    } catch (const Exception& e) {
+      judging_ = nullptr;
+      record.error = static_cast<int32_t>(out.errors.size());
+      out.errors.push_back({i, judged, e});
+      break;
+    }
+  }
+  record.endFailed = static_cast<uint32_t>(out.failed.size());
+  out.records.push_back(record);
+  image_ = nullptr;
+}
+
+void TFieldChecks::ReplayJudged(const TJudgedRecords& judged, size_t index) {
+  image_ = data_.CurrentRecordImage();
+  const TJudgedRecords::TRecord& record = judged.records[index];
+  for (uint32_t k = record.firstFailed; k < record.endFailed; ++k) {
+    text_.reset();
+    Replay(positions_[judged.failed[k].position], judged.failed[k].verdict);
+  }
+  if (record.error < 0) return;
+  const TJudgedRecords::TError& error = judged.errors[static_cast<size_t>(record.error)];
+  TPosition& p = positions_[error.position];
+  text_.reset();
+  judging_ = &p;
+  EmitFoundBeforeError(p, error.found);
+  throw error.error;
 }
 
 // The key of the position's bytes in the record: the field's, then for a
@@ -192,30 +282,29 @@ bool TFieldChecks::KeyOf(const TPosition& p, uint64_t& key) const {
   return true;
 }
 
-// The four checks in their order, every failure to the sink.
-TPositionVerdict TFieldChecks::Judge(TPosition& p) {
+// The four checks in their order, each failure noted in the verdict as it
+// is found.
+void TFieldChecks::Evaluate(TPosition& p, TPositionVerdict& verdict) {
   judging_ = &p;
-  TPositionVerdict verdict;
-  if (p.missing && IsMissing(p)) Fail(p, TFailureKind::MissingValue, verdict);
+  if (p.missing && IsMissing(p)) verdict.failures |= BitOf(TFailureKind::MissingValue);
   if (p.length && !hasFullLength(Text(p), IntegerOf(p.rule->tamanho)))
-    Fail(p, TFailureKind::Length, verdict);
+    verdict.failures |= BitOf(TFailureKind::Length);
   if (p.date && !IsZeros(p)) {
     const TDateVerdict date = DateVerdictOf(Text(p), currentYear_);
     verdict.dateMessage = date == TDateVerdict::NoCalendarDate;
-    if (verdict.dateMessage) ShowInvalidDate(Text(p));
-    if (date != TDateVerdict::Valid) Fail(p, TFailureKind::Date, verdict);
+    if (date != TDateVerdict::Valid) verdict.failures |= BitOf(TFailureKind::Date);
   }
-  if (p.domain && !HasDomainValue(p)) Fail(p, TFailureKind::Domain, verdict);
+  if (p.domain && !HasDomainValue(p)) verdict.failures |= BitOf(TFailureKind::Domain);
   judging_ = nullptr;
-  return verdict;
 }
 
 void TFieldChecks::NameFieldOf(Exception& error) const {
   if (judging_) error.Context().SetField(judging_->field->FieldName());
 }
 
-// The same failures in the same order, the date message shown again.
-void TFieldChecks::Replay(const TPosition& p, const TPositionVerdict& verdict) {
+// The failures in the checks' order, each to the sink, the date message
+// shown before the date's.
+void TFieldChecks::Replay(TPosition& p, const TPositionVerdict& verdict) {
   for (const TFailureKind kind : {TFailureKind::MissingValue, TFailureKind::Length,
                                   TFailureKind::Date, TFailureKind::Domain}) {
     if (!(verdict.failures & BitOf(kind))) continue;
@@ -233,8 +322,12 @@ void TFieldChecks::ShowInvalidDate(std::string_view text) {
 // the record and kept for the others (a failed conversion raises each time).
 // A character field's text is read from the record's bytes directly.
 std::string_view TFieldChecks::Text(const TPosition& p) {
-  if (!text_)
-    text_ = p.character ? p.field->TextView() : TextOfValue(*p.field, scratch_);
+  if (!text_) {
+    if (p.character)
+      text_ = image_ ? p.field->CharText(image_) : std::string_view();
+    else
+      text_ = TextOfValueIn(*p.field, image_, scratch_);
+  }
   return *text_;
 }
 
@@ -242,14 +335,14 @@ std::string_view TFieldChecks::Text(const TPosition& p) {
 // all blanks. Under a rule of kind 1 a text that is empty once trimmed is
 // missing too.
 bool TFieldChecks::IsMissing(const TPosition& p) {
-  if ((!p.character || !p.bytes.HasRecord()) && p.field->IsNull()) return true;
+  if ((!p.character || !image_) && p.field->IsNullOf(image_)) return true;
   return p.textRule && TrimView(Text(p)).empty();
 }
 
 // The value equals the field's width of "0" characters (a character field's
 // text as it is read for the other checks).
 bool TFieldChecks::IsZeros(const TPosition& p) {
-  if (!p.character) return ValueEqualsText(*p.field, p.zeros);
+  if (!p.character) return ValueEqualsTextIn(*p.field, image_, p.zeros);
   const std::string_view text = Text(p);
   // Most texts differ from the zeros at once: a date's first digit.
   return text.size() == p.zeros.size() && (text.empty() || text[0] == '0') && text == p.zeros;
@@ -258,22 +351,19 @@ bool TFieldChecks::IsZeros(const TPosition& p) {
 // The search key is valor1 (8 characters) + valor2 (2 characters), each
 // part upper-cased and cut or padded with blanks to its width.
 bool TFieldChecks::HasDomainValue(TPosition& p) {
-  if (!p.depends.empty() && !p.dependsField) {
-    p.dependsField = &data_.FieldByName(p.depends);
-    p.dependsBytes = p.dependsField->Bytes();
-  }
   TDomainKey key;
   char* const second = key.data() + kDomainValueWidth;
   if (p.depends.empty()) {
     KeyPart({}, kDomainDependsWidth, second);
   } else {
-    KeyPart(TrimView(TextOfValue(*p.dependsField, dependsScratch_)), kDomainDependsWidth, second);
+    KeyPart(TrimView(TextOfValueIn(DependsField(p), image_, dependsScratch_)), kDomainDependsWidth,
+            second);
   }
   if (p.textRule) {
     KeyPart(TrimView(Text(p)), kDomainValueWidth, key.data());
   } else {
     char digits[16];
-    const int32_t value = p.field->AsVariant().ToInt32();
+    const int32_t value = p.field->AsVariantOf(image_).ToInt32();
     const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     KeyPart(std::string_view(digits, static_cast<size_t>(end - digits)), kDomainValueWidth,
             key.data());
@@ -281,17 +371,22 @@ bool TFieldChecks::HasDomainValue(TPosition& p) {
   return std::binary_search(p.domainValues.begin(), p.domainValues.end(), OrderOf(key));
 }
 
-void TFieldChecks::Fail(const TPosition& p, TFailureKind kind, TPositionVerdict& verdict) {
-  verdict.failures |= BitOf(kind);
-  sink_.Failed(FailureOf(p, kind));
+// The depende field of a domain, found at its first use (a missing one
+// raises the table's error).
+TField& TFieldChecks::DependsField(TPosition& p) {
+  if (!p.dependsField) {
+    p.dependsField = &data_.FieldByName(p.depends);
+    p.dependsBytes = BytesIn(*p.dependsField, image_);
+  }
+  return *p.dependsField;
 }
 
-// A domain failure names its dependent field; it was found by the domain
-// check that failed (a kept verdict needs it found too).
-TFieldFailure TFieldChecks::FailureOf(const TPosition& p, TFailureKind kind) const {
-  const bool depends = kind == TFailureKind::Domain && p.dependsField;
+// A domain failure names its dependent field, which the domain check that
+// failed found (here or in the worker copy that judged the record).
+TFieldFailure TFieldChecks::FailureOf(TPosition& p, TFailureKind kind) {
+  const bool depends = kind == TFailureKind::Domain && !p.depends.empty();
   return {record_, p.field->FieldName(), *p.rule, kind, *p.field,
-          depends ? p.dependsField : nullptr, depends ? std::string_view(p.depends) : ""};
+          depends ? &DependsField(p) : nullptr, depends ? std::string_view(p.depends) : ""};
 }
 
 }  // namespace kvr

@@ -9,6 +9,13 @@
 // depende field for a domain), so for up to eight such bytes it is kept
 // by those bytes: a record that repeats them gets the same failures, in the
 // same order, and the date message again, without the values being read.
+//
+// For the same reason a record's verdicts may be drawn from a copy of its
+// image on another thread (a worker copy, JudgeImage) and emitted later on
+// the run's thread at that record (ReplayJudged): the failures, the date
+// messages and an error then come out exactly as the record's own checks
+// give them. Emitting is apart from judging, so an error of the sink (a
+// findings file that cannot be written) names no field, whichever way.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -18,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Exception.h"
 #include "platform/Host.h"
 #include "run/FieldBytesKey.h"
 #include "run/RuleCatalogue.h"
@@ -26,8 +34,6 @@
 #include "table/dbf/DBFFieldBytes.h"
 
 namespace kvr {
-
-class Exception;
 
 // True when the text, trimmed, has exactly `size` characters.
 bool hasFullLength(std::string_view text, int32_t size);
@@ -60,6 +66,33 @@ struct TPositionVerdict {
 };
 using TPositionVerdicts = TVerdictCache<TPositionVerdict>;
 
+// The verdicts of a run of records judged on their images (JudgeImage): per
+// record, its failed positions in their order and, when a check raised, the
+// error, its position and what that position had found before it.
+struct TJudgedRecords {
+  struct TFailed {
+    uint32_t position;  // index among the checked positions
+    TPositionVerdict verdict;
+  };
+  struct TError {
+    uint32_t position;
+    TPositionVerdict found;
+    Exception error;
+  };
+  struct TRecord {
+    uint32_t firstFailed, endFailed;
+    int32_t error;  // index into errors; -1: none
+  };
+  std::vector<TFailed> failed;
+  std::vector<TError> errors;
+  std::vector<TRecord> records;
+  void Clear() {
+    failed.clear();
+    errors.clear();
+    records.clear();
+  }
+};
+
 class TFieldChecks {
  public:
   // Prepares the checks of table `tableNumber` for the data file open in
@@ -68,6 +101,9 @@ class TFieldChecks {
   // position without a rule of its own is left unchecked.
   TFieldChecks(TSmartDBF& data, TRuleCatalogue& catalogue, int32_t tableNumber, THost& host,
                TFieldFailureSink& sink);
+  // The positions' byte views follow the object's own image: it stays put.
+  TFieldChecks(const TFieldChecks&) = delete;
+  TFieldChecks& operator=(const TFieldChecks&) = delete;
 
   // Checks every field of the current record. Conversion errors of the value
   // rules and a missing depende field raise and end the run.
@@ -79,6 +115,18 @@ class TFieldChecks {
   void NameFieldOf(Exception& error) const;
   // The invalid-date messages shown so far (dates that form no calendar date).
   int64_t InvalidDateCount() const { return invalidDates_; }
+
+  // A copy for another thread: the same positions, rules and current year,
+  // verdicts of its own; it only judges images (JudgeImage), and reads
+  // nothing of the table but its field layouts.
+  std::unique_ptr<TFieldChecks> WorkerCopy() const;
+  // Judges the record image (RecordLength bytes) as checkRecordFields would
+  // judge it, emitting nothing: appends its verdicts to `out`.
+  void JudgeImage(const uint8_t* image, TJudgedRecords& out);
+  // Emits record `record` of `judged` for the current record, as
+  // checkRecordFields would (and raises its error); the judged image must
+  // be the current record's bytes.
+  void ReplayJudged(const TJudgedRecords& judged, size_t record);
 
  private:
   struct TPosition {
@@ -96,16 +144,19 @@ class TFieldChecks {
     TFieldBytes bytes, dependsBytes;  // of the field and of dependsField (once found)
   };
 
+  TFieldChecks(const TFieldChecks& model, TFieldFailureSink& sink);
   void CheckPosition(TPosition& p);
+  const TPositionVerdict& VerdictOf(TPosition& p, TPositionVerdict& judged);
   bool KeyOf(const TPosition& p, uint64_t& key) const;
-  TPositionVerdict Judge(TPosition& p);
-  void Replay(const TPosition& p, const TPositionVerdict& verdict);
+  void Evaluate(TPosition& p, TPositionVerdict& verdict);
+  void Replay(TPosition& p, const TPositionVerdict& verdict);
+  void EmitFoundBeforeError(TPosition& p, const TPositionVerdict& found);
+  TField& DependsField(TPosition& p);
   std::string_view Text(const TPosition& p);
   bool IsMissing(const TPosition& p);
   bool IsZeros(const TPosition& p);
   bool HasDomainValue(TPosition& p);
-  void Fail(const TPosition& p, TFailureKind kind, TPositionVerdict& verdict);
-  TFieldFailure FailureOf(const TPosition& p, TFailureKind kind) const;
+  TFieldFailure FailureOf(TPosition& p, TFailureKind kind);
   void ShowInvalidDate(std::string_view text);
 
   TSmartDBF& data_;
@@ -114,6 +165,9 @@ class TFieldChecks {
   TFailedRecord record_;
   std::vector<TPosition> positions_;
   int currentYear_;
+  // The record image the checks read: the current record's, or the image a
+  // worker copy judges. The positions' byte views follow it.
+  const uint8_t* image_ = nullptr;
   // The text of the position being checked, once read, and where the text
   // of a non-character value is made (for the position and its depende).
   std::optional<std::string_view> text_;

@@ -36,10 +36,6 @@ std::string_view ValueText(const TField& field, std::string& scratch) {
   return TextOfValue(field, scratch);
 }
 
-void AppendNumber(std::string& out, int32_t value) {
-  char digits[16];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
 
 }  // namespace
 
@@ -47,15 +43,20 @@ void TFindingRecorder::BeginPass(std::string_view tableName, std::string arquivo
   tabela_ = std::string(TrimRightView(tableName));
   arquivo_ = std::move(arquivo);
   if (!risks) claimsTabela_ = tabela_;
+  if (tally_) tally_->BeginPass();
 }
 
 void TFindingRecorder::Failed(const TFieldFailure& failure) {
   counters_.Failed(failure);
+  TValueTally::TLine* line = tally_ ? &tally_->RuleLine(&failure.rule) : nullptr;
+  const std::string_view valor = ValueText(failure.field, valor_);
+  if (line) tally_->CountValue(*line, valor);
+  if (!Wanted(line)) return;
   TFinding finding = RecordFinding(failure.record, tabela_, arquivo_);
   campo_ = Trim(failure.rule.campo);
   finding.campo = campo_;
   finding.verificacao = CheckName(failure.kind);
-  finding.valor = ValueText(failure.field, valor_);
+  finding.valor = valor;
   if (failure.dependsField) {
     std::string text;
     depende_.assign(failure.dependsName);
@@ -64,31 +65,38 @@ void TFindingRecorder::Failed(const TFieldFailure& failure) {
     finding.depende = depende_;
   }
   finding.mensagem = MessageOf(failure, finding);
-  out_.Found(finding);
+  Hand(finding, line);
 }
 
 void TFindingRecorder::CountedInCriticism(const TFailedRecord& record, int number, int32_t tipo,
                                           int32_t classe, int32_t cobertura) {
+  TValueTally::TLine* line = tally_ ? &tally_->CriticismLine(number) : nullptr;
+  if (line) tally_->CountCodes(*line, tipo, classe, cobertura);
+  if (!Wanted(line)) return;
   TFinding finding = RecordFinding(record, tabela_, arquivo_);
   finding.verificacao = kCriticismChecks[static_cast<size_t>(number)];
-  valor_ = "tipo=";
-  AppendNumber(valor_, tipo);
-  valor_ += ";classe=";
-  AppendNumber(valor_, classe);
-  valor_ += ";cobertura=";
-  AppendNumber(valor_, cobertura);
+  valor_.clear();
+  AppendCriticismCodes(valor_, tipo, classe, cobertura);
   finding.valor = valor_;
   finding.critica = number;
   finding.tipo = tipo, finding.classe = classe, finding.cobertura = cobertura;
   finding.mensagem = message_.Criticism(number, finding.valor);
-  out_.Found(finding);
+  Hand(finding, line);
 }
 
 void TFindingRecorder::ClaimWithoutPolicy(const TFailedRecord& claim, const std::string& arquivo) {
+  TValueTally::TLine* line = tally_ ? &tally_->ClaimsLine() : nullptr;
+  if (line) TValueTally::CountClaim(*line);
+  if (!Wanted(line)) return;
   TFinding finding = RecordFinding(claim, claimsTabela_, arquivo);
   finding.verificacao = "sem_apolice";
   finding.mensagem = TFindingMessage::ClaimWithoutPolicy();
-  out_.Found(finding);
+  Hand(finding, line);
+}
+
+void TFindingRecorder::Hand(const TFinding& finding, TValueTally::TLine* line) {
+  if (line) TValueTally::Sample(*line, finding);
+  if (out_) out_->Found(finding);
 }
 
 std::string_view TFindingRecorder::MessageOf(const TFieldFailure& failure, const TFinding& finding) {

@@ -2,8 +2,11 @@
 // Turns the run's failure events into findings for a findings sink: every
 // failed field check (after counting it in its rule, as the report's
 // counters do), every record counted in a coverage criticism and every claim
-// without policy. The run uses it only when findings are written out; without
-// one, the field checks count through TRuleCounterSink alone.
+// without policy. The run uses it only when findings are written out or
+// their values counted (ValueTally.h); without one, the field checks count
+// through TRuleCounterSink alone. A whole finding is made only for the
+// findings sink or a tally line that still wants one of its first findings;
+// otherwise the tally gets the value alone.
 //
 // The texts of a finding (the record's apolice, endosso and item, the
 // checked value) are read when the finding is made: failures are few next
@@ -15,13 +18,16 @@
 #include "run/findings/FieldFailureSink.h"
 #include "run/findings/Finding.h"
 #include "run/findings/FindingMessage.h"
+#include "run/findings/ValueTally.h"
 
 namespace kvr {
 
 class TFindingRecorder : public TFieldFailureSink {
  public:
-  // Every failure is counted by `counters`, then written to `out`.
-  TFindingRecorder(TFindingSink& out, TRuleCounterSink& counters) : out_(out), counters_(counters) {}
+  // Every failure is counted by `counters`, then by `tally` and written to
+  // `out`, each when given.
+  TFindingRecorder(TFindingSink* out, TRuleCounterSink& counters, TValueTally* tally = nullptr)
+      : out_(out), counters_(counters), tally_(tally) {}
 
   // The pass over a data file that the next findings belong to: the table's
   // name as the table list holds it, the file as the report shows it, and
@@ -41,9 +47,13 @@ class TFindingRecorder : public TFieldFailureSink {
   std::string_view MessageOf(const TFieldFailure& failure, const TFinding& finding);
   TFinding RecordFinding(const TFailedRecord& record, std::string_view tabela,
                          std::string_view arquivo) const;
+  // A whole finding is wanted: by the findings sink, or as one of the line's first.
+  bool Wanted(const TValueTally::TLine* line) const { return out_ || (line && line->WantsSample()); }
+  void Hand(const TFinding& finding, TValueTally::TLine* line);
 
-  TFindingSink& out_;
+  TFindingSink* out_;
   TRuleCounterSink& counters_;
+  TValueTally* tally_;
   std::string tabela_, arquivo_;
   std::string claimsTabela_;  // of the last pass over the claims file
   TFindingMessage message_;

@@ -1,7 +1,7 @@
 #include "run/findings/ValueTally.h"
 
 #include <algorithm>
-#include <vector>
+#include <charconv>
 
 namespace kvr {
 
@@ -17,91 +17,101 @@ size_t EntryBytes(std::string_view value) {
   return kEntryBytes + (value.size() > kShortText ? value.size() + 17 : 0);
 }
 
-// Field checks are keyed by their field, the rest by their check's name.
-void MakeKey(std::string& key, std::string_view tabela, char kind, std::string_view what) {
-  key.assign(tabela);
-  key += '\n';
-  key += kind;
-  key += what;
+void AppendNumber(std::string& out, int32_t value) {
+  char digits[16];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
-
-constexpr std::string_view kClaimCheck = "sem_apolice";
 
 }  // namespace
 
-void TValueTally::Plan(size_t lineCount) { share_ = kBudgetBytes / std::max<size_t>(lineCount, 1); }
-
-void TValueTally::Found(const TFinding& finding) {
-  // The claims without policy are one line, whatever table they are read under.
-  const bool fieldCheck = !finding.campo.empty(), claim = finding.verificacao == kClaimCheck;
-  MakeKey(key_, claim ? std::string_view() : finding.tabela, fieldCheck ? 'C' : 'V',
-          fieldCheck ? finding.campo : finding.verificacao);
-  auto found = lines_.find(key_);
-  if (found == lines_.end()) {
-    found = lines_.emplace(key_, TLine{}).first;
-    found->second.counted = !claim;
-  }
-  TLine& line = found->second;
-  if (line.samples.size() < TDrillDownReport::kSampleCount)
-    line.samples.push_back({finding.registro, std::string(finding.apolice), std::string(finding.endosso),
-                            std::string(finding.item), std::string(finding.valor),
-                            std::string(finding.mensagem)});
-  if (line.counted) Count(line, finding.valor);
-  if (next_) next_->Found(finding);
+void AppendCriticismCodes(std::string& out, int32_t tipo, int32_t classe, int32_t cobertura) {
+  out += "tipo=";
+  AppendNumber(out, tipo);
+  out += ";classe=";
+  AppendNumber(out, classe);
+  out += ";cobertura=";
+  AppendNumber(out, cobertura);
 }
 
-void TValueTally::Count(TLine& line, std::string_view value) const {
-  if (line.tooManyValues) return;
-  if (const auto known = line.counts.find(value); known != line.counts.end()) {
+TValueTally::TValueTally() { claims_.counted_ = false; }
+
+void TValueTally::Plan(size_t lineCount) { share_ = kBudgetBytes / std::max<size_t>(lineCount, 1); }
+
+void TValueTally::BeginPass() { passes_.emplace_back(); }
+
+TValueTally::TLine& TValueTally::RuleLine(const void* rule) { return rules_[rule]; }
+
+TValueTally::TLine& TValueTally::CriticismLine(int number) {
+  if (passes_.empty()) BeginPass();
+  return passes_.back()[static_cast<size_t>(number - 1)];
+}
+
+void TValueTally::CountValue(TLine& line, std::string_view value) const {
+  Count(line, line.values_, value, EntryBytes(value));
+}
+
+void TValueTally::CountCodes(TLine& line, int32_t tipo, int32_t classe, int32_t cobertura) const {
+  Count(line, line.codes_, TLine::TCodes{tipo, classe, cobertura}, kEntryBytes);
+}
+
+template <typename Counts, typename Key>
+void TValueTally::Count(TLine& line, Counts& counts, const Key& key, size_t entryBytes) const {
+  line.seen_ = true;
+  if (line.tooManyValues_) return;
+  if (const auto known = counts.find(key); known != counts.end()) {
     ++known->second;
     return;
   }
-  line.bytes += EntryBytes(value);
-  if (line.bytes > share_) {
-    line.tooManyValues = true;
-    TCounts().swap(line.counts);  // gives the memory back
+  line.bytes_ += entryBytes;
+  if (line.bytes_ > share_) {
+    line.tooManyValues_ = true;
+    Counts().swap(counts);  // gives the memory back
     return;
   }
-  line.counts.emplace(value, 1);
+  counts.emplace(key, 1);
 }
 
-std::optional<TDrillDownReport> TValueTally::RuleLine(std::string_view tabela,
-                                                      std::string_view campo) const {
-  std::string key;
-  MakeKey(key, tabela, 'C', campo);
-  return Report(key);
+void TValueTally::Sample(TLine& line, const TFinding& finding) {
+  if (!line.WantsSample()) return;
+  line.samples_.push_back({finding.registro, std::string(finding.apolice), std::string(finding.endosso),
+                           std::string(finding.item), std::string(finding.valor), std::string(finding.mensagem)});
 }
 
-std::optional<TDrillDownReport> TValueTally::Criticism(std::string_view tabela, int number) const {
-  std::string key;
-  MakeKey(key, tabela, 'V', "critica " + std::to_string(number));
-  return Report(key);
+std::optional<TDrillDownReport> TValueTally::RuleReport(const void* rule) const {
+  const auto found = rules_.find(rule);
+  return found == rules_.end() ? std::nullopt : Report(found->second);
 }
 
-std::optional<TDrillDownReport> TValueTally::ClaimsWithoutPolicy() const {
-  std::string key;
-  MakeKey(key, {}, 'V', kClaimCheck);
-  return Report(key);
+std::optional<TDrillDownReport> TValueTally::CriticismReport(int number) const {
+  if (passes_.empty() || number < 1 || number > kCriticisms) return std::nullopt;
+  return Report(passes_.back()[static_cast<size_t>(number - 1)]);
 }
 
-std::optional<TDrillDownReport> TValueTally::Report(const std::string& key) const {
-  const auto found = lines_.find(key);
-  if (found == lines_.end()) return std::nullopt;
-  const TLine& line = found->second;
+std::optional<TDrillDownReport> TValueTally::Report(const TLine& line) {
+  if (!line.seen_) return std::nullopt;
   TDrillDownReport report;
-  report.counted = line.counted;
-  report.tooManyValues = line.tooManyValues;
-  report.samples = line.samples;
-  using TEntry = const TCounts::value_type*;
-  std::vector<TEntry> all;
-  all.reserve(line.counts.size());
-  for (const auto& entry : line.counts) all.push_back(&entry);
+  report.counted = line.counted_;
+  report.tooManyValues = line.tooManyValues_;
+  report.samples = line.samples_;
+  // Every value as the report shows it (a criticism's codes as text), then
+  // the most frequent, equal counts by the shown value's bytes.
+  struct TShown {
+    std::string_view text;
+    int64_t count;
+  };
+  std::vector<std::string> codeTexts;
+  codeTexts.reserve(line.codes_.size());  // the views below stay valid
+  std::vector<TShown> all;
+  all.reserve(line.values_.size() + line.codes_.size());
+  for (const auto& [value, count] : line.values_) all.push_back({value, count});
+  for (const auto& [codes, count] : line.codes_) {
+    AppendCriticismCodes(codeTexts.emplace_back(), codes[0], codes[1], codes[2]);
+    all.push_back({codeTexts.back(), count});
+  }
   const size_t top = std::min(all.size(), TDrillDownReport::kTopValues);
   std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(top), all.end(),
-                    [](TEntry a, TEntry b) {
-                      return a->second != b->second ? a->second > b->second : a->first < b->first;
-                    });
-  for (size_t i = 0; i < top; ++i) report.topValues.push_back({all[i]->first, all[i]->second});
+                    [](const TShown& a, const TShown& b) { return a.count != b.count ? a.count > b.count : a.text < b.text; });
+  for (size_t i = 0; i < top; ++i) report.topValues.push_back({std::string(all[i].text), all[i].count});
   return report;
 }
 

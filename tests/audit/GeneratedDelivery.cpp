@@ -95,7 +95,10 @@ std::string Date(TDice& dice, bool faults) {
 }  // namespace
 
 TGenerated Generate(const TTempDir& dir, const TGeneration& g) {
-  WriteTabelas(dir.Path("tabelas.dbf"), GeneratedRules());
+  std::vector<TRuleSpec> rules = GeneratedRules();
+  // The blank TIPO fails its missing check before its domain check raises.
+  if (g.checkErrorAt) RuleOf(rules, "TIPO").nulo = "0";
+  WriteTabelas(dir.Path("tabelas.dbf"), rules);
   WriteAnexos(dir.Path("anexos.dbf"), GeneratedDomains());
   WriteReference(dir.Path("DadosQdl.DBF"), StandardReference());
   TDice dice(g.seed);
@@ -118,8 +121,9 @@ TGenerated Generate(const TTempDir& dir, const TGeneration& g) {
       tipo = "2", inicio = "20210615", premio = "";
       out.errorRecord = static_cast<uint32_t>(risks.size() + 1);
     }
-    const bool deleted = g.faults && dice.Percent(3);
-    risks.push_back({{"00123", apolice, "000001", item, tipo, classe, dice.Pick(coberturas), inicio,
+    if (i == g.checkErrorAt) tipo = "";
+    const bool deleted = g.faults && dice.Percent(3) && i != g.checkErrorAt && i != g.otherInsurerAt;
+    risks.push_back({{i == g.otherInsurerAt ? "00999" : "00123", apolice, "000001", item, tipo, classe, dice.Pick(coberturas), inicio,
                       premio, franq, "SP"},
                      deleted});
     if (!deleted) policies.push_back({apolice, item});

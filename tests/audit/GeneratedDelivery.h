@@ -22,6 +22,10 @@ struct TGeneration {
   int risks = 400, claims = 150;
   bool faults = true;        // failing values, deleted records, unknown policies
   bool endWithError = false;  // a TIPO 2 record in the period without PREMIO
+  // A risks record (1-based, 0: none) whose TIPO is blank, so that its
+  // missing check fails (TIPO gets one) and its domain check raises, and
+  // one of another insurer, which stops the pass.
+  int checkErrorAt = 0, otherInsurerAt = 0;
 };
 
 // Writes tabelas.dbf, anexos.dbf, DadosQdl.DBF, riscos.dbf and sinistros.dbf in dir.

@@ -21,6 +21,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "FAIL: $*" >&2; exit 1; }
 expected_files=(bin/kvr-cli share/kvr/tabelas.dbf share/kvr/anexos.dbf share/kvr/DadosQdl.DBF
                 share/kvr/ajuda/index.html share/kvr/ajuda/exemplo.html share/kvr/ajuda/imagens/janela.png
+                share/kvr/ajuda/modelo-relatorio.html
                 share/doc/kvr/exemplos/riscos.dbf share/doc/kvr/exemplos/sinistros.dbf
                 share/doc/kvr/exemplos/tabelas.dbf share/doc/kvr/exemplos/anexos.dbf
                 share/doc/kvr/exemplos/DadosQdl.DBF)
@@ -37,9 +38,10 @@ fi
 data=$scratch/exemplo
 home=$scratch/home
 temporary=$scratch/tmp
-mkdir -p "$data" "$home" "$temporary"
+pages=$scratch/paginas
+mkdir -p "$data" "$home" "$temporary" "$pages"
 cp "$examples/riscos.dbf" "$examples/sinistros.dbf" "$data/"
-chmod 1777 "$temporary"
+chmod 1777 "$temporary" "$pages"
 run_as=()
 if [ "$(id -u)" = 0 ]; then
   chmod 0755 "$scratch"
@@ -53,8 +55,10 @@ fi
 
 installed=$scratch/installed.txt
 (cd "$data" && env -u XDG_DATA_HOME -u XDG_RUNTIME_DIR HOME="$home" TMPDIR="$temporary" LC_ALL=C \
-   "${run_as[@]}" "$prefix/bin/kvr-cli" criticar riscos.dbf sinistros.dbf) >"$installed" 2>/dev/null ||
-  fail "the installed kvr-cli did not complete the example run"
+   "${run_as[@]}" "$prefix/bin/kvr-cli" criticar --report-html "$pages/relatorio.html" riscos.dbf sinistros.dbf) \
+   >"$installed" 2>/dev/null || fail "the installed kvr-cli did not complete the example run"
+# The report page comes from the template installed beside the guide.
+grep -q '<h1>Relatório da crítica KVR</h1>' "$pages/relatorio.html" || fail "no report page from the installed template"
 built=$scratch/built.txt
 # The build tree's run reads a copy of its catalogue: other tests hold the
 # build folder's files meanwhile.

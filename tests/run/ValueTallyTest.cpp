@@ -8,91 +8,89 @@
 namespace kvr {
 namespace {
 
-TFinding FieldFinding(std::string_view campo, std::string_view valor, uint32_t registro = 1) {
+// Counts the value as the recorder does, and keeps the finding while the
+// line wants one of its first.
+void Found(TValueTally& tally, TValueTally::TLine& line, std::string_view valor, uint32_t registro = 1) {
+  tally.CountValue(line, valor);
   TFinding f;
-  f.tabela = "RISCOS";
   f.registro = registro;
-  f.campo = campo;
-  f.verificacao = "dominio";
   f.valor = valor;
-  return f;
+  TValueTally::Sample(line, f);
 }
 
-struct TCounting : TFindingSink {
-  int64_t count = 0;
-  void Found(const TFinding&) override { ++count; }
-};
+std::vector<std::pair<std::string, int64_t>> Top(const TDrillDownReport& report) {
+  std::vector<std::pair<std::string, int64_t>> got;
+  for (const TValueCount& v : report.topValues) got.emplace_back(v.value, v.count);
+  return got;
+}
 
-TEST(ValueTally, CountsExactlyRanksByCountThenBytesAndHandsOn) {
-  TCounting next;
-  TValueTally tally(&next);
+const int kUf = 0, kClasse = 0, kItem = 0;  // stand-ins for three rules
+
+TEST(ValueTally, CountsExactlyAndRanksByCountThenBytes) {
+  TValueTally tally;
   tally.Plan(10);
   // 12 distinct values: "b" 3 times, "a" and "\xe9" twice, nine once.
-  for (std::string_view v : {"b", "\xe9", "a", "b", "a", "\xe9", "b"}) tally.Found(FieldFinding("UF", v));
-  for (char c = '0'; c <= '8'; ++c) tally.Found(FieldFinding("UF", std::string(1, c)));
-  tally.Found(FieldFinding("CLASSE", "7"));
-  EXPECT_EQ(next.count, 17);
-  const std::optional<TDrillDownReport> uf = tally.RuleLine("RISCOS", "UF");
+  for (std::string_view v : {"b", "\xe9", "a", "b", "a", "\xe9", "b"}) Found(tally, tally.RuleLine(&kUf), v);
+  for (char c = '0'; c <= '8'; ++c) Found(tally, tally.RuleLine(&kUf), std::string(1, c));
+  Found(tally, tally.RuleLine(&kClasse), "7");
+  const std::optional<TDrillDownReport> uf = tally.RuleReport(&kUf);
   ASSERT_TRUE(uf);
   EXPECT_TRUE(uf->counted);
   EXPECT_FALSE(uf->tooManyValues);
-  std::vector<std::pair<std::string, int64_t>> got;
-  for (const TValueCount& v : uf->topValues) got.emplace_back(v.value, v.count);
   // Equal counts by the value's bytes, unsigned: "\xe9" after the digits.
   const std::vector<std::pair<std::string, int64_t>> expected = {
       {"b", 3}, {"a", 2}, {"\xe9", 2}, {"0", 1}, {"1", 1}, {"2", 1}, {"3", 1}, {"4", 1}, {"5", 1}, {"6", 1}};
-  EXPECT_EQ(got, expected);
+  EXPECT_EQ(Top(*uf), expected);
   EXPECT_EQ(uf->samples.size(), TDrillDownReport::kSampleCount - 4);
-  EXPECT_EQ(tally.RuleLine("RISCOS", "CLASSE")->topValues.size(), 1u);
-  EXPECT_FALSE(tally.RuleLine("RISCOS", "ITEM"));
-  EXPECT_FALSE(tally.RuleLine("SINISTROS", "UF"));
+  EXPECT_EQ(tally.RuleReport(&kClasse)->topValues.size(), 1u);
+  EXPECT_FALSE(tally.RuleReport(&kItem));
 }
 
 // A line that outgrows its share counts nothing (never an estimate); the
 // others keep counting, and every line keeps its first findings.
 TEST(ValueTally, ALineBeyondItsShareSaysSoAndTheOthersStayExact) {
-  TValueTally tally;
-  tally.Plan(size_t{1} << 20);  // a share of 64 bytes: not even one value fits
-  const size_t share = tally.LineShare();
-  EXPECT_EQ(share, TValueTally::kBudgetBytes >> 20);
-  TValueTally wide;
+  TValueTally narrow, wide;
+  narrow.Plan(size_t{1} << 20);  // a share of 64 bytes: not even one value fits
+  EXPECT_EQ(narrow.LineShare(), TValueTally::kBudgetBytes >> 20);
   wide.Plan(2);
   for (uint32_t i = 1; i <= 30; ++i) {
-    tally.Found(FieldFinding("UF", std::to_string(i), i));
-    wide.Found(FieldFinding("UF", std::to_string(i % 3), i));
+    Found(narrow, narrow.RuleLine(&kUf), std::to_string(i), i);
+    Found(wide, wide.RuleLine(&kUf), std::to_string(i % 3), i);
   }
-  const std::optional<TDrillDownReport> narrow = tally.RuleLine("RISCOS", "UF");
-  EXPECT_TRUE(narrow->tooManyValues);
-  EXPECT_TRUE(narrow->topValues.empty());
-  ASSERT_EQ(narrow->samples.size(), TDrillDownReport::kSampleCount);
-  EXPECT_EQ(narrow->samples.front().registro, 1u);
-  EXPECT_EQ(narrow->samples.back().registro, 20u);
-  const std::optional<TDrillDownReport> counted = wide.RuleLine("RISCOS", "UF");
+  const std::optional<TDrillDownReport> dropped = narrow.RuleReport(&kUf);
+  EXPECT_TRUE(dropped->tooManyValues);
+  EXPECT_TRUE(dropped->topValues.empty());
+  ASSERT_EQ(dropped->samples.size(), TDrillDownReport::kSampleCount);
+  EXPECT_EQ(dropped->samples.front().registro, 1u);
+  EXPECT_EQ(dropped->samples.back().registro, 20u);
+  const std::optional<TDrillDownReport> counted = wide.RuleReport(&kUf);
   EXPECT_FALSE(counted->tooManyValues);
   ASSERT_EQ(counted->topValues.size(), 3u);
   EXPECT_EQ(counted->topValues[0].count, 10);
 }
 
-// Criticisms count their combinations per table; the claims without policy
-// keep samples only.
-TEST(ValueTally, CriticismsAndClaimsWithoutPolicy) {
+// Criticisms count their combinations per pass, shown as the findings'
+// valor and ranked by that text; the claims without policy keep samples only.
+TEST(ValueTally, CriticismsPerPassAndClaimsWithoutPolicy) {
   TValueTally tally;
   tally.Plan(40);
-  TFinding criticism = FieldFinding("", "tipo=1;classe=3;cobertura=170");
-  criticism.verificacao = "critica 1";
-  tally.Found(criticism);
-  tally.Found(criticism);
+  tally.BeginPass();
+  tally.CountCodes(tally.CriticismLine(1), 1, 3, 170);
+  tally.BeginPass();
+  for (int i = 0; i < 2; ++i) tally.CountCodes(tally.CriticismLine(1), 2, 10, 9);
+  tally.CountCodes(tally.CriticismLine(1), 2, 1, 170);
+  tally.CountCodes(tally.CriticismLine(1), 1, 99, 170);
+  TValueTally::CountClaim(tally.ClaimsLine());
   TFinding claim;
-  claim.tabela = "SINISTROS";
-  claim.verificacao = "sem_apolice";
   claim.apolice = "P9";
-  tally.Found(claim);
-  const std::optional<TDrillDownReport> first = tally.Criticism("RISCOS", 1);
+  TValueTally::Sample(tally.ClaimsLine(), claim);
+  const std::optional<TDrillDownReport> first = tally.CriticismReport(1);
   ASSERT_TRUE(first);
-  ASSERT_EQ(first->topValues.size(), 1u);
-  EXPECT_EQ(first->topValues[0].count, 2);
-  EXPECT_FALSE(tally.Criticism("RISCOS", 2));
-  const std::optional<TDrillDownReport> claims = tally.ClaimsWithoutPolicy();
+  EXPECT_EQ(Top(*first), (std::vector<std::pair<std::string, int64_t>>{{"tipo=2;classe=10;cobertura=9", 2},
+                                                                    {"tipo=1;classe=99;cobertura=170", 1},
+                                                                    {"tipo=2;classe=1;cobertura=170", 1}}));
+  EXPECT_FALSE(tally.CriticismReport(2));
+  const std::optional<TDrillDownReport> claims = tally.ClaimsReport();
   ASSERT_TRUE(claims);
   EXPECT_FALSE(claims->counted);
   EXPECT_TRUE(claims->topValues.empty());
