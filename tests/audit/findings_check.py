@@ -285,16 +285,19 @@ def check_values(name, values, mine, counted=True):
 
 
 def check_drill_down(report, rows):
+    seen = []  # the passes so far: a criticism's values run over those of its kind
     for p in report["arquivos"]:
+        seen.append(p)
         if p["relatorio"] is None:
             continue
         mine = [r for r in rows if r["tabela"] == p["tabela"]]
+        kind = {q["tabela"] for q in seen if q["tipo"] == p["tipo"]}
         for rule in p["relatorio"]["regras"]:
             check_values("%s %s" % (p["tabela"], rule["campo"]), rule["valores"],
                          [r for r in mine if r["campo"] == rule["campo"]])
         for c in p["relatorio"]["criticas"]:
             check_values("%s critica %d" % (p["tabela"], c["numero"]), c["valores"],
-                         [r for r in mine if r["verificacao"] == "critica %d" % c["numero"]])
+                         [r for r in rows if r["tabela"] in kind and r["verificacao"] == "critica %d" % c["numero"]])
     if report["sinistros_sem_apolice"] is not None:
         check_values("sem_apolice", report["sinistros_sem_apolice"]["valores"],
                      [r for r in rows if r["verificacao"] == "sem_apolice"], counted=False)
