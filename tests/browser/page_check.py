@@ -169,12 +169,14 @@ def line_rows(line_id, report, rows):
     if line_id == "sem-apolice":
         return [r for r in rows if r["verificacao"] == "sem_apolice"], False
     pass_part, line = line_id.split("-", 1)
-    p = report["arquivos"][int(pass_part[1:]) - 1]
-    mine = [r for r in rows if r["tabela"] == p["tabela"]]
+    index = int(pass_part[1:]) - 1
+    p = report["arquivos"][index]
     if line[0] == "r":
         campo = p["relatorio"]["regras"][int(line[1:]) - 1]["campo"]
-        return [r for r in mine if r["campo"] == campo], True
-    return [r for r in mine if r["verificacao"] == "critica %d" % int(line[1:])], True
+        return [r for r in rows if r["tabela"] == p["tabela"] and r["campo"] == campo], True
+    # A criticism runs over the passes of its kind of file so far.
+    kind = {q["tabela"] for q in report["arquivos"][:index + 1] if q["tipo"] == p["tipo"]}
+    return [r for r in rows if r["tabela"] in kind and r["verificacao"] == "critica %d" % int(line[1:])], True
 
 
 def earlier_cells(rule):
