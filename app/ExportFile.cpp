@@ -1,12 +1,16 @@
 #include "app/ExportFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
+
+#include <cerrno>
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "platform/StagedFile.h"
 
 namespace kvr {
 
@@ -15,17 +19,38 @@ void ThrowCreateError(const QString& fileName, const QString& reason) {
                   "\". " + Utf8ToCp1252(reason.toStdString()));
 }
 
-// A short write (a full disk, a file-size limit) is a smaller count without
-// an error; the writer writes the rest again, which yields the error.
-void WriteFileSafely(const QString& fileName, const TFileWriter& write) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) ThrowCreateError(fileName, file.errorString());
-  QString reason;
-  if (!write(file, reason) || !file.commit()) {
-    if (reason.isEmpty()) reason = file.errorString();
-    file.cancelWriting();
-    ThrowCreateError(fileName, reason);
+namespace {
+
+// The system's reason for errno, in Qt's words (translated as Qt's own
+// dialogs are where Qt has the text).
+QString SystemReason(int error) {
+  switch (error) {
+    case ENOENT: return QCoreApplication::translate("QIODevice", "No such file or directory");
+    case EACCES: return QCoreApplication::translate("QIODevice", "Permission denied");
+    case ENOSPC: return QCoreApplication::translate("QIODevice", "No space left on device");
+    default: return qt_error_string(error);
   }
+}
+
+}  // namespace
+
+// The file is the replacement files' (platform/StagedFile.h): unnamed
+// in the target's folder until whole, then renamed over the target, keeping
+// its mode. A short write (a full disk, a file-size limit) is a smaller
+// count without an error; the writer writes the rest again, which yields the
+// error.
+void WriteFileSafely(const QString& fileName, const TFileWriter& write) {
+  if (QFileInfo(fileName).isDir())
+    ThrowCreateError(fileName, QCoreApplication::translate("QSaveFile", "Filename refers to a directory"));
+  TStagedFile replacement(QFile::encodeName(fileName).toStdString());
+  if (!replacement.Create()) ThrowCreateError(fileName, SystemReason(errno));
+  QFile file;  // goes before the replacement closes the descriptor
+  if (!file.open(replacement.Descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+    ThrowCreateError(fileName, file.errorString());
+  QString reason;
+  if (!write(file, reason) || !file.flush())
+    ThrowCreateError(fileName, reason.isEmpty() ? file.errorString() : reason);
+  if (!replacement.Sync() || !replacement.ReplaceTarget()) ThrowCreateError(fileName, SystemReason(errno));
 }
 
 bool WriteAll(QIODevice& out, const char* data, qint64 size) {

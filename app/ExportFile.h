@@ -2,7 +2,9 @@
 // The file the result is exported to.
 //
 // The bytes are written to a temporary file in the target's folder, which
-// replaces the target only once every byte is on disk. A failure of any
+// replaces the target only once every byte is on disk (with the target's
+// mode, and never through another hard link of it; see
+// platform/StagedFile.h). A failure of any
 // kind (no right to write there, a folder of that name, a full disk part-way)
 // leaves an earlier file of that name as it was and no partial file behind.
 #include <QString>

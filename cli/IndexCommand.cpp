@@ -11,7 +11,7 @@
 
 #include "cli/Command.h"
 #include "cli/ErrorReport.h"
-#include "cli/StagedFile.h"
+#include "platform/StagedFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/HeldFile.h"

@@ -1,12 +1,12 @@
 #pragma once
 // An output file of a command, written the way the commands write theirs:
-// into a staged file beside the target (TStagedFile, StagedFile.h) that
+// into a staged file beside the target (TStagedFile, platform/StagedFile.h) that
 // replaces the target only on Commit, with the commands' error text on any
 // failure.
 #include <optional>
 #include <string>
 
-#include "cli/StagedFile.h"
+#include "platform/StagedFile.h"
 #include "platform/Exception.h"
 
 namespace kvr::cli {

@@ -561,6 +561,53 @@ class InicioTest : public QObject {
     QCOMPARE(QDir(dir.path()).entryList(everything).size(), 8);  // nothing left behind
   }
 
+  // The export replaces its target as the batch outputs do: the replaced
+  // file's mode stays, another hard link of it keeps its bytes, a name of
+  // the longest length the file system takes is written, and a target the
+  // user may not write is refused (as root, a read-only file is writable).
+  void ExportKeepsTheTargetsModeAndLeavesItsOtherLinks() {
+    QTemporaryDir dir;
+    const QString other = dir.filePath("documento");
+    const struct {
+      QString name;
+      mode_t mode;
+      bool linked;
+    } cases[] = {
+        {dir.filePath("privado.txt"), 0600, false},
+        {dir.filePath("ligado.txt"), 0640, true},
+        {dir.filePath(QString(251, 'n') + ".txt"), 0644, false},
+    };
+    for (const auto& c : cases) {
+      QFile earlier(c.name);
+      QVERIFY(earlier.open(QIODevice::WriteOnly));
+      earlier.write("earlier");
+      earlier.close();
+      QCOMPARE(::chmod(QFile::encodeName(c.name).constData(), c.mode), 0);
+      if (c.linked) QCOMPARE(::link(QFile::encodeName(c.name).constData(), QFile::encodeName(other).constData()), 0);
+      TTestWindow w;
+      w.Log().Add("linha");
+      w.answers = {c.name};
+      w.btnExportaClick();
+      QVERIFY2(w.boxes.empty(), w.boxes.empty() ? "" : qPrintable(w.boxes[0].text));
+      QCOMPARE(ReadAll(c.name), QByteArray("linha\r\n"));
+      struct stat st {};
+      QCOMPARE(::stat(QFile::encodeName(c.name).constData(), &st), 0);
+      QCOMPARE(st.st_mode & 07777, c.mode);
+      if (c.linked) QCOMPARE(ReadAll(other), QByteArray("earlier"));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);  // nothing left behind
+    if (::geteuid() == 0) return;
+    const QString locked = dir.filePath("somente-leitura.txt");
+    QFile(locked).open(QIODevice::WriteOnly);
+    ::chmod(QFile::encodeName(locked).constData(), 0444);
+    TTestWindow w;
+    w.answers = {locked};
+    w.btnExportaClick();
+    QCOMPARE(w.boxes.size(), std::size_t{1});
+    QCOMPARE(w.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(ReadAll(locked), QByteArray());
+  }
+
   // A write that fails part-way (here a file-size limit, as a full disk
   // would) is an error too: the earlier file stays whole, no partial or
   // temporary file is left, and nothing is opened.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,18 +17,6 @@ TChildRun CliRun(const std::vector<std::string>& args) {
   run.argv = {KVR_CLI_PATH};
   run.argv.insert(run.argv.end(), args.begin(), args.end());
   return run;
-}
-
-// The state letter of /proc/PID/stat ('S' sleeping, 'Z' ended, ...) and the
-// kernel function it waits in.
-char ProcessState(pid_t pid, std::string& waitingIn) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const size_t close = line.rfind(')');
-  std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
-  std::getline(wchan, waitingIn);
-  return close == std::string::npos || close + 2 >= line.size() ? 'Z' : line[close + 2];
 }
 
 }  // namespace
@@ -54,12 +43,24 @@ TStalledCli::~TStalledCli() {
   if (out_ >= 0) ::close(out_);
 }
 
+// Blocked on the pipe: in a write to standard output (the system call the
+// process waits in, as /proc shows it, is write, 1, on descriptor 1) or,
+// where that is not shown, waiting in the pipe's write.
+bool TStalledCli::Stalled() const {
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  std::string call, waitingIn;
+  std::getline(std::ifstream(proc + "/syscall"), call);
+  std::getline(std::ifstream(proc + "/wchan"), waitingIn);
+  return call.rfind("1 0x1 ", 0) == 0 || waitingIn.find("pipe_write") != std::string::npos;
+}
+
 bool TStalledCli::WaitUntilStalled() {
   for (int polls = 0; polls < 60000 && pid_ > 0; ++polls) {
-    std::string waitingIn;
-    const char state = ProcessState(pid_, waitingIn);
-    if (state == 'Z') return false;
-    if (state == 'S' && waitingIn.find("pipe_write") != std::string::npos) return true;
+    if (Stalled()) return true;
+    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;  // it ended without filling the pipe
+      return false;
+    }
     ::usleep(1000);
   }
   return false;

@@ -29,8 +29,8 @@ class TStalledCli {
   TStalledCli(const TStalledCli&) = delete;
   TStalledCli& operator=(const TStalledCli&) = delete;
 
-  // Waits until the process is blocked on its standard output (or ended);
-  // true when it is blocked.
+  // Waits until the process is blocked writing to the full pipe (or
+  // ended); true when blocked.
   bool WaitUntilStalled();
   // The targets of the process's open descriptors.
   std::vector<std::string> OpenFiles() const;
@@ -38,6 +38,8 @@ class TStalledCli {
   void Kill();
 
  private:
+  bool Stalled() const;
+
   pid_t pid_ = -1;
   int out_ = -1;
 };

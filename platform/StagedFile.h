@@ -1,9 +1,8 @@
 #pragma once
-// A staged file: one that replaces a target only once it is whole. The
-// commands that write their output (criticar's outputs, index) write it to
-// a temporary file in the target's folder and rename that over the target
-// at the end,
-// so that a failed write leaves no partial file and an earlier file of that
+// A staged file: one that replaces a target only once it is whole. Every
+// output the program writes (criticar's outputs, index, the window's
+// export) is written to a temporary file in the target's folder and renamed
+// over the target at the end, so that a failed write leaves no partial file and an earlier file of that
 // name as it was. The temporary file is unnamed until the rename where the
 // file system allows it, else named by the program's pattern, whatever the
 // target is called (platform/TemporaryFiles.h); leftovers of runs that died
@@ -19,7 +18,7 @@
 
 #include "platform/RemovedOnSignal.h"
 
-namespace kvr::cli {
+namespace kvr {
 
 // Invariant: until ReplaceTarget succeeds the temporary file, if made, is
 // removed when the object goes (its descriptor closed first) or when a
@@ -62,4 +61,4 @@ class TStagedFile {
   bool replaced_ = false;
 };
 
-}  // namespace kvr::cli
+}  // namespace kvr

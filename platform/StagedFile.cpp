@@ -1,4 +1,4 @@
-#include "cli/StagedFile.h"
+#include "platform/StagedFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include "platform/TemporaryFiles.h"
 
-namespace kvr::cli {
+namespace kvr {
 
 namespace {
 
@@ -89,4 +89,4 @@ bool TStagedFile::ReplaceTarget() {
   return true;
 }
 
-}  // namespace kvr::cli
+}  // namespace kvr
