@@ -25,10 +25,11 @@ decltype(auto) ReadingFile(const std::string& path, Body&& body) {
 }
 
 // The error arose in the file at path, on the record numbered record (none
-// when 0).
+// when 0). An error that already names another file (the index a look-up
+// reads) keeps it and gets no record: the number is one of path's records.
 inline void NoteRecord(Exception& e, const std::string& path, uint32_t record) {
   e.Context().SetFile(path);
-  e.Context().SetRecord(record);
+  if (e.Context().file == path) e.Context().SetRecord(record);
 }
 
 // Errors of body() arose in the table's file, on the record current in it

@@ -43,7 +43,7 @@ void TFindingRecorder::BeginPass(std::string_view tableName, std::string arquivo
   tabela_ = std::string(TrimRightView(tableName));
   arquivo_ = std::move(arquivo);
   if (!risks) claimsTabela_ = tabela_;
-  if (tally_) tally_->BeginPass();
+  if (tally_) tally_->BeginPass(risks);
 }
 
 void TFindingRecorder::Failed(const TFieldFailure& failure) {

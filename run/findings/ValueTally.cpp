@@ -37,13 +37,12 @@ TValueTally::TValueTally() { claims_.counted_ = false; }
 
 void TValueTally::Plan(size_t lineCount) { share_ = kBudgetBytes / std::max<size_t>(lineCount, 1); }
 
-void TValueTally::BeginPass() { passes_.emplace_back(); }
+void TValueTally::BeginPass(bool risks) { criticisms_ = risks ? &riskCriticisms_ : &claimCriticisms_; }
 
 TValueTally::TLine& TValueTally::RuleLine(const void* rule) { return rules_[rule]; }
 
 TValueTally::TLine& TValueTally::CriticismLine(int number) {
-  if (passes_.empty()) BeginPass();
-  return passes_.back()[static_cast<size_t>(number - 1)];
+  return (*criticisms_)[static_cast<size_t>(number - 1)];
 }
 
 void TValueTally::CountValue(TLine& line, std::string_view value) const {
@@ -83,8 +82,8 @@ std::optional<TDrillDownReport> TValueTally::RuleReport(const void* rule) const 
 }
 
 std::optional<TDrillDownReport> TValueTally::CriticismReport(int number) const {
-  if (passes_.empty() || number < 1 || number > kCriticisms) return std::nullopt;
-  return Report(passes_.back()[static_cast<size_t>(number - 1)]);
+  if (number < 1 || number > kCriticisms) return std::nullopt;
+  return Report((*criticisms_)[static_cast<size_t>(number - 1)]);
 }
 
 std::optional<TDrillDownReport> TValueTally::Report(const TLine& line) {

@@ -4,8 +4,10 @@
 // A line is
 //   a rule line     (a rule of the catalogue): the values of every failed
 //                   check of that field;
-//   a criticism     (of the pass begun last, 1..18): the tipo, classe and
-//                   cobertura combinations of its records;
+//   a criticism     (1..18, of the risks or of the claims file): the tipo,
+//                   classe and cobertura combinations of its records, over
+//                   every pass over that kind of file so far, as the
+//                   report's criticism counts run;
 //   the claims without policy: their first findings only, no counts.
 // The findings recorder (FindingRecorder.h) counts every finding here and
 // makes a whole finding only for a line that still wants one of its first,
@@ -20,7 +22,6 @@
 // TDrillDownReport::kSampleCount) are outside the budget, and bounded by it.
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,8 +72,9 @@ class TValueTally {
   size_t LineShare() const { return share_; }
 
   // The lines. A rule line is known by its rule (an address that stays the
-  // same for the run); the criticisms are those of the pass begun last.
-  void BeginPass();
+  // same for the run); the criticisms are those of the kind of file of the
+  // pass begun last.
+  void BeginPass(bool risks);
   TLine& RuleLine(const void* rule);
   TLine& CriticismLine(int number);
   TLine& ClaimsLine() { return claims_; }
@@ -87,7 +89,7 @@ class TValueTally {
 
   // What a line's findings were; none when it had none.
   std::optional<TDrillDownReport> RuleReport(const void* rule) const;
-  std::optional<TDrillDownReport> CriticismReport(int number) const;  // of the last pass
+  std::optional<TDrillDownReport> CriticismReport(int number) const;  // as the last pass ends
   std::optional<TDrillDownReport> ClaimsReport() const { return Report(claims_); }
 
  private:
@@ -99,7 +101,8 @@ class TValueTally {
 
   size_t share_ = 0;
   std::unordered_map<const void*, TLine> rules_;
-  std::deque<std::array<TLine, kCriticisms>> passes_;
+  std::array<TLine, kCriticisms> riskCriticisms_, claimCriticisms_;
+  std::array<TLine, kCriticisms>* criticisms_ = &riskCriticisms_;
   TLine claims_;
 };
 

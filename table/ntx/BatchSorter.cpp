@@ -12,13 +12,16 @@ TBatchSorter::TBatchSorter(int keySize, size_t capacity, bool descending, bool u
     : keySize_(keySize),
       capacity_(std::max<size_t>(capacity, 1)),
       descending_(descending),
-      unique_(unique),
-      keys_(capacity_ * size_t(keySize)),
-      recNos_(capacity_) {
-  order_.reserve(capacity_);
-}
+      unique_(unique) {}
 
+// The batch's memory grows with its entries up to the capacity, so that a
+// small table's build takes little of it.
 void TBatchSorter::Add(uint32_t recNo, const uint8_t* key) {
+  if (count_ == recNos_.size()) {
+    const size_t grown = std::min(capacity_, std::max<size_t>(1024, 2 * count_));
+    keys_.resize(grown * size_t(keySize_));
+    recNos_.resize(grown);
+  }
   std::memcpy(&keys_[count_ * size_t(keySize_)], key, size_t(keySize_));
   recNos_[count_] = recNo;
   ++count_;

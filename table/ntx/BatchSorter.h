@@ -3,7 +3,7 @@
 // to a fixed number of (record number, key) entries and puts them in
 // ascending key order (CompareNTXKeys over the key size; equal keys in
 // ascending record number).
-// Memory: capacity * (key size + 28) bytes, fixed when it is made.
+// Memory: up to capacity * (key size + 28) bytes, as entries come.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

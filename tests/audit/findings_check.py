@@ -24,6 +24,7 @@ Prints what failed and exits 1, or exits 0.
 import argparse
 import collections
 import csv
+import datetime
 import html.parser
 import io
 import json
@@ -208,7 +209,34 @@ def check_invariant(rows, blocks, claims, summary, passes):
             expect(line[12:34].rstrip() == row["apolice"], "claim %r vs %r" % (line, row))
 
 
+def iso_date(text):
+    """inivig / fimvig as the report gives them: YYYY-MM-DD for a date."""
+    try:
+        return datetime.datetime.strptime(text, "%Y%m%d").strftime("%Y-%m-%d") if len(text) == 8 else None
+    except ValueError:
+        return None
+
+
+def check_tidy(report):
+    """Amounts at two decimals at most (every amount field of these files
+    has two), the insurer's name without trailing blanks, the period's
+    bounds as ISO dates or flagged."""
+    name = report["seguradora"]["nome"]
+    expect(name == name.rstrip(), "insurer name %r has trailing blanks" % name)
+    period = report["periodo_referencia"]
+    for raw, iso, flag in (("inivig", "inicio", "inicio_e_data"), ("fimvig", "fim", "fim_e_data")):
+        date = iso_date(period[raw])
+        expect(period[flag] == (date is not None) and period[iso] == (date or period[raw]),
+               "period %s: %r" % (raw, period))
+    for p in report["arquivos"]:
+        for row in (p["relatorio"] or {}).get("comparacao", []):
+            for key in ("valor_qdl", "valor_arquivo"):
+                text = repr(float(row[key]))
+                expect("e" in text or len(text.split(".")[1]) <= 2, "%s %s %s = %s" % (p["tabela"], row["modalidade"], key, text))
+
+
 def check_report(report, blocks, summary, rows, complete):
+    check_tidy(report)
     reported = [p for p in report["arquivos"] if p["relatorio"] is not None]
     expect(len(reported) == len([b for b in blocks if b["rules"] or b["criticisms"]]),
            "report blocks differ from the log's")
@@ -257,16 +285,19 @@ def check_values(name, values, mine, counted=True):
 
 
 def check_drill_down(report, rows):
+    seen = []  # the passes so far: a criticism's values run over those of its kind
     for p in report["arquivos"]:
+        seen.append(p)
         if p["relatorio"] is None:
             continue
         mine = [r for r in rows if r["tabela"] == p["tabela"]]
+        kind = {q["tabela"] for q in seen if q["tipo"] == p["tipo"]}
         for rule in p["relatorio"]["regras"]:
             check_values("%s %s" % (p["tabela"], rule["campo"]), rule["valores"],
                          [r for r in mine if r["campo"] == rule["campo"]])
         for c in p["relatorio"]["criticas"]:
             check_values("%s critica %d" % (p["tabela"], c["numero"]), c["valores"],
-                         [r for r in mine if r["verificacao"] == "critica %d" % c["numero"]])
+                         [r for r in rows if r["tabela"] in kind and r["verificacao"] == "critica %d" % c["numero"]])
     if report["sinistros_sem_apolice"] is not None:
         check_values("sem_apolice", report["sinistros_sem_apolice"]["valores"],
                      [r for r in rows if r["verificacao"] == "sem_apolice"], counted=False)

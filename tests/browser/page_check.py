@@ -130,6 +130,7 @@ READ_DOM = r"""JSON.stringify({
   passes: [...document.querySelectorAll('section.arquivo[data-tabela]')].map(s => ({
     tabela: s.dataset.tabela, registros: +s.dataset.registros,
     regras: [...s.querySelectorAll('tr.regra')].map(r => [r.dataset.campo, +r.dataset.nulo, +r.dataset.dom]),
+    antes: [...s.querySelectorAll('tr.regra')].map(r => [...r.querySelectorAll('td.antes')].map(c => c.textContent)),
     criticas: [...s.querySelectorAll('tr.critica')].map(r => +r.dataset.n),
     modalidades: [...s.querySelectorAll('tr.modalidade')].map(r => [+r.dataset.qdl, +r.dataset.arquivo])})),
   semApolice: (e => e ? +e.dataset.n : null)(document.getElementById('sem-apolice-resumo')),
@@ -146,12 +147,13 @@ READ_DOM = r"""JSON.stringify({
   scripts: document.scripts.length})"""
 
 
-def run_cli(cli, folder, out, locale):
+def run_cli(cli, folder, out, locale, previous=None):
     env = dict(os.environ, LC_ALL=locale, LANG=locale)
     result = subprocess.run(
         [cli, "criticar", "--program-dir", folder, "--output", os.path.join(out, "log.txt"),
          "--findings", os.path.join(out, "f.jsonl"), "--report-json", os.path.join(out, "r.json"),
-         "--valores", "--report-html", os.path.join(out, "r.html"),
+         "--valores", "--report-html", os.path.join(out, "r.html")] +
+        (["--compare-with", previous] if previous else []) + [
          os.path.join(folder, "riscos.dbf"), os.path.join(folder, "sinistros.dbf")],
         env=env, capture_output=True)
     expect(result.returncode in (0, 3), "kvr-cli exited %d: %s" % (result.returncode, result.stderr[-500:]))
@@ -167,12 +169,22 @@ def line_rows(line_id, report, rows):
     if line_id == "sem-apolice":
         return [r for r in rows if r["verificacao"] == "sem_apolice"], False
     pass_part, line = line_id.split("-", 1)
-    p = report["arquivos"][int(pass_part[1:]) - 1]
-    mine = [r for r in rows if r["tabela"] == p["tabela"]]
+    index = int(pass_part[1:]) - 1
+    p = report["arquivos"][index]
     if line[0] == "r":
         campo = p["relatorio"]["regras"][int(line[1:]) - 1]["campo"]
-        return [r for r in mine if r["campo"] == campo], True
-    return [r for r in mine if r["verificacao"] == "critica %d" % int(line[1:])], True
+        return [r for r in rows if r["tabela"] == p["tabela"] and r["campo"] == campo], True
+    # A criticism runs over the passes of its kind of file so far.
+    kind = {q["tabela"] for q in report["arquivos"][:index + 1] if q["tipo"] == p["tipo"]}
+    return [r for r in rows if r["tabela"] in kind and r["verificacao"] == "critica %d" % int(line[1:])], True
+
+
+def earlier_cells(rule):
+    """A rule line's two "Antes" cells as the JSON report's figures give them."""
+    if rule["anterior"] is None:
+        return ["novo", "novo"]
+    return ["%d (%s%d)" % (rule["anterior"][k], "+" if rule["variacao"][k] > 0 else "", rule["variacao"][k])
+            for k in ("erro_nulo", "erro_dom")]
 
 
 def check_dom(name, dom, report, rows):
@@ -193,6 +205,11 @@ def check_dom(name, dom, report, rows):
             expect(abs(qdl - c["valor_qdl"]) < 0.006 and abs(arquivo - c["valor_arquivo"]) < 0.006,
                    "%s %s %s: totals %r vs %r" % (name, p["tabela"], c["modalidade"], (qdl, arquivo), c))
         lines += sum(x["valores"] is not None for x in r["regras"] + r["criticas"])
+        if report["comparacao_anterior"] is not None:
+            expect(shown["antes"] == [earlier_cells(x) for x in r["regras"]],
+                   "%s %s: earlier figures %r" % (name, p["tabela"], shown["antes"][:3]))
+        else:
+            expect(all(not cells for cells in shown["antes"]), "%s: earlier figures without a comparison" % name)
     claims = report["sinistros_sem_apolice"]
     expect(dom["semApolice"] == (claims["quantidade"] if claims else None), "%s: claims without policy" % name)
     lines += bool(claims and claims["valores"])
@@ -321,7 +338,9 @@ def main():
         check_page(browser, "example (guide)", args.example_page, report, rows, work)
         check_page(browser, "example", os.path.join(plain, "r.html"), report, rows, work)
         texts = hostile_copy(args.examples, hostile)
-        report, rows = run_cli(args.cli, hostile, hostile, "C.UTF-8")
+        # Compared with the plain run: the hostile record changes two lines.
+        report, rows = run_cli(args.cli, hostile, hostile, "C.UTF-8", os.path.join(plain, "r.json"))
+        expect(report["comparacao_anterior"] is not None, "hostile: no comparison")
         check_page(browser, "hostile", os.path.join(hostile, "r.html"), report, rows, work, texts)
     finally:
         browser.close()

@@ -138,7 +138,8 @@ TEST_F(IndexAttackTest, AnIndexCutShortEndsTheRunWithTheEnginesError) {
     const std::string error =
         Run([&] { ASSERT_EQ(::truncate(index_.c_str(), c.size), 0) << c.what; }, nullptr, c.point);
     EXPECT_EQ(error.rfind("TNTX", 0), 0u) << c.what << ": " << error;
-    EXPECT_NE(error.find("\"" + index_ + "\""), std::string::npos) << c.what << ": " << error;
+    EXPECT_NE(error.find("\"" + index_ + "\"\nErro no arquivo \"" + index_ + "\"."), std::string::npos)
+        << c.what << ": " << error;  // the index's error, not placed on a claim's record
     EXPECT_EQ(Others(), std::vector<std::string>()) << c.what;
   }
 }

@@ -69,15 +69,20 @@ TEST(ValueTally, ALineBeyondItsShareSaysSoAndTheOthersStayExact) {
   EXPECT_EQ(counted->topValues[0].count, 10);
 }
 
-// Criticisms count their combinations per pass, shown as the findings'
-// valor and ranked by that text; the claims without policy keep samples only.
-TEST(ValueTally, CriticismsPerPassAndClaimsWithoutPolicy) {
+// Criticisms count their combinations per kind of file, over its passes as
+// the report's counts do, shown as the findings' valor and ranked by that
+// text; the claims without policy keep samples only.
+TEST(ValueTally, CriticismsPerKindOfFileAndClaimsWithoutPolicy) {
   TValueTally tally;
   tally.Plan(40);
-  tally.BeginPass();
+  tally.BeginPass(/*risks=*/true);
   tally.CountCodes(tally.CriticismLine(1), 1, 3, 170);
-  tally.BeginPass();
-  for (int i = 0; i < 2; ++i) tally.CountCodes(tally.CriticismLine(1), 2, 10, 9);
+  EXPECT_EQ(tally.CriticismReport(1)->topValues.size(), 1u);
+  tally.BeginPass(false);
+  tally.CountCodes(tally.CriticismLine(1), 2, 10, 9);
+  EXPECT_EQ(tally.CriticismReport(1)->topValues.size(), 1u);
+  tally.BeginPass(false);  // the claims file under a second table
+  tally.CountCodes(tally.CriticismLine(1), 2, 10, 9);
   tally.CountCodes(tally.CriticismLine(1), 2, 1, 170);
   tally.CountCodes(tally.CriticismLine(1), 1, 99, 170);
   TValueTally::CountClaim(tally.ClaimsLine());
