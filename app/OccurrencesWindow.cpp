@@ -1,0 +1,108 @@
+#include "app/OccurrencesWindow.h"
+
+#include <unistd.h>
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <string>
+
+#include "platform/Cp1252.h"
+#include "run/findings/FindingsLineReader.h"
+
+namespace kvr {
+
+namespace {
+
+constexpr const char* kColumns[] = {"registro", "apolice", "endosso", "item", "campo",
+                                    "verificacao", "valor", "depende", "mensagem"};
+constexpr std::size_t kReadBlock = std::size_t(1) << 20;
+
+QString Shown(std::string_view text) { return QString::fromStdString(Cp1252ToUtf8(std::string(text))); }
+
+// Every whole line of the file, with its offset, read a block at a time.
+template <typename Take>
+void EachLine(int fd, Take&& take) {
+  std::string block(kReadBlock, '\0'), pending;
+  int64_t offset = 0, lineStart = 0;
+  for (ssize_t got; (got = ::pread(fd, block.data(), block.size(), offset)) > 0; offset += got) {
+    const std::string_view bytes(block.data(), std::size_t(got));
+    std::size_t from = 0;
+    for (std::size_t end; (end = bytes.find('\n', from)) != std::string_view::npos; from = end + 1) {
+      pending.append(bytes.substr(from, end - from));
+      take(lineStart, pending);
+      pending.clear();
+      lineStart = offset + int64_t(end) + 1;
+    }
+    pending.append(bytes.substr(from));
+  }
+}
+
+// The line beginning at start, without its LF.
+std::string LineAt(int fd, int64_t start) {
+  std::string line, block(4096, '\0');
+  for (ssize_t got; (got = ::pread(fd, block.data(), block.size(), start)) > 0; start += got) {
+    const std::size_t end = block.find('\n');
+    if (end < std::size_t(got)) return line.append(block, 0, end);
+    line.append(block, 0, std::size_t(got));
+  }
+  return line;
+}
+
+}  // namespace
+
+TLineFindingsModel::TLineFindingsModel(int fd, TLineFindings line, QObject* parent)
+    : QAbstractTableModel(parent), fd_(fd) {
+  TFindingsLineReader reader;
+  EachLine(fd_, [&](int64_t start, const std::string& text) {
+    if (text.empty() || text[0] != '{') return;  // the form's preamble, if any
+    if (line.Matches(reader.Parse(text))) starts_.push_back(start);
+  });
+}
+
+int TLineFindingsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(starts_.size());
+}
+
+int TLineFindingsModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(std::size(kColumns));
+}
+
+const QStringList& TLineFindingsModel::Row(int row) const {
+  if (row == cached_) return cachedRow_;
+  TFindingsLineReader reader;
+  const TFinding& f = reader.Parse(LineAt(fd_, starts_[std::size_t(row)]));
+  cachedRow_ = {QString::number(f.registro), Shown(f.apolice), Shown(f.endosso), Shown(f.item), Shown(f.campo),
+                Shown(f.verificacao), Shown(f.valor), Shown(f.depende), Shown(f.mensagem)};
+  cached_ = row;
+  return cachedRow_;
+}
+
+QVariant TLineFindingsModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  return Row(index.row()).value(index.column());
+}
+
+QVariant TLineFindingsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Vertical) return section + 1;
+  return section < int(std::size(kColumns)) ? QVariant(kColumns[section]) : QVariant();
+}
+
+TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, QWidget* parent)
+    : QWidget(parent, Qt::Window) {
+  setObjectName("Ocorrencias");
+  setWindowTitle(Shown("Ocorr\xeancias"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  auto* table = new QTableView(this);
+  table->setObjectName("tabela");
+  table->setModel(new TLineFindingsModel(findingsFd, std::move(line), table));
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+  table->horizontalHeader()->setStretchLastSection(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(table);
+  resize(800, 400);
+}
+
+}  // namespace kvr
