@@ -2,12 +2,16 @@
 
 #include <unistd.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <string>
 
 #include "platform/Cp1252.h"
+#include "run/findings/FindingsFormat.h"
 #include "run/findings/FindingsLineReader.h"
 
 namespace kvr {
@@ -89,6 +93,19 @@ QVariant TLineFindingsModel::headerData(int section, Qt::Orientation orientation
   return section < int(std::size(kColumns)) ? QVariant(kColumns[section]) : QVariant();
 }
 
+QString CopiedRows(const QAbstractItemModel& model, const QModelIndexList& rows) {
+  QStringList lines;
+  for (const QModelIndex& row : rows) {
+    QStringList cells;
+    for (int column = 0; column < model.columnCount(); ++column) {
+      const QString cell = model.index(row.row(), column).data().toString();
+      cells << (SpreadsheetWouldReadAsFormula(cell.toStdString()) ? "'" + cell : cell);
+    }
+    lines << cells.join('\t');
+  }
+  return lines.join('\n');
+}
+
 TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, QWidget* parent)
     : QWidget(parent, Qt::Window) {
   setObjectName("Ocorrencias");
@@ -100,9 +117,20 @@ TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, QWidg
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
   table->horizontalHeader()->setStretchLastSection(true);
+  table->installEventFilter(this);
+  table_ = table;
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(table);
   resize(800, 400);
+}
+
+// The table would copy its current cell alone.
+bool TOccurrencesWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != table_ || event->type() != QEvent::KeyPress ||
+      !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy))
+    return QWidget::eventFilter(watched, event);
+  QGuiApplication::clipboard()->setText(CopiedRows(*table_->model(), table_->selectionModel()->selectedRows()));
+  return true;
 }
 
 }  // namespace kvr

@@ -13,6 +13,8 @@
 
 #include "run/findings/LineFindings.h"
 
+class QTableView;
+
 namespace kvr {
 
 // The rows of the findings spool open as fd that the line stands for; the
@@ -37,10 +39,22 @@ class TLineFindingsModel : public QAbstractTableModel {
   mutable QStringList cachedRow_;
 };
 
+// The shown cells of the rows, tab-separated, one row a line, each cell a
+// spreadsheet would run as a formula put after an apostrophe (as the CSV
+// form writes it): what a copy puts on the clipboard.
+QString CopiedRows(const QAbstractItemModel& model, const QModelIndexList& rows);
+
+// Ctrl+C copies the selected rows (CopiedRows).
 class TOccurrencesWindow : public QWidget {
  public:
   // A window of its own (parent only owns it), showing the model.
   TOccurrencesWindow(int findingsFd, TLineFindings line, QWidget* parent);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;  // the table's Ctrl+C
+
+ private:
+  QTableView* table_;
 };
 
 }  // namespace kvr

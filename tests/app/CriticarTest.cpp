@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QClipboard>
 #include <QTableView>
 #include <QRegularExpression>
 #include <QProgressBar>
@@ -553,6 +554,10 @@ class CriticarTest : public QObject {
         QStringList shown;
         for (int row = 0; row < model->rowCount(); ++row) shown << model->index(row, 0).data().toString();
         QCOMPARE(shown, expected);
+        auto* table = window->findChild<QTableView*>("tabela");
+        table->selectAll();
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text().count('\n') + 1, model->rowCount());
         delete window;
         ++*counted;
       }
