@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,11 @@ std::vector<std::string> Lines(const std::string& text, const std::string& end) 
 class TFailingDisk {
  public:
   TFailingDisk(const std::string& file, const char* operation, int error, long from = 0) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    if (asan) savedAsan_ = asan;
     Set("LD_PRELOAD", KVR_FAILING_IO_PATH);
-    Set("ASAN_OPTIONS", "verify_asan_link_order=0");
+    // A sanitized kvr-cli accepts a library loaded before its runtime.
+    Set("ASAN_OPTIONS", (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
     Set("KVR_FAIL_FILE", file);
     Set("KVR_FAIL_OP", operation);
     Set("KVR_FAIL_ERRNO", std::to_string(error));
@@ -56,10 +60,12 @@ class TFailingDisk {
   ~TFailingDisk() {
     for (const char* name : {"LD_PRELOAD", "ASAN_OPTIONS", "KVR_FAIL_FILE", "KVR_FAIL_OP", "KVR_FAIL_ERRNO", "KVR_FAIL_FROM"})
       ::unsetenv(name);
+    if (savedAsan_) Set("ASAN_OPTIONS", *savedAsan_);
   }
 
  private:
   static void Set(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+  std::optional<std::string> savedAsan_;
 };
 
 class DiskFailureTest : public ::testing::Test {
