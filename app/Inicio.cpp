@@ -25,6 +25,7 @@
 #include "app/LogSpool.h"
 #include "app/SpoolFile.h"
 #include "app/LogView.h"
+#include "app/OccurrencesWindow.h"
 #include "app/PendingInput.h"
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
@@ -257,6 +258,7 @@ void TfrmInicio::ConnectCommands() {
   connect(btnExporta, &QPushButton::clicked, this, &TfrmInicio::btnExportaClick);
   connect(btnAjuda, &QPushButton::clicked, this, &TfrmInicio::btnAjudaClick);
   connect(btnFechar, &QPushButton::clicked, this, &QWidget::close);
+  connect(edLog, &TLogArea::LineDoubleClicked, this, &TfrmInicio::ShowLineFindings);
   // btnOk is the default button: Enter in either edit box starts the run.
   for (QLineEdit* box : {edArqRisco, edArqSinistro})
     connect(box, &QLineEdit::returnPressed, btnOk, &QPushButton::click);
@@ -391,6 +393,7 @@ void TfrmInicio::EndCancelledRun() {
 // Without a temporary file the run goes on, and the findings export says
 // they are missing. The run's report and error are kept for the workbook.
 void TfrmInicio::RunWithFindings() {
+  for (QWidget* window : findChildren<QWidget*>("Ocorrencias")) delete window;  // they read the spool
   findingsWriter_.reset();
   runError_.reset();
   QString reason;
@@ -523,6 +526,14 @@ void TfrmInicio::GuardExport(const QString& name) {
 
 // When the guide is there but the desktop has no program for it, the box
 // tells, beneath the shell's message, where it lies.
+void TfrmInicio::ShowLineFindings(std::size_t logLine) {
+  if (!findingsFile_ || !FindingsKept()) return;
+  if (const std::optional<TLineFindings> line = TLineFindings::OfLine(report_, logLine))
+    Guarded([&] {
+      (new TOccurrencesWindow(findingsFile_->handle(), *line, report_.passes.at(line->Pass()), this))->show();
+    });
+}
+
 void TfrmInicio::btnAjudaClick() {
   const QString help = HelpFile(ExecutableFolder());
   const std::optional<std::string> failure = HandToDesktop(help);

@@ -94,6 +94,9 @@ class TfrmInicio : public QWidget, public THost {
   // Opens a file with the desktop's associated program; a failure is shown
   // in the simple message box.
   void OpenWithShell(const QString& fileName);
+  // Opens the window "Ocorrências" with the last run's findings of a rule
+  // line, a criticism line or a claim without policy of the log.
+  void ShowLineFindings(std::size_t logLine);
   void GuardExport(const QString& fileName);  // raises when the name may not be written
 
  protected:

@@ -293,6 +293,7 @@ void TLogArea::mouseDoubleClickEvent(QMouseEvent* event) {
   while (from > 0 && IsWordCharacter(line[from - 1])) --from;
   while (to < line.size() && IsWordCharacter(line[to])) ++to;
   Select({at.line, from}, {at.line, to});
+  emit LineDoubleClicked(at.line);
 }
 
 void TLogArea::contextMenuEvent(QContextMenuEvent* event) {

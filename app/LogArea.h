@@ -60,6 +60,10 @@ class TLogArea : public QAbstractScrollArea {
   // The context menu's actions; the caller owns the menu.
   QMenu* CreateContextMenu();
 
+ signals:
+  // A double click on a line (which also selects the word there).
+  void LineDoubleClicked(std::size_t line);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

@@ -277,6 +277,7 @@ TClaimsSummaryReport ListMissing(const TClaimsWithoutPolicyInput& input, TResult
   if (input.findings) missing.record.emplace(claims);
   log.Add(ruleLine());
   log.Add(Header());
+  const std::size_t firstLine = log.Count();
   // The claims looked up so far are told after each block and at the end.
   uint64_t told = 0;
   const auto tell = [&](uint64_t done) {
@@ -293,7 +294,7 @@ TClaimsSummaryReport ListMissing(const TClaimsWithoutPolicyInput& input, TResult
   const long double share = Share(missing.count, input.claimRecordCount);
   log.Add(FormatInteger(missing.count) + " sinistros sem ap\xf3lice no per\xedodo, num total de " +
           FormatInteger(input.claimRecordCount) + " sinistros (" + FormatPercent2(share) + "%).");
-  return {missing.count, input.claimRecordCount, Percent2Value(share), std::nullopt, std::nullopt};
+  return {missing.count, input.claimRecordCount, Percent2Value(share), std::nullopt, std::nullopt, firstLine};
 }
 
 }  // namespace

@@ -23,12 +23,14 @@ void WriteErrorTable(TRuleCatalogue& catalogue, const TRunState& state, TResultL
                      TFileBlockReport& block) {
   for (; catalogue.OnRuleOf(state.currentTableNumber); catalogue.mtEstrutTab.Next()) {
     const TRuleRow& rule = catalogue.mtEstrutTab.Current();
+    const std::size_t line = log.Count();
     log.Add(pad(state.currentTableName, 20) + pad(Trim(rule.campo), 20) +
             pad(FormatInteger(rule.erroNulo), 10) + pad(ErrorPercent(rule.erroNulo, state.recordCount), 10) +
             pad(FormatInteger(rule.erroDom), 10) + pad(ErrorPercent(rule.erroDom, state.recordCount), 10));
     block.rules.push_back({Trim(rule.campo), rule.erroNulo, rule.erroDom,
                            Percent2Value(ErrorShare(rule.erroNulo, state.recordCount)),
                            Percent2Value(ErrorShare(rule.erroDom, state.recordCount)), std::nullopt, std::nullopt});
+    block.rules.back().logLine = line;
   }
 }
 
@@ -77,10 +79,12 @@ void WriteCriticisms(const TRunState& state, bool risks, TResultLog& log, TFileB
   const int32_t records = risks ? state.riskRecordCount : state.claimRecordCount;
   for (int i = 1; i <= kCoverageCriticismCount; ++i) {
     const int32_t n = c.CountersOf(risks)[i];
+    const std::size_t line = log.Count();
     log.Add("Cr\xedtica " + FormatInteger(i) + " - " + c.criticismLabel[i]);
     const long double share = static_cast<long double>(n) / records * 100;
     log.Add(FormatInteger(n) + "        " + FormatPercentFixed(share) + " %");
     block.criticisms.push_back({c.criticismLabel[i], n, PercentFixedValue(share), std::nullopt, std::nullopt});
+    block.criticisms.back().logLine = line;
   }
 }
 

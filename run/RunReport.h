@@ -66,6 +66,7 @@ struct TRuleLineReport {
   double percentNulo = 0, percentDom = 0;
   std::optional<TDrillDownReport> values;
   std::optional<TPreviousRuleLine> previous;
+  std::size_t logLine = 0;  // the line's index in the result log
 };
 
 
@@ -82,6 +83,7 @@ struct TCriticismReport {
   double percent = 0;
   std::optional<TDrillDownReport> values;  // the tipo, classe, cobertura combinations
   std::optional<int64_t> previous;
+  std::size_t logLine = 0;  // the index of the line "Crítica N - ..." in the result log
 };
 
 // The block of an accepted file with records.
@@ -145,6 +147,7 @@ struct TClaimsSummaryReport {
   double percent = 0;
   std::optional<TDrillDownReport> values;  // samples only
   std::optional<int64_t> previous;         // the earlier claims without policy
+  std::size_t firstLine = 0;  // the result log's index of the first claim listed, one line each
 };
 
 // How this delivery stands to an earlier one (--compare-with).

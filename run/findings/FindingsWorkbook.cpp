@@ -18,6 +18,8 @@ namespace {
 // The findings sheets' column widths, in characters, column by column.
 constexpr std::array<double, kFindingColumnCount> kFindingWidths = {12, 28, 10, 12, 9, 6,
                                                                     12, 12, 20, 14, 60, 10};
+// A column without its width would be hidden.
+static_assert(kFindingWidths.back() > 0, "every findings column needs a width");
 constexpr uint16_t kLastFindingColumn = kFindingColumnCount - 1;
 
 constexpr std::array<const char*, 8> kSummaryColumns = {

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTableView>
 #include <QRegularExpression>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -18,6 +21,8 @@
 #include <filesystem>
 
 #include "platform/Cp1252.h"
+#include "platform/Trim.h"
+#include "run/findings/FindingsLineReader.h"
 #include "tests/app/TestWindow.h"
 #include "tests/run/RunFixture.h"
 
@@ -139,6 +144,28 @@ std::vector<TRunCase> RunCases(const TTestRunFiles& files) {
                                std::filesystem::copy_options::overwrite_existing);
   return {{files.folder.Folder(), files.risks, files.claims},
           {"", files.folder.Path("exemplo-riscos.dbf"), files.folder.Path("exemplo-sinistros.dbf")}};
+}
+
+// What kvr-cli --findings writes for a case: the columns the window's
+// "Ocorrências" is compared by.
+struct TBatchFinding {
+  std::string tabela, campo, verificacao;
+  QString registro;
+};
+
+std::vector<TBatchFinding> BatchFindings(const std::string& folder, const TRunCase& c, const test::TRunFolder& out) {
+  const QString jsonl = QString::fromStdString(out.Path("cli.jsonl"));
+  RunCli(folder, c.risks, c.claims, QString::fromStdString(out.Path("cli.txt")), {"--findings", jsonl});
+  struct TRows : TFindingSink {
+    std::vector<TBatchFinding> rows;
+    void Found(const TFinding& f) override {
+      rows.push_back({std::string(f.tabela), std::string(f.campo), std::string(f.verificacao),
+                      QString::number(f.registro)});
+    }
+  } rows;
+  QFile file(jsonl);
+  if (file.open(QIODevice::ReadOnly)) ReadFindingsFile(file.handle(), rows);
+  return rows.rows;
 }
 
 // The window's findings workbook, read back by workbook_check.py against
@@ -477,6 +504,73 @@ class CriticarTest : public QObject {
       } else {
         QCOMPARE(box.text, hints[0]);
       }
+    }
+  }
+
+  // Double-clicking a rule line, a criticism line or a claim of the
+  // claims-without-policy listing opens "Ocorrências" with that line's
+  // findings: the rows kvr-cli --findings writes for the line's table and
+  // field, or its table and criticism, or the claim's own.
+  void DoubleClickedLineShowsItsFindings() {
+    TTestRunFiles files;
+    for (const TRunCase& c : RunCases(files)) {
+      TTestWindow w;
+      RunInWindow(w, c);
+      const std::vector<TBatchFinding> cli = BatchFindings(w.ProgramFolder(), c, files.folder);
+      std::vector<QStringList> claims;  // the registro of each claim without policy, in order
+      for (const TBatchFinding& row : cli)
+        if (row.verificacao == "sem_apolice") claims.push_back({row.registro});
+      const TResultLog log = ReadLogOf(w, files.folder.Path("janela.txt"));
+      int ruleLines = 0, claimLines = 0, criticismLines = 0;
+      std::optional<std::size_t> firstClaim;
+      std::string criticismTable;
+      for (std::size_t i = 0; i < log.Count(); ++i) {
+        const std::string& line = log[i];
+        QStringList expected;
+        int* counted = &ruleLines;
+        if (firstClaim && i - *firstClaim < claims.size()) {
+          expected = claims[i - *firstClaim];
+          counted = &claimLines;
+        } else if (line.size() >= 60 && (line.rfind("RISCOS ", 0) == 0 || line.rfind("SINISTROS ", 0) == 0)) {
+          const std::string tabela = Trim(line.substr(0, 20)), campo = Trim(line.substr(20, 20));
+          for (const TBatchFinding& row : cli)
+            if (row.tabela == tabela && row.campo == campo) expected << row.registro;
+        } else if (line.rfind("Cr\xedtica ", 0) == 0 && !criticismTable.empty()) {
+          const std::string check = "critica " + line.substr(8, line.find(" - ") - 8);
+          for (const TBatchFinding& row : cli)
+            if (row.tabela == criticismTable && row.verificacao == check) expected << row.registro;
+          counted = &criticismLines;
+        } else {
+          if (line.rfind("Tipo ", 0) == 0 && line.find("Ap\xf3lice") != std::string::npos) firstClaim = i + 1;
+          if (line == "Cr\xedticas no arquivo de Riscos") criticismTable = "RISCOS";
+          if (line == "Cr\xedticas no arquivo de Sinistros") criticismTable = "SINISTROS";
+          continue;
+        }
+        if (expected.isEmpty()) continue;  // a line without findings: nothing worth comparing
+        w.ShowLineFindings(i);
+        QWidget* window = w.findChild<QWidget*>("Ocorrencias");
+        QVERIFY2(window, line.c_str());
+        QCOMPARE(window->windowTitle(), QString("Ocorr\u00eancias"));
+        QAbstractItemModel* model = window->findChild<QTableView*>("tabela")->model();
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row) shown << model->index(row, 0).data().toString();
+        QCOMPARE(shown, expected);
+        auto* table = window->findChild<QTableView*>("tabela");
+        table->setCurrentIndex(model->index(0, 0));  // its record's fields, read from the file
+        const QString record = window->findChild<QPlainTextEdit*>("registro")->toPlainText();
+        QVERIFY2(record.contains(QRegularExpression("^APOLICE: " + model->index(0, 1).data().toString() + " *$",
+                                                    QRegularExpression::MultilineOption)),
+                 qPrintable(record));
+        table->selectAll();
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text().count('\n') + 1, model->rowCount());
+        delete window;
+        ++*counted;
+      }
+      QVERIFY(ruleLines > 0);
+      QVERIFY(criticismLines > 0);
+      QCOMPARE(claimLines, int(claims.size()));
+      QVERIFY(claimLines > 0);
     }
   }
 

@@ -25,6 +25,7 @@ import base64
 import collections
 import json
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -55,7 +56,8 @@ class Browser:
                     os.dup2(fd, target)
 
         self.proc = subprocess.Popen(
-            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--remote-debugging-pipe",
+            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+             "--remote-debugging-pipe",
              "--user-data-dir=" + profile, "--no-first-run", "--disable-background-networking",
              "--disable-component-update", "--disable-sync", "--disable-extensions",
              "--host-resolver-rules=MAP * ~NOTFOUND", "--window-size=1280,900", "about:blank"],
@@ -73,6 +75,8 @@ class Browser:
 
     def message(self):
         while b"\0" not in self.buffer:
+            if not select.select([self.from_browser], [], [], 60)[0]:
+                raise RuntimeError("chromium gave no answer within 60 s")
             chunk = os.read(self.from_browser, 1 << 16)
             if not chunk:
                 raise RuntimeError("chromium closed its pipe")
@@ -120,9 +124,10 @@ class Browser:
     def close(self):
         try:
             self.call("Browser.close")
-        except RuntimeError:
-            pass
-        self.proc.wait(timeout=30)
+            self.proc.wait(timeout=30)
+        except (RuntimeError, OSError, subprocess.TimeoutExpired):
+            self.proc.kill()
+            self.proc.wait()
 
 
 # What the page shows, read from its DOM after loading.

@@ -147,6 +147,7 @@ TEST_F(OutputReplaceTest, TargetsOfAnyAcceptedLengthAreWritten) {
 // made, and an existing target keeps its bytes. As root the run goes as
 // nobody, whom the modes bind.
 TEST_F(OutputReplaceTest, TargetTheUserMayNotWriteIsRefusedBeforeTheRun) {
+  if (RunCli({"--version"}, 10, kNobody).status != 0) GTEST_SKIP() << "kvr-cli cannot be started as nobody here";
   fs::create_directory(Path("fechada"));
   Write(Path("fechada/saida.txt"), "");
   Write(Path("somente-leitura.txt"), "earlier");

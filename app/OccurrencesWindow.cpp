@@ -1,0 +1,153 @@
+#include "app/OccurrencesWindow.h"
+
+#include <unistd.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QHeaderView>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <string>
+
+#include "platform/Cp1252.h"
+#include "run/RecordFields.h"
+#include "run/findings/FindingsFormat.h"
+#include "run/findings/FindingsLineReader.h"
+
+namespace kvr {
+
+namespace {
+
+constexpr const char* kColumns[] = {"registro", "apolice", "endosso", "item", "campo",
+                                    "verificacao", "valor", "depende", "mensagem"};
+constexpr std::size_t kReadBlock = std::size_t(1) << 20;
+
+QString Shown(std::string_view text) { return QString::fromStdString(Cp1252ToUtf8(std::string(text))); }
+
+// Every whole line of the file, with its offset, read a block at a time.
+template <typename Take>
+void EachLine(int fd, Take&& take) {
+  std::string block(kReadBlock, '\0'), pending;
+  int64_t offset = 0, lineStart = 0;
+  for (ssize_t got; (got = ::pread(fd, block.data(), block.size(), offset)) > 0; offset += got) {
+    const std::string_view bytes(block.data(), std::size_t(got));
+    std::size_t from = 0;
+    for (std::size_t end; (end = bytes.find('\n', from)) != std::string_view::npos; from = end + 1) {
+      pending.append(bytes.substr(from, end - from));
+      take(lineStart, pending);
+      pending.clear();
+      lineStart = offset + int64_t(end) + 1;
+    }
+    pending.append(bytes.substr(from));
+  }
+}
+
+// The line beginning at start, without its LF.
+std::string LineAt(int fd, int64_t start) {
+  std::string line, block(4096, '\0');
+  for (ssize_t got; (got = ::pread(fd, block.data(), block.size(), start)) > 0; start += got) {
+    const std::size_t end = block.find('\n');
+    if (end < std::size_t(got)) return line.append(block, 0, end);
+    line.append(block, 0, std::size_t(got));
+  }
+  return line;
+}
+
+}  // namespace
+
+TLineFindingsModel::TLineFindingsModel(int fd, TLineFindings line, QObject* parent)
+    : QAbstractTableModel(parent), fd_(fd) {
+  TFindingsLineReader reader;
+  EachLine(fd_, [&](int64_t start, const std::string& text) {
+    if (text.empty() || text[0] != '{') return;  // the form's preamble, if any
+    if (line.Matches(reader.Parse(text))) starts_.push_back(start);
+  });
+}
+
+int TLineFindingsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(starts_.size());
+}
+
+int TLineFindingsModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(std::size(kColumns));
+}
+
+const QStringList& TLineFindingsModel::Row(int row) const {
+  if (row == cached_) return cachedRow_;
+  TFindingsLineReader reader;
+  const TFinding& f = reader.Parse(LineAt(fd_, starts_[std::size_t(row)]));
+  cachedRow_ = {QString::number(f.registro), Shown(f.apolice), Shown(f.endosso), Shown(f.item), Shown(f.campo),
+                Shown(f.verificacao), Shown(f.valor), Shown(f.depende), Shown(f.mensagem)};
+  cached_ = row;
+  return cachedRow_;
+}
+
+QVariant TLineFindingsModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  return Row(index.row()).value(index.column());
+}
+
+QVariant TLineFindingsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Vertical) return section + 1;
+  return section < int(std::size(kColumns)) ? QVariant(kColumns[section]) : QVariant();
+}
+
+QString CopiedRows(const QAbstractItemModel& model, const QModelIndexList& rows) {
+  QStringList lines;
+  for (const QModelIndex& row : rows) {
+    QStringList cells;
+    for (int column = 0; column < model.columnCount(); ++column) {
+      const QString cell = model.index(row.row(), column).data().toString();
+      cells << (SpreadsheetWouldReadAsFormula(cell.toStdString()) ? "'" + cell : cell);
+    }
+    lines << cells.join('\t');
+  }
+  return lines.join('\n');
+}
+
+TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, const TPassReport& pass,
+                                       QWidget* parent)
+    : QWidget(parent, Qt::Window), pass_(pass) {
+  setObjectName("Ocorrencias");
+  setWindowTitle(Shown("Ocorr\xeancias"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  auto* table = new QTableView(this);
+  table->setObjectName("tabela");
+  table->setModel(new TLineFindingsModel(findingsFd, std::move(line), table));
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+  table->horizontalHeader()->setStretchLastSection(true);
+  table->installEventFilter(this);
+  table_ = table;
+  record_ = new QPlainTextEdit(this);
+  record_->setObjectName("registro");
+  record_->setReadOnly(true);
+  connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { ShowRecord(current.row()); });
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(table, 3);
+  layout->addWidget(record_, 1);
+  resize(800, 400);
+}
+
+// The table would copy its current cell alone.
+bool TOccurrencesWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != table_ || event->type() != QEvent::KeyPress ||
+      !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy))
+    return QWidget::eventFilter(watched, event);
+  QGuiApplication::clipboard()->setText(CopiedRows(*table_->model(), table_->selectionModel()->selectedRows()));
+  return true;
+}
+
+void TOccurrencesWindow::ShowRecord(int row) {
+  const uint32_t recNo = table_->model()->index(row, 0).data().toUInt();
+  const TRecordFields record = ReadRecordFields(pass_, recNo);
+  std::string text = record.note.empty() ? "" : record.note + "\n";
+  for (const auto& [name, value] : record.fields) text += name + ": " + value + "\n";
+  record_->setPlainText(Shown(text));
+}
+
+}  // namespace kvr
