@@ -560,7 +560,7 @@ class CriticarTest : public QObject {
         QVERIFY2(window, line.c_str());
         QCOMPARE(window->windowTitle(), QString("Ocorr\u00eancias"));
         QAbstractItemModel* model = window->findChild<QTableView*>("tabela")->model();
-        QCOMPARE(Column(*model, 0), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(Column(*model, 0), expected, 30000);  // the rows come as the spool is read
         auto* table = window->findChild<QTableView*>("tabela");
         table->setCurrentIndex(model->index(0, 0));  // its record's fields, read from the file
         const QString record = window->findChild<QPlainTextEdit*>("registro")->toPlainText();
@@ -584,7 +584,7 @@ class CriticarTest : public QObject {
         auto* valueBox = window->findChild<QLineEdit*>("valor");
         valueBox->setText(value);
         QTest::keyClick(valueBox, Qt::Key_Return);
-        QCOMPARE(model->rowCount(), matching);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), matching, 30000);
         QVERIFY(matching > 0);
         delete window;
         ++*counted;
