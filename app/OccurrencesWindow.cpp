@@ -5,12 +5,14 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QHeaderView>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <string>
 
 #include "platform/Cp1252.h"
+#include "run/RecordFields.h"
 #include "run/findings/FindingsFormat.h"
 #include "run/findings/FindingsLineReader.h"
 
@@ -106,8 +108,9 @@ QString CopiedRows(const QAbstractItemModel& model, const QModelIndexList& rows)
   return lines.join('\n');
 }
 
-TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, QWidget* parent)
-    : QWidget(parent, Qt::Window) {
+TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, const TPassReport& pass,
+                                       QWidget* parent)
+    : QWidget(parent, Qt::Window), pass_(pass) {
   setObjectName("Ocorrencias");
   setWindowTitle(Shown("Ocorr\xeancias"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -119,8 +122,14 @@ TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, QWidg
   table->horizontalHeader()->setStretchLastSection(true);
   table->installEventFilter(this);
   table_ = table;
+  record_ = new QPlainTextEdit(this);
+  record_->setObjectName("registro");
+  record_->setReadOnly(true);
+  connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { ShowRecord(current.row()); });
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(table);
+  layout->addWidget(table, 3);
+  layout->addWidget(record_, 1);
   resize(800, 400);
 }
 
@@ -131,6 +140,14 @@ bool TOccurrencesWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
   QGuiApplication::clipboard()->setText(CopiedRows(*table_->model(), table_->selectionModel()->selectedRows()));
   return true;
+}
+
+void TOccurrencesWindow::ShowRecord(int row) {
+  const uint32_t recNo = table_->model()->index(row, 0).data().toUInt();
+  const TRecordFields record = ReadRecordFields(pass_, recNo);
+  std::string text = record.note.empty() ? "" : record.note + "\n";
+  for (const auto& [name, value] : record.fields) text += name + ": " + value + "\n";
+  record_->setPlainText(Shown(text));
 }
 
 }  // namespace kvr

@@ -13,6 +13,7 @@
 
 #include "run/findings/LineFindings.h"
 
+class QPlainTextEdit;
 class QTableView;
 
 namespace kvr {
@@ -44,17 +45,24 @@ class TLineFindingsModel : public QAbstractTableModel {
 // form writes it): what a copy puts on the clipboard.
 QString CopiedRows(const QAbstractItemModel& model, const QModelIndexList& rows);
 
-// Ctrl+C copies the selected rows (CopiedRows).
+// Ctrl+C copies the selected rows (CopiedRows). Beneath the rows, every
+// field of the current row's record as read from the data file now
+// (RecordFields.h), or why it cannot be.
 class TOccurrencesWindow : public QWidget {
  public:
-  // A window of its own (parent only owns it), showing the model.
-  TOccurrencesWindow(int findingsFd, TLineFindings line, QWidget* parent);
+  // A window of its own (parent only owns it), showing the model; pass is
+  // the report's pass of the line's data file and outlives the window.
+  TOccurrencesWindow(int findingsFd, TLineFindings line, const TPassReport& pass, QWidget* parent);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;  // the table's Ctrl+C
 
  private:
+  void ShowRecord(int row);
+
   QTableView* table_;
+  QPlainTextEdit* record_;
+  const TPassReport& pass_;
 };
 
 }  // namespace kvr

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QClipboard>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QRegularExpression>
 #include <QProgressBar>
@@ -555,6 +556,11 @@ class CriticarTest : public QObject {
         for (int row = 0; row < model->rowCount(); ++row) shown << model->index(row, 0).data().toString();
         QCOMPARE(shown, expected);
         auto* table = window->findChild<QTableView*>("tabela");
+        table->setCurrentIndex(model->index(0, 0));  // its record's fields, read from the file
+        const QString record = window->findChild<QPlainTextEdit*>("registro")->toPlainText();
+        QVERIFY2(record.contains(QRegularExpression("^APOLICE: " + model->index(0, 1).data().toString() + " *$",
+                                                    QRegularExpression::MultilineOption)),
+                 qPrintable(record));
         table->selectAll();
         QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text().count('\n') + 1, model->rowCount());
