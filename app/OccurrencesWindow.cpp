@@ -3,12 +3,17 @@
 #include <unistd.h>
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QHeaderView>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 
 #include "platform/Cp1252.h"
@@ -58,12 +63,50 @@ std::string LineAt(int fd, int64_t start) {
 }  // namespace
 
 TLineFindingsModel::TLineFindingsModel(int fd, TLineFindings line, QObject* parent)
-    : QAbstractTableModel(parent), fd_(fd) {
+    : QAbstractTableModel(parent), fd_(fd), line_(std::move(line)) {
+  Scan();
+}
+
+void TLineFindingsModel::Scan() {
+  starts_.clear();
+  cached_ = -1;
+  TLineFindings line = line_;
   TFindingsLineReader reader;
   EachLine(fd_, [&](int64_t start, const std::string& text) {
     if (text.empty() || text[0] != '{') return;  // the form's preamble, if any
-    if (line.Matches(reader.Parse(text))) starts_.push_back(start);
+    const TFinding& finding = reader.Parse(text);
+    if (!line.Matches(finding)) return;
+    if (!check_.isEmpty() && Shown(finding.verificacao) != check_) return;
+    if (!value_.isEmpty() && !Shown(finding.valor).contains(value_, Qt::CaseInsensitive)) return;
+    starts_.push_back(start);
   });
+}
+
+void TLineFindingsModel::SetFilter(const QString& check, const QString& value) {
+  beginResetModel();
+  check_ = check;
+  value_ = value;
+  Scan();
+  endResetModel();
+}
+
+// Registro sorts as a number, every other column as its text; equal keys
+// keep the file's order.
+void TLineFindingsModel::sort(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= columnCount()) return;
+  std::vector<std::pair<QString, int64_t>> keys;
+  keys.reserve(starts_.size());
+  for (int row = 0; row < rowCount(); ++row) {
+    const QString cell = Row(row).value(column);
+    keys.emplace_back(column == 0 ? cell.rightJustified(10, '0') : cell, starts_[std::size_t(row)]);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [order](const auto& a, const auto& b) {
+    return order == Qt::AscendingOrder ? a.first < b.first : b.first < a.first;
+  });
+  beginResetModel();
+  for (std::size_t i = 0; i < keys.size(); ++i) starts_[i] = keys[i].second;
+  cached_ = -1;
+  endResetModel();
 }
 
 int TLineFindingsModel::rowCount(const QModelIndex& parent) const {
@@ -122,12 +165,36 @@ TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, const
   table->horizontalHeader()->setStretchLastSection(true);
   table->installEventFilter(this);
   table_ = table;
+  // The file's order until a header is clicked.
+  table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  table->setSortingEnabled(true);
+  auto* check = new QComboBox(this);
+  check->setObjectName("verificacao");
+  check->addItem("");  // every check
+  for (const char* name : {"nulo", "tamanho", "data", "dominio", "sem_apolice"}) check->addItem(name);
+  for (int i = 1; i <= 18; ++i) check->addItem(QString("critica %1").arg(i));
+  auto* value = new QLineEdit(this);
+  value->setObjectName("valor");
+  value->setPlaceholderText("Valor");
+  auto* model = static_cast<TLineFindingsModel*>(table->model());
+  const auto filter = [table, model, check, value] {
+    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    model->SetFilter(check->currentText(), value->text());
+  };
+  connect(check, &QComboBox::currentTextChanged, this, filter);
+  connect(value, &QLineEdit::returnPressed, this, filter);
+  auto* filters = new QHBoxLayout;
+  filters->addWidget(new QLabel(Shown("Verifica\xe7\xe3o:"), this));
+  filters->addWidget(check);
+  filters->addWidget(new QLabel("Valor:", this));
+  filters->addWidget(value, 1);
   record_ = new QPlainTextEdit(this);
   record_->setObjectName("registro");
   record_->setReadOnly(true);
   connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { ShowRecord(current.row()); });
   auto* layout = new QVBoxLayout(this);
+  layout->addLayout(filters);
   layout->addWidget(table, 3);
   layout->addWidget(record_, 1);
   resize(800, 400);

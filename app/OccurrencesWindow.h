@@ -20,10 +20,16 @@ namespace kvr {
 
 // The rows of the findings spool open as fd that the line stands for; the
 // descriptor is read with pread, its offset left alone, and outlives the
-// model.
+// model. The rows can be narrowed to a check and to values holding a text,
+// and sorted by a column (which reads that column of every row once).
 class TLineFindingsModel : public QAbstractTableModel {
  public:
   TLineFindingsModel(int fd, TLineFindings line, QObject* parent = nullptr);
+
+  // Only the rows whose verificacao is check (any when empty) and whose
+  // valor holds value (ignoring case; any when empty), in the file's order.
+  void SetFilter(const QString& check, const QString& value);
+  void sort(int column, Qt::SortOrder order) override;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -34,7 +40,11 @@ class TLineFindingsModel : public QAbstractTableModel {
   // The shown texts of row (one per column), read once per row in turn.
   const QStringList& Row(int row) const;
 
+  void Scan();
+
   int fd_;
+  TLineFindings line_;  // as given: each scan matches from the start
+  QString check_, value_;
   std::vector<int64_t> starts_;  // of each row's line in the file
   mutable int cached_ = -1;
   mutable QStringList cachedRow_;
