@@ -529,7 +529,9 @@ void TfrmInicio::GuardExport(const QString& name) {
 void TfrmInicio::ShowLineFindings(std::size_t logLine) {
   if (!findingsFile_ || !FindingsKept()) return;
   if (const std::optional<TLineFindings> line = TLineFindings::OfLine(report_, logLine))
-    Guarded([&] { (new TOccurrencesWindow(findingsFile_->handle(), *line, this))->show(); });
+    Guarded([&] {
+      (new TOccurrencesWindow(findingsFile_->handle(), *line, report_.passes.at(line->Pass()), this))->show();
+    });
 }
 
 void TfrmInicio::btnAjudaClick() {
