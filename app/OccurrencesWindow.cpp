@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/Cp1252.h"
+#include "platform/Exception.h"
 #include "run/RecordFields.h"
 #include "run/findings/FindingsFormat.h"
 #include "run/findings/FindingsLineReader.h"
@@ -71,7 +72,7 @@ void TLineFindingsModel::ScanStep() {
   std::size_t from = 0;
   for (std::size_t end; (end = bytes.find('\n', from)) != std::string_view::npos; from = end + 1) {
     scan_.pending.append(bytes.substr(from, end - from));
-    if (!scan_.pending.empty() && scan_.pending[0] == '{' && Wanted(reader.Parse(scan_.pending)))
+    if (!scan_.pending.empty() && scan_.pending[0] == '{' && Wanted(reader, scan_.pending))
       found.push_back(scan_.lineStart);
     scan_.pending.clear();
     scan_.lineStart = scan_.offset + int64_t(end) + 1;
@@ -87,7 +88,15 @@ void TLineFindingsModel::ScanStep() {
   if (scanning_) nextStep_.start(0);
 }
 
-bool TLineFindingsModel::Wanted(const TFinding& finding) {
+// A line not of the form (which the run never writes) is no row.
+bool TLineFindingsModel::Wanted(TFindingsLineReader& reader, const std::string& line) {
+  const TFinding* parsed = nullptr;
+  try {
+    parsed = &reader.Parse(line);
+  } catch (const Exception&) {
+    return false;
+  }
+  const TFinding& finding = *parsed;
   if (!scan_.line.Matches(finding)) return false;
   if (!check_.isEmpty() && Shown(finding.verificacao) != check_) return false;
   return value_.isEmpty() || Shown(finding.valor).contains(value_, Qt::CaseInsensitive);
@@ -142,9 +151,15 @@ int TLineFindingsModel::columnCount(const QModelIndex& parent) const {
 const QStringList& TLineFindingsModel::Row(int row) const {
   if (row == cached_) return cachedRow_;
   TFindingsLineReader reader;
-  const TFinding& f = reader.Parse(LineAt(fd_, starts_[std::size_t(row)]));
-  cachedRow_ = {QString::number(f.registro), Shown(f.apolice), Shown(f.endosso), Shown(f.item), Shown(f.campo),
-                Shown(f.verificacao), Shown(f.valor), Shown(f.depende), Shown(f.mensagem)};
+  // The spool's rows are the run's own and were written whole (else no
+  // window opens); nothing may escape into Qt's painting all the same.
+  try {
+    const TFinding& f = reader.Parse(LineAt(fd_, starts_[std::size_t(row)]));
+    cachedRow_ = {QString::number(f.registro), Shown(f.apolice), Shown(f.endosso), Shown(f.item), Shown(f.campo),
+                  Shown(f.verificacao), Shown(f.valor), Shown(f.depende), Shown(f.mensagem)};
+  } catch (const Exception&) {
+    cachedRow_.clear();
+  }
   cached_ = row;
   return cachedRow_;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "run/findings/FindingsLineReader.h"
 #include "run/findings/LineFindings.h"
 
 class QPlainTextEdit;
@@ -49,7 +50,7 @@ class TLineFindingsModel : public QAbstractTableModel {
   void StartScan();
   void ScanStep();
   void FinishScan();  // the rest of the file at once
-  bool Wanted(const TFinding& finding);
+  bool Wanted(TFindingsLineReader& reader, const std::string& line);
 
   int fd_;
   TLineFindings line_;  // as given: each scan matches from the start
