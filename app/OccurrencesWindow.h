@@ -7,8 +7,10 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "run/findings/LineFindings.h"
@@ -20,10 +22,17 @@ namespace kvr {
 
 // The rows of the findings spool open as fd that the line stands for; the
 // descriptor is read with pread, its offset left alone, and outlives the
-// model.
+// model. The file is read a block per turn of the event loop, the rows
+// appearing as they are found. The rows can be narrowed to a check and to values holding a text,
+// and sorted by a column (which reads that column of every row once).
 class TLineFindingsModel : public QAbstractTableModel {
  public:
   TLineFindingsModel(int fd, TLineFindings line, QObject* parent = nullptr);
+
+  // Only the rows whose verificacao is check (any when empty) and whose
+  // valor holds value (ignoring case; any when empty), in the file's order.
+  void SetFilter(const QString& check, const QString& value);
+  void sort(int column, Qt::SortOrder order) override;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -34,8 +43,22 @@ class TLineFindingsModel : public QAbstractTableModel {
   // The shown texts of row (one per column), read once per row in turn.
   const QStringList& Row(int row) const;
 
+  void StartScan();
+  void ScanStep();
+  void FinishScan();  // the rest of the file at once
+  bool Wanted(const TFinding& finding);
+
   int fd_;
-  std::vector<int64_t> starts_;  // of each row's line in the file
+  TLineFindings line_;  // as given: each scan matches from the start
+  QString check_, value_;
+  std::vector<int64_t> starts_;  // of each row's line in the file, found so far
+  struct TScan {
+    TLineFindings line;
+    int64_t offset, lineStart;  // the next byte to read; the start of the line being read
+    std::string pending;        // the line read so far
+  } scan_;
+  bool scanning_ = false;  // rows may follow
+  QTimer nextStep_;
   mutable int cached_ = -1;
   mutable QStringList cachedRow_;
 };

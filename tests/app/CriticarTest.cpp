@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QClipboard>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QRegularExpression>
@@ -144,6 +145,13 @@ std::vector<TRunCase> RunCases(const TTestRunFiles& files) {
                                std::filesystem::copy_options::overwrite_existing);
   return {{files.folder.Folder(), files.risks, files.claims},
           {"", files.folder.Path("exemplo-riscos.dbf"), files.folder.Path("exemplo-sinistros.dbf")}};
+}
+
+// A column of a model's rows, as shown.
+QStringList Column(const QAbstractItemModel& model, int column) {
+  QStringList cells;
+  for (int row = 0; row < model.rowCount(); ++row) cells << model.index(row, column).data().toString();
+  return cells;
 }
 
 // What kvr-cli --findings writes for a case: the columns the window's
@@ -552,9 +560,7 @@ class CriticarTest : public QObject {
         QVERIFY2(window, line.c_str());
         QCOMPARE(window->windowTitle(), QString("Ocorr\u00eancias"));
         QAbstractItemModel* model = window->findChild<QTableView*>("tabela")->model();
-        QStringList shown;
-        for (int row = 0; row < model->rowCount(); ++row) shown << model->index(row, 0).data().toString();
-        QCOMPARE(shown, expected);
+        QTRY_COMPARE_WITH_TIMEOUT(Column(*model, 0), expected, 30000);  // the rows come as the spool is read
         auto* table = window->findChild<QTableView*>("tabela");
         table->setCurrentIndex(model->index(0, 0));  // its record's fields, read from the file
         const QString record = window->findChild<QPlainTextEdit*>("registro")->toPlainText();
@@ -564,6 +570,22 @@ class CriticarTest : public QObject {
         table->selectAll();
         QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text().count('\n') + 1, model->rowCount());
+        // Sorted by registro, descending; narrowed to a check and a value.
+        table->sortByColumn(0, Qt::DescendingOrder);
+        QStringList sorted = expected;
+        std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.toUInt() > b.toUInt(); });
+        QCOMPARE(Column(*model, 0), sorted);
+        const QString check = model->index(0, 5).data().toString(), value = model->index(0, 6).data().toString();
+        const QStringList checks = Column(*model, 5), values = Column(*model, 6);
+        int matching = 0;
+        for (int row = 0; row < model->rowCount(); ++row)
+          matching += checks[row] == check && values[row].contains(value, Qt::CaseInsensitive);
+        window->findChild<QComboBox*>("verificacao")->setCurrentText(check);
+        auto* valueBox = window->findChild<QLineEdit*>("valor");
+        valueBox->setText(value);
+        QTest::keyClick(valueBox, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), matching, 30000);
+        QVERIFY(matching > 0);
         delete window;
         ++*counted;
       }
