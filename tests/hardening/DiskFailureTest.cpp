@@ -47,25 +47,35 @@ std::vector<std::string> Lines(const std::string& text, const std::string& end) 
 class TFailingDisk {
  public:
   TFailingDisk(const std::string& file, const char* operation, int error, long from = 0) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    if (asan) savedAsan_ = asan;
+    Keep("ASAN_OPTIONS", savedAsan_);
+    Keep("LSAN_OPTIONS", savedLsan_);
     Set("LD_PRELOAD", KVR_FAILING_IO_PATH);
-    // A sanitized kvr-cli accepts a library loaded before its runtime.
-    Set("ASAN_OPTIONS", (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
+    // A sanitized kvr-cli accepts a library loaded before its runtime, and
+    // leaves alone what system libraries leak on a failed write.
+    Set("ASAN_OPTIONS", Joined(savedAsan_, "verify_asan_link_order=0"));
+    Set("LSAN_OPTIONS", Joined(savedLsan_, std::string("print_suppressions=0:suppressions=") + KVR_FAILING_IO_SUPPRESSIONS));
     Set("KVR_FAIL_FILE", file);
     Set("KVR_FAIL_OP", operation);
     Set("KVR_FAIL_ERRNO", std::to_string(error));
     Set("KVR_FAIL_FROM", std::to_string(from));
   }
   ~TFailingDisk() {
-    for (const char* name : {"LD_PRELOAD", "ASAN_OPTIONS", "KVR_FAIL_FILE", "KVR_FAIL_OP", "KVR_FAIL_ERRNO", "KVR_FAIL_FROM"})
+    for (const char* name : {"LD_PRELOAD", "ASAN_OPTIONS", "LSAN_OPTIONS", "KVR_FAIL_FILE", "KVR_FAIL_OP",
+                             "KVR_FAIL_ERRNO", "KVR_FAIL_FROM"})
       ::unsetenv(name);
     if (savedAsan_) Set("ASAN_OPTIONS", *savedAsan_);
+    if (savedLsan_) Set("LSAN_OPTIONS", *savedLsan_);
   }
 
  private:
   static void Set(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
-  std::optional<std::string> savedAsan_;
+  static void Keep(const char* name, std::optional<std::string>& saved) {
+    if (const char* value = std::getenv(name)) saved = value;
+  }
+  static std::string Joined(const std::optional<std::string>& options, const std::string& more) {
+    return options ? *options + ":" + more : more;
+  }
+  std::optional<std::string> savedAsan_, savedLsan_;
 };
 
 class DiskFailureTest : public ::testing::Test {
