@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -172,7 +173,13 @@ QString CopiedRows(const QAbstractItemModel& model, const QModelIndexList& rows)
   return lines.join('\n');
 }
 
-TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, const TPassReport& pass,
+void TLineFindingsModel::EachFinding(TFindingSink& sink) {
+  FinishScan();
+  TFindingsLineReader reader;
+  for (const int64_t start : starts_) sink.Found(reader.Parse(LineAt(fd_, start)));
+}
+
+TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, const TPassReport& pass, TSave save,
                                        QWidget* parent)
     : QWidget(parent, Qt::Window), pass_(pass) {
   setObjectName("Ocorrencias");
@@ -209,6 +216,10 @@ TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, const
   filters->addWidget(check);
   filters->addWidget(new QLabel("Valor:", this));
   filters->addWidget(value, 1);
+  auto* saveButton = new QPushButton("Salvar...", this);
+  saveButton->setObjectName("salvar");
+  connect(saveButton, &QPushButton::clicked, this, [model, save] { save(*model); });
+  filters->addWidget(saveButton);
   record_ = new QPlainTextEdit(this);
   record_->setObjectName("registro");
   record_->setReadOnly(true);

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ class TLineFindingsModel : public QAbstractTableModel {
   // valor holds value (ignoring case; any when empty), in the file's order.
   void SetFilter(const QString& check, const QString& value);
   void sort(int column, Qt::SortOrder order) override;
+  // Every row, as shown (filtered and sorted), once the file is read whole.
+  void EachFinding(TFindingSink& sink);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -68,14 +71,15 @@ class TLineFindingsModel : public QAbstractTableModel {
 // form writes it): what a copy puts on the clipboard.
 QString CopiedRows(const QAbstractItemModel& model, const QModelIndexList& rows);
 
-// Ctrl+C copies the selected rows (CopiedRows). Beneath the rows, every
-// field of the current row's record as read from the data file now
-// (RecordFields.h), or why it cannot be.
+// Ctrl+C copies the selected rows (CopiedRows); "Salvar..." hands the rows
+// shown to save. Beneath the rows, every field of the current row's record
+// as read from the data file now (RecordFields.h), or why it cannot be.
 class TOccurrencesWindow : public QWidget {
  public:
+  using TSave = std::function<void(TLineFindingsModel& rows)>;
   // A window of its own (parent only owns it), showing the model; pass is
   // the report's pass of the line's data file and outlives the window.
-  TOccurrencesWindow(int findingsFd, TLineFindings line, const TPassReport& pass, QWidget* parent);
+  TOccurrencesWindow(int findingsFd, TLineFindings line, const TPassReport& pass, TSave save, QWidget* parent);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;  // the table's Ctrl+C

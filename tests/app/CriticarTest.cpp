@@ -161,9 +161,7 @@ struct TBatchFinding {
   QString registro;
 };
 
-std::vector<TBatchFinding> BatchFindings(const std::string& folder, const TRunCase& c, const test::TRunFolder& out) {
-  const QString jsonl = QString::fromStdString(out.Path("cli.jsonl"));
-  RunCli(folder, c.risks, c.claims, QString::fromStdString(out.Path("cli.txt")), {"--findings", jsonl});
+std::vector<TBatchFinding> ReadFindings(const QString& jsonl) {
   struct TRows : TFindingSink {
     std::vector<TBatchFinding> rows;
     void Found(const TFinding& f) override {
@@ -174,6 +172,12 @@ std::vector<TBatchFinding> BatchFindings(const std::string& folder, const TRunCa
   QFile file(jsonl);
   if (file.open(QIODevice::ReadOnly)) ReadFindingsFile(file.handle(), rows);
   return rows.rows;
+}
+
+std::vector<TBatchFinding> BatchFindings(const std::string& folder, const TRunCase& c, const test::TRunFolder& out) {
+  const QString jsonl = QString::fromStdString(out.Path("cli.jsonl"));
+  RunCli(folder, c.risks, c.claims, QString::fromStdString(out.Path("cli.txt")), {"--findings", jsonl});
+  return ReadFindings(jsonl);
 }
 
 // The window's findings workbook, read back by workbook_check.py against
@@ -570,6 +574,16 @@ class CriticarTest : public QObject {
         table->selectAll();
         QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text().count('\n') + 1, model->rowCount());
+        // Saved in the findings forms: the rows shown, in order.
+        const QString saved = QString::fromStdString(files.folder.Path("linha"));
+        w.answers = {saved, saved + ".jsonl"};
+        w.boxes.clear();
+        for (int form = 0; form < 2; ++form) window->findChild<QPushButton*>("salvar")->click();
+        QCOMPARE(ReadAll(saved + ".csv").count("\r\n"), model->rowCount() + 1);  // with the header row
+        QStringList savedRows;
+        for (const TBatchFinding& row : ReadFindings(saved + ".jsonl")) savedRows << row.registro;
+        QCOMPARE(savedRows, Column(*model, 0));
+        QCOMPARE(w.boxes.size(), std::size_t{2});
         // Sorted by registro, descending; narrowed to a check and a value.
         table->sortByColumn(0, Qt::DescendingOrder);
         QStringList sorted = expected;
