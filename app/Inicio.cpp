@@ -529,7 +529,46 @@ void TfrmInicio::GuardExport(const QString& name) {
 void TfrmInicio::ShowLineFindings(std::size_t logLine) {
   if (!findingsFile_ || !FindingsKept()) return;
   if (const std::optional<TLineFindings> line = TLineFindings::OfLine(report_, logLine))
-    Guarded([&] { (new TOccurrencesWindow(findingsFile_->handle(), *line, this))->show(); });
+    Guarded([&] {
+      const auto save = [this](TLineFindingsModel& rows) { SaveLineFindings(rows); };
+      (new TOccurrencesWindow(findingsFile_->handle(), *line, report_.passes.at(line->Pass()), save, this))->show();
+    });
+}
+
+void TfrmInicio::SaveLineFindings(TLineFindingsModel& rows) {
+  Guarded([&] {
+    QFileDialog dialog(this, FromCp1252("Salva ocorr\xeancias"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({FromCp1252(kFindingsFileType), FromCp1252("Ocorr\xeancias por registro (*.jsonl)")});
+    const auto chosen = ChooseFile(dialog, *saveDialogStart_);
+    if (!chosen) return;
+    const std::optional<TFindingsFormat> asked = FindingsFormatOf(chosen->toStdString());
+    const QString name = asked ? *chosen : WithSuffix(*chosen, "csv");
+    const TFindingsFormat format = asked.value_or(TFindingsFormat::Csv);
+    GuardExport(name);
+    WriteFileSafely(name, [&](QIODevice& file, QString& reason) {
+      struct TRows : TFindingSink {
+        QIODevice& file;
+        TFindingsFormat format;
+        std::string text;
+        bool written = true;
+        TRows(QIODevice& f, TFindingsFormat form) : file(f), format(form), text(FindingsPreamble(form)) {}
+        void Found(const TFinding& finding) override {
+          AppendFinding(text, format, finding);
+          if (text.size() > (std::size_t(1) << 20)) Write();
+        }
+        void Write() {
+          written = written && WriteAll(file, text.data(), qint64(text.size()));
+          text.clear();
+        }
+      } out(file, format);
+      rows.EachFinding(out);
+      out.Write();
+      if (!out.written) reason = file.errorString();
+      return out.written;
+    });
+    ShowMessage("Ocorr\xeancias salvas em \"" + Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString()) + "\".");
+  });
 }
 
 void TfrmInicio::btnAjudaClick() {

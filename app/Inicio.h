@@ -55,6 +55,7 @@ namespace kvr {
 class TCriticismRun;
 class TDialogStart;
 class TFindingsWriter;
+class TLineFindingsModel;
 class TLogArea;
 class TPendingInput;
 class TLogView;
@@ -97,6 +98,9 @@ class TfrmInicio : public QWidget, public THost {
   // Opens the window "Ocorrências" with the last run's findings of a rule
   // line, a criticism line or a claim without policy of the log.
   void ShowLineFindings(std::size_t logLine);
+  // Saves the rows of "Ocorrências" in a findings form (CSV, or JSON Lines
+  // for a name ending in .jsonl) under a name the user chooses.
+  void SaveLineFindings(TLineFindingsModel& rows);
   void GuardExport(const QString& fileName);  // raises when the name may not be written
 
  protected:

@@ -3,14 +3,22 @@
 #include <unistd.h>
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 
 #include "platform/Cp1252.h"
+#include "run/RecordFields.h"
 #include "run/findings/FindingsFormat.h"
 #include "run/findings/FindingsLineReader.h"
 
@@ -20,27 +28,9 @@ namespace {
 
 constexpr const char* kColumns[] = {"registro", "apolice", "endosso", "item", "campo",
                                     "verificacao", "valor", "depende", "mensagem"};
-constexpr std::size_t kReadBlock = std::size_t(1) << 20;
+constexpr std::size_t kReadBlock = std::size_t(1) << 20;  // a step of the scan
 
 QString Shown(std::string_view text) { return QString::fromStdString(Cp1252ToUtf8(std::string(text))); }
-
-// Every whole line of the file, with its offset, read a block at a time.
-template <typename Take>
-void EachLine(int fd, Take&& take) {
-  std::string block(kReadBlock, '\0'), pending;
-  int64_t offset = 0, lineStart = 0;
-  for (ssize_t got; (got = ::pread(fd, block.data(), block.size(), offset)) > 0; offset += got) {
-    const std::string_view bytes(block.data(), std::size_t(got));
-    std::size_t from = 0;
-    for (std::size_t end; (end = bytes.find('\n', from)) != std::string_view::npos; from = end + 1) {
-      pending.append(bytes.substr(from, end - from));
-      take(lineStart, pending);
-      pending.clear();
-      lineStart = offset + int64_t(end) + 1;
-    }
-    pending.append(bytes.substr(from));
-  }
-}
 
 // The line beginning at start, without its LF.
 std::string LineAt(int fd, int64_t start) {
@@ -56,12 +46,89 @@ std::string LineAt(int fd, int64_t start) {
 }  // namespace
 
 TLineFindingsModel::TLineFindingsModel(int fd, TLineFindings line, QObject* parent)
-    : QAbstractTableModel(parent), fd_(fd) {
+    : QAbstractTableModel(parent), fd_(fd), line_(std::move(line)) {
+  connect(&nextStep_, &QTimer::timeout, this, [this] { ScanStep(); });
+  nextStep_.setSingleShot(true);
+  StartScan();
+}
+
+void TLineFindingsModel::StartScan() {
+  starts_.clear();
+  cached_ = -1;
+  scan_ = {line_, 0, 0, {}};
+  ScanStep();
+}
+
+// A block of the file at a time; the rows found are added at once, and the
+// next step waits for the event loop, so the first rows are shown while the
+// rest of the file is read.
+void TLineFindingsModel::ScanStep() {
+  std::string block(kReadBlock, '\0');
+  std::vector<int64_t> found;
   TFindingsLineReader reader;
-  EachLine(fd_, [&](int64_t start, const std::string& text) {
-    if (text.empty() || text[0] != '{') return;  // the form's preamble, if any
-    if (line.Matches(reader.Parse(text))) starts_.push_back(start);
+  const ssize_t got = ::pread(fd_, block.data(), block.size(), scan_.offset);
+  const std::string_view bytes(block.data(), std::size_t(std::max<ssize_t>(got, 0)));
+  std::size_t from = 0;
+  for (std::size_t end; (end = bytes.find('\n', from)) != std::string_view::npos; from = end + 1) {
+    scan_.pending.append(bytes.substr(from, end - from));
+    if (!scan_.pending.empty() && scan_.pending[0] == '{' && Wanted(reader.Parse(scan_.pending)))
+      found.push_back(scan_.lineStart);
+    scan_.pending.clear();
+    scan_.lineStart = scan_.offset + int64_t(end) + 1;
+  }
+  scan_.pending.append(bytes.substr(from));
+  scan_.offset += int64_t(bytes.size());
+  scanning_ = got > 0;
+  if (!found.empty()) {
+    beginInsertRows({}, rowCount(), rowCount() + int(found.size()) - 1);
+    starts_.insert(starts_.end(), found.begin(), found.end());
+    endInsertRows();
+  }
+  if (scanning_) nextStep_.start(0);
+}
+
+bool TLineFindingsModel::Wanted(const TFinding& finding) {
+  if (!scan_.line.Matches(finding)) return false;
+  if (!check_.isEmpty() && Shown(finding.verificacao) != check_) return false;
+  return value_.isEmpty() || Shown(finding.valor).contains(value_, Qt::CaseInsensitive);
+}
+
+void TLineFindingsModel::FinishScan() {
+  nextStep_.stop();
+  while (scanning_) {
+    ScanStep();
+    nextStep_.stop();
+  }
+}
+
+void TLineFindingsModel::SetFilter(const QString& check, const QString& value) {
+  nextStep_.stop();
+  beginResetModel();
+  check_ = check;
+  value_ = value;
+  starts_.clear();
+  endResetModel();
+  StartScan();
+}
+
+// Registro sorts as a number, every other column as its text; equal keys
+// keep the file's order.
+void TLineFindingsModel::sort(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= columnCount()) return;
+  FinishScan();
+  std::vector<std::pair<QString, int64_t>> keys;
+  keys.reserve(starts_.size());
+  for (int row = 0; row < rowCount(); ++row) {
+    const QString cell = Row(row).value(column);
+    keys.emplace_back(column == 0 ? cell.rightJustified(10, '0') : cell, starts_[std::size_t(row)]);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [order](const auto& a, const auto& b) {
+    return order == Qt::AscendingOrder ? a.first < b.first : b.first < a.first;
   });
+  beginResetModel();
+  for (std::size_t i = 0; i < keys.size(); ++i) starts_[i] = keys[i].second;
+  cached_ = -1;
+  endResetModel();
 }
 
 int TLineFindingsModel::rowCount(const QModelIndex& parent) const {
@@ -106,8 +173,15 @@ QString CopiedRows(const QAbstractItemModel& model, const QModelIndexList& rows)
   return lines.join('\n');
 }
 
-TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, QWidget* parent)
-    : QWidget(parent, Qt::Window) {
+void TLineFindingsModel::EachFinding(TFindingSink& sink) {
+  FinishScan();
+  TFindingsLineReader reader;
+  for (const int64_t start : starts_) sink.Found(reader.Parse(LineAt(fd_, start)));
+}
+
+TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, const TPassReport& pass, TSave save,
+                                       QWidget* parent)
+    : QWidget(parent, Qt::Window), pass_(pass) {
   setObjectName("Ocorrencias");
   setWindowTitle(Shown("Ocorr\xeancias"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -119,8 +193,42 @@ TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, QWidg
   table->horizontalHeader()->setStretchLastSection(true);
   table->installEventFilter(this);
   table_ = table;
+  // The file's order until a header is clicked.
+  table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  table->setSortingEnabled(true);
+  auto* check = new QComboBox(this);
+  check->setObjectName("verificacao");
+  check->addItem("");  // every check
+  for (const char* name : {"nulo", "tamanho", "data", "dominio", "sem_apolice"}) check->addItem(name);
+  for (int i = 1; i <= 18; ++i) check->addItem(QString("critica %1").arg(i));
+  auto* value = new QLineEdit(this);
+  value->setObjectName("valor");
+  value->setPlaceholderText("Valor");
+  auto* model = static_cast<TLineFindingsModel*>(table->model());
+  const auto filter = [table, model, check, value] {
+    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    model->SetFilter(check->currentText(), value->text());
+  };
+  connect(check, &QComboBox::currentTextChanged, this, filter);
+  connect(value, &QLineEdit::returnPressed, this, filter);
+  auto* filters = new QHBoxLayout;
+  filters->addWidget(new QLabel(Shown("Verifica\xe7\xe3o:"), this));
+  filters->addWidget(check);
+  filters->addWidget(new QLabel("Valor:", this));
+  filters->addWidget(value, 1);
+  auto* saveButton = new QPushButton("Salvar...", this);
+  saveButton->setObjectName("salvar");
+  connect(saveButton, &QPushButton::clicked, this, [model, save] { save(*model); });
+  filters->addWidget(saveButton);
+  record_ = new QPlainTextEdit(this);
+  record_->setObjectName("registro");
+  record_->setReadOnly(true);
+  connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { ShowRecord(current.row()); });
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(table);
+  layout->addLayout(filters);
+  layout->addWidget(table, 3);
+  layout->addWidget(record_, 1);
   resize(800, 400);
 }
 
@@ -131,6 +239,14 @@ bool TOccurrencesWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
   QGuiApplication::clipboard()->setText(CopiedRows(*table_->model(), table_->selectionModel()->selectedRows()));
   return true;
+}
+
+void TOccurrencesWindow::ShowRecord(int row) {
+  const uint32_t recNo = table_->model()->index(row, 0).data().toUInt();
+  const TRecordFields record = ReadRecordFields(pass_, recNo);
+  std::string text = record.note.empty() ? "" : record.note + "\n";
+  for (const auto& [name, value] : record.fields) text += name + ": " + value + "\n";
+  record_->setPlainText(Shown(text));
 }
 
 }  // namespace kvr

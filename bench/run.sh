@@ -278,3 +278,9 @@ bash "$root/bench/lote_bench.sh" "$build"
 # --- Worker threads --------------------------------------------------------------
 # The whole run with --threads 1 and --threads 8 against pgdbf.
 bash "$root/bench/threads_bench.sh" "$build"
+
+# --- The window's "Ocorrências" --------------------------------------------------
+# The first rows of a line with a million findings, against one plain read
+# of the same findings spool.
+echo "== Ocorrencias: the first rows of a million findings"
+"$bin/occurrences_bench"

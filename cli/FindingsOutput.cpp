@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "cli/StandardOutput.h"
 
 namespace kvr::cli {
@@ -42,7 +44,18 @@ bool TFindingsOutput::Failed() const { return writer_ ? writer_->Failed() : work
 void TFindingsOutput::Write(const TRunReport& report, const TWorkbookRunFacts& facts) {
   if (writer_ && !writer_->Flush())
     throw WriteError(file_ ? file_->Path() : std::string(kStandardOutput), writer_->FailureError());
-  if (workbook_ && !workbook_->Failed()) workbook_->Finish(report, facts);
+  if (!workbook_ || workbook_->Failed()) return;
+  try {
+    workbook_->Finish(report, facts);
+  } catch (Exception& e) {
+    // The library's failure is a write's: the system's reason is still set.
+    const int error = errno;
+    TErrorContext& context = e.Context();
+    context.cause = TErrorCause::OutputFailed;
+    context.SetFile(file_->Path());
+    if (!context.os && error != 0) context.os = IoFailureOf(error);
+    throw;
+  }
 }
 
 void TFindingsOutput::Commit() {

@@ -64,12 +64,12 @@ struct TOptions {
 };
 
 // Every output of the batch, the summary's last, refused as criticar refuses
-// its own: none may be a data file of any pair or of the catalogue, nor an
+// its own: none may be the manifest, a data file of any pair or of the catalogue, nor an
 // existing file that is not a regular one.
-void GuardBatchOutputs(const std::vector<TBatchPair>& pairs, const std::string& catalogueFolder,
-                       const std::vector<std::string>& outputs) {
-  std::vector<std::string> inputs = {catalogueFolder + kTabelasFile, catalogueFolder + kAnexosFile,
-                                     catalogueFolder + kDadosQdlFile};
+void GuardBatchOutputs(const std::string& manifest, const std::vector<TBatchPair>& pairs,
+                       const std::string& catalogueFolder, const std::vector<std::string>& outputs) {
+  std::vector<std::string> inputs = {manifest, catalogueFolder + kTabelasFile,
+                                     catalogueFolder + kAnexosFile, catalogueFolder + kDadosQdlFile};
   for (const TBatchPair& pair : pairs) inputs.insert(inputs.end(), {pair.risks, pair.claims});
   for (const std::string& output : outputs) GuardOutput(output, inputs);
 }
@@ -132,7 +132,7 @@ int Run(const TOptions& options) {
   const std::vector<TBatchPair> pairs = ParseBatchManifest(ReadWholeFile(options.manifest, kMaxManifest));
   RefuseSharedDataFiles(pairs);
   RequireFolder(folder);
-  GuardBatchOutputs(pairs, catalogue, OutputsOfBatch(pairs, folder));
+  GuardBatchOutputs(options.manifest, pairs, catalogue, OutputsOfBatch(pairs, folder));
 
   std::vector<TPairResult> results(pairs.size());
   const TBatchSettings settings{catalogue, folder, options.jobs ? options.jobs : AvailableProcessors(),

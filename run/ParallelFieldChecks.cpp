@@ -49,8 +49,8 @@ void TParallelFieldChecks::Work(TFieldChecks& judge) {
     Judge(judge, slot);
     slot.ready.store(slot.block + 1, std::memory_order_release);
     lock.lock();
-    slot.state = TSlotState::Done;
-    changed_.notify_all();
+    slot.state = TSlotState::Done;  // a worker may wait for this slot to be free
+    changed_.notify_one();
   }
 }
 
@@ -84,12 +84,17 @@ void TParallelFieldChecks::Judge(TFieldChecks& judge, TSlot& slot) {
 // The run's thread is at `block` from now on: the blocks up to the window
 // beyond it may be taken, those passed by are not wanted.
 void TParallelFieldChecks::Want(uint64_t block) {
+  uint64_t opened = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    limit_ = std::max(limit_, block + slots_.size());
+    const uint64_t limit = std::max(limit_, block + slots_.size());
+    opened = limit - limit_;
+    limit_ = limit;
     nextClaim_ = std::max(nextClaim_, block);
   }
-  changed_.notify_all();
+  // A worker per block that may now be taken (waking them all at every
+  // block would cost the run's thread more than the checks).
+  for (uint64_t i = 0; i < std::min<uint64_t>(opened, threads_.size()); ++i) changed_.notify_one();
 }
 
 // The block's slot once its verdicts are drawn; null before.

@@ -19,8 +19,10 @@ namespace kvr {
 // The version of the report's data as the JSON report states it
 // (versao_esquema): raised whenever a field is added, removed or changes
 // meaning. A report without the field is version 1; 2 versioned and tidied
-// it; 3 gave the verdict (situacao, falhas, codigos, execucao) and the
-// partial counts of a refused pass; 4 the hints (dica).
+// it (amounts, names, dates), added the failing values and the comparison
+// with an earlier report, and began to carry the verdict; 3 fixed the
+// verdict's fields and their meaning (situacao, falhas, codigos, execucao,
+// contagens_parciais); 4 added the hints (dica).
 inline constexpr int kReportSchemaVersion = 4;
 
 // One of a line's failing values and the number of its findings.

@@ -8,9 +8,11 @@ constexpr std::string_view kWithoutPolicy = "sem_apolice";
 
 std::optional<TLineFindings> TLineFindings::OfLine(const TRunReport& report, std::size_t logLine) {
   TLineFindings line;
-  for (const TPassReport& pass : report.passes) {
+  for (std::size_t p = 0; p < report.passes.size(); ++p) {
+    const TPassReport& pass = report.passes[p];
     if (!pass.block) continue;
     line.tabela_ = pass.tabela;
+    line.pass_ = p;
     for (const TRuleLineReport& rule : pass.block->rules)
       if (rule.logLine == logLine) {
         line.campo_ = rule.campo;
@@ -26,6 +28,8 @@ std::optional<TLineFindings> TLineFindings::OfLine(const TRunReport& report, std
   if (claims && logLine >= claims->firstLine && logLine - claims->firstLine < std::size_t(claims->missing)) {
     line.tabela_.clear();
     line.claim_ = logLine - claims->firstLine;
+    for (std::size_t p = 0; p < report.passes.size(); ++p)
+      if (!report.passes[p].risks) line.pass_ = p;  // the claims file read last
     return line;
   }
   return std::nullopt;

@@ -23,7 +23,12 @@ class TLineFindings {
   // the run's order, each once.
   bool Matches(const TFinding& finding);
 
+  // The index in the report's passes of the pass that read the line's data
+  // file.
+  std::size_t Pass() const { return pass_; }
+
  private:
+  std::size_t pass_ = 0;
   std::string tabela_, campo_;  // a rule line
   int critica_ = 0;             // a criticism line
   std::optional<std::size_t> claim_;  // a claim: its place among the claims without policy

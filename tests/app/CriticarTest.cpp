@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QClipboard>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QRegularExpression>
 #include <QProgressBar>
@@ -145,6 +147,13 @@ std::vector<TRunCase> RunCases(const TTestRunFiles& files) {
           {"", files.folder.Path("exemplo-riscos.dbf"), files.folder.Path("exemplo-sinistros.dbf")}};
 }
 
+// A column of a model's rows, as shown.
+QStringList Column(const QAbstractItemModel& model, int column) {
+  QStringList cells;
+  for (int row = 0; row < model.rowCount(); ++row) cells << model.index(row, column).data().toString();
+  return cells;
+}
+
 // What kvr-cli --findings writes for a case: the columns the window's
 // "Ocorrências" is compared by.
 struct TBatchFinding {
@@ -152,9 +161,7 @@ struct TBatchFinding {
   QString registro;
 };
 
-std::vector<TBatchFinding> BatchFindings(const std::string& folder, const TRunCase& c, const test::TRunFolder& out) {
-  const QString jsonl = QString::fromStdString(out.Path("cli.jsonl"));
-  RunCli(folder, c.risks, c.claims, QString::fromStdString(out.Path("cli.txt")), {"--findings", jsonl});
+std::vector<TBatchFinding> ReadFindings(const QString& jsonl) {
   struct TRows : TFindingSink {
     std::vector<TBatchFinding> rows;
     void Found(const TFinding& f) override {
@@ -165,6 +172,12 @@ std::vector<TBatchFinding> BatchFindings(const std::string& folder, const TRunCa
   QFile file(jsonl);
   if (file.open(QIODevice::ReadOnly)) ReadFindingsFile(file.handle(), rows);
   return rows.rows;
+}
+
+std::vector<TBatchFinding> BatchFindings(const std::string& folder, const TRunCase& c, const test::TRunFolder& out) {
+  const QString jsonl = QString::fromStdString(out.Path("cli.jsonl"));
+  RunCli(folder, c.risks, c.claims, QString::fromStdString(out.Path("cli.txt")), {"--findings", jsonl});
+  return ReadFindings(jsonl);
 }
 
 // The window's findings workbook, read back by workbook_check.py against
@@ -551,13 +564,42 @@ class CriticarTest : public QObject {
         QVERIFY2(window, line.c_str());
         QCOMPARE(window->windowTitle(), QString("Ocorr\u00eancias"));
         QAbstractItemModel* model = window->findChild<QTableView*>("tabela")->model();
-        QStringList shown;
-        for (int row = 0; row < model->rowCount(); ++row) shown << model->index(row, 0).data().toString();
-        QCOMPARE(shown, expected);
+        QTRY_COMPARE_WITH_TIMEOUT(Column(*model, 0), expected, 30000);  // the rows come as the spool is read
         auto* table = window->findChild<QTableView*>("tabela");
+        table->setCurrentIndex(model->index(0, 0));  // its record's fields, read from the file
+        const QString record = window->findChild<QPlainTextEdit*>("registro")->toPlainText();
+        QVERIFY2(record.contains(QRegularExpression("^APOLICE: " + model->index(0, 1).data().toString() + " *$",
+                                                    QRegularExpression::MultilineOption)),
+                 qPrintable(record));
         table->selectAll();
         QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text().count('\n') + 1, model->rowCount());
+        // Saved in the findings forms: the rows shown, in order.
+        const QString saved = QString::fromStdString(files.folder.Path("linha"));
+        w.answers = {saved, saved + ".jsonl"};
+        w.boxes.clear();
+        for (int form = 0; form < 2; ++form) window->findChild<QPushButton*>("salvar")->click();
+        QCOMPARE(ReadAll(saved + ".csv").count("\r\n"), model->rowCount() + 1);  // with the header row
+        QStringList savedRows;
+        for (const TBatchFinding& row : ReadFindings(saved + ".jsonl")) savedRows << row.registro;
+        QCOMPARE(savedRows, Column(*model, 0));
+        QCOMPARE(w.boxes.size(), std::size_t{2});
+        // Sorted by registro, descending; narrowed to a check and a value.
+        table->sortByColumn(0, Qt::DescendingOrder);
+        QStringList sorted = expected;
+        std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.toUInt() > b.toUInt(); });
+        QCOMPARE(Column(*model, 0), sorted);
+        const QString check = model->index(0, 5).data().toString(), value = model->index(0, 6).data().toString();
+        const QStringList checks = Column(*model, 5), values = Column(*model, 6);
+        int matching = 0;
+        for (int row = 0; row < model->rowCount(); ++row)
+          matching += checks[row] == check && values[row].contains(value, Qt::CaseInsensitive);
+        window->findChild<QComboBox*>("verificacao")->setCurrentText(check);
+        auto* valueBox = window->findChild<QLineEdit*>("valor");
+        valueBox->setText(value);
+        QTest::keyClick(valueBox, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), matching, 30000);
+        QVERIFY(matching > 0);
         delete window;
         ++*counted;
       }

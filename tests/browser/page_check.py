@@ -15,7 +15,8 @@ chromium, driven through its DevTools pipe, and after loading:
     no script, link, image or frame;
   * a hostile value is shown as text, never run;
   * a screenshot is not blank;
-  * printed to PDF (A4), each data file's block begins a page (pdftotext).
+  * printed by chromium --print-to-pdf (A4), each data file's block begins
+    a page (pdftotext).
 
 Prints what failed and exits 1, or exits 0.
 """
@@ -45,6 +46,7 @@ class Browser:
     """Headless chromium driven through --remote-debugging-pipe."""
 
     def __init__(self, chromium, profile):
+        self.chromium = chromium
         to_browser_r, self.to_browser = os.pipe()
         self.from_browser, from_browser_w = os.pipe()
 
@@ -113,12 +115,6 @@ class Browser:
 
     def screenshot(self):
         data = self.call("Page.captureScreenshot", {"format": "png"}, session=self.session)["data"]
-        return base64.b64decode(data)
-
-    def pdf(self):
-        data = self.call("Page.printToPDF", {"paperWidth": 8.27, "paperHeight": 11.69,
-                                             "displayHeaderFooter": False, "preferCSSPageSize": True},
-                         session=self.session)["data"]
         return base64.b64decode(data)
 
     def close(self):
@@ -276,9 +272,18 @@ def png_pixels(data):
     return len(distinct), coloured / (width * height / 4)
 
 
-def check_printed(name, pdf, report, work):
+def print_to_pdf(chromium, page, path, work):
+    """The page printed by chromium's own --print-to-pdf (its A4 @page)."""
+    subprocess.run([chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                    "--no-first-run", "--user-data-dir=" + os.path.join(work, "print-profile"),
+                    "--no-pdf-header-footer", "--print-to-pdf=" + path, "file://" + os.path.abspath(page)],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+
+
+def check_printed(name, chromium, page, report, work):
     path = os.path.join(work, name + ".pdf")
-    open(path, "wb").write(pdf)
+    print_to_pdf(chromium, page, path, work)
+    expect(os.path.exists(path), "%s: not printed" % name)
     text = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True).stdout
     firsts = [page.strip().splitlines()[0].strip() for page in text.split("\f") if page.strip()]
     for p in report["arquivos"]:
@@ -298,7 +303,7 @@ def check_page(browser, name, page, report, rows, work, hostile=None):
             expect(text in dom["cells"], "%s: %r not shown as text" % (name, text))
     distinct, coloured = png_pixels(browser.screenshot())
     expect(distinct > 8 and coloured > 0.02, "%s: blank screenshot (%d colours, %.3f not white)" % (name, distinct, coloured))
-    check_printed(name, browser.pdf(), report, work)
+    check_printed(name, browser.chromium, page, report, work)
 
 
 def hostile_copy(examples, folder):

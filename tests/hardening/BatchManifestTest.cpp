@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
 using cli::ParseBatchManifest;
 using cli::TBatchPair;
 
@@ -144,16 +150,20 @@ TEST(BatchManifestTest, LoteRefusesBeforeAnythingRuns) {
       {dir.Path("missing.csv"), "Cannot read"},
       {write("input.csv", "riscos,sinistros,nome\nr.dbf,,r\n" + dir.Path("out/x.log.txt") + ",,x\n"),
        "\xc3\xa9 um dos arquivos de entrada"},
+      // The manifest itself where the summary goes.
+      {write("out/resumo.csv", "riscos,sinistros\nr.dbf,\n"), "\xc3\xa9 um dos arquivos de entrada"},
   };
   std::ofstream(dir.Path("out/x.log.txt")) << "a data file named like an output";
   for (const auto& [manifest, error] : cases) {
     SCOPED_TRACE(manifest);
+    const auto entries = std::distance(fs::directory_iterator(dir.Path("out")), {});
     const TCliResult r = RunCli({"lote", "--program-dir", d, "--output-dir", dir.Path("out"), manifest});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(error), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path("out")), {}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path("out")), {}), entries);
   }
+  EXPECT_EQ(ReadFile(dir.Path("out/resumo.csv")), "riscos,sinistros\nr.dbf,\n");
 }
 
 }  // namespace

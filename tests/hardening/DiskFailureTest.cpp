@@ -47,25 +47,35 @@ std::vector<std::string> Lines(const std::string& text, const std::string& end) 
 class TFailingDisk {
  public:
   TFailingDisk(const std::string& file, const char* operation, int error, long from = 0) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    if (asan) savedAsan_ = asan;
+    Keep("ASAN_OPTIONS", savedAsan_);
+    Keep("LSAN_OPTIONS", savedLsan_);
     Set("LD_PRELOAD", KVR_FAILING_IO_PATH);
-    // A sanitized kvr-cli accepts a library loaded before its runtime.
-    Set("ASAN_OPTIONS", (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
+    // A sanitized kvr-cli accepts a library loaded before its runtime, and
+    // leaves alone what system libraries leak on a failed write.
+    Set("ASAN_OPTIONS", Joined(savedAsan_, "verify_asan_link_order=0"));
+    Set("LSAN_OPTIONS", Joined(savedLsan_, std::string("print_suppressions=0:suppressions=") + KVR_FAILING_IO_SUPPRESSIONS));
     Set("KVR_FAIL_FILE", file);
     Set("KVR_FAIL_OP", operation);
     Set("KVR_FAIL_ERRNO", std::to_string(error));
     Set("KVR_FAIL_FROM", std::to_string(from));
   }
   ~TFailingDisk() {
-    for (const char* name : {"LD_PRELOAD", "ASAN_OPTIONS", "KVR_FAIL_FILE", "KVR_FAIL_OP", "KVR_FAIL_ERRNO", "KVR_FAIL_FROM"})
+    for (const char* name : {"LD_PRELOAD", "ASAN_OPTIONS", "LSAN_OPTIONS", "KVR_FAIL_FILE", "KVR_FAIL_OP",
+                             "KVR_FAIL_ERRNO", "KVR_FAIL_FROM"})
       ::unsetenv(name);
     if (savedAsan_) Set("ASAN_OPTIONS", *savedAsan_);
+    if (savedLsan_) Set("LSAN_OPTIONS", *savedLsan_);
   }
 
  private:
   static void Set(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
-  std::optional<std::string> savedAsan_;
+  static void Keep(const char* name, std::optional<std::string>& saved) {
+    if (const char* value = std::getenv(name)) saved = value;
+  }
+  static std::string Joined(const std::optional<std::string>& options, const std::string& more) {
+    return options ? *options + ":" + more : more;
+  }
+  std::optional<std::string> savedAsan_, savedLsan_;
 };
 
 class DiskFailureTest : public ::testing::Test {
@@ -137,32 +147,41 @@ TEST_F(DiskFailureTest, InputAndIndexFailuresGiveTheSystemsReason) {
 // One output in the folder "saida" meets a full disk; the others are
 // written beside the data files.
 TEST_F(DiskFailureTest, AFailedOutputKeepsItsEarlierFileAndTheOthersNameIt) {
+  const std::string full = std::strerror(ENOSPC);
   const struct {
     const char* name;
     bool log, findings, report;  // which one is in the failing folder
+    const char* findingsName;
+    const char* failing;  // what the failing files' paths hold, in "saida"
+    std::string reason;   // the error's own reason
   } attacks[] = {
-      {"findings", false, true, false},
-      {"log", true, false, false},
-      {"JSON report", false, false, true},
+      {"findings", false, true, false, "f.csv", "#", full},  // the unnamed files there
+      {"log", true, false, false, "f.csv", "#", full},
+      {"JSON report", false, false, true, "f.csv", "#", full},
+      {"findings workbook", false, true, false, "f.xlsx", "f.xlsx.kvr-tmp-",
+       "Zip generic error ZIP_ERRNO while creating the xlsx file"},
   };
   for (const auto& attack : attacks) {
     WriteEarlierOutputs();
     const std::string log = Path(attack.log ? "saida/log.txt" : "log.txt");
-    const std::string findings = Path(attack.findings ? "saida/f.csv" : "f.csv");
+    const std::string findings = Path(std::string(attack.findings ? "saida/" : "") + attack.findingsName);
     const std::string report = Path(attack.report ? "saida/r.json" : "r.json");
     const std::string failed = attack.log ? log : attack.findings ? findings : report;
+    std::ofstream(failed) << "earlier";
     TCliResult result;
     {
-      TFailingDisk disk(Path("saida/#"), "write", ENOSPC);  // the unnamed files there
+      TFailingDisk disk(Path("saida/") + attack.failing, "write", ENOSPC);
       result = Criticar(log, findings, report);
     }
     EXPECT_EQ(result.status, 1) << attack.name;
-    const std::string error = "N\u00e3o foi poss\u00edvel gravar \"" + failed + "\": " + std::strerror(ENOSPC) + ".";
+    const std::string error = "N\u00e3o foi poss\u00edvel gravar \"" + failed + "\": " + attack.reason + ".";
     const std::string where = "Erro no arquivo \"" + failed + "\": sem espa\u00e7o no dispositivo.";
     EXPECT_EQ(LastTwo(result), (std::vector<std::string>{where, error})) << attack.name;
     EXPECT_EQ(Read(failed), "earlier") << attack.name;
-    EXPECT_EQ(std::distance(fs::directory_iterator(Path("saida")), fs::directory_iterator()), 3)
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("saida")), fs::directory_iterator()),
+              attack.findingsName == std::string("f.xlsx") ? 4 : 3)
         << attack.name << ": nothing left behind";
+    ::unlink(Path("saida/f.xlsx").c_str());
     if (!attack.log) {
       const std::vector<std::string> lines = Lines(Read(log), "\r\n");
       ASSERT_GE(lines.size(), 2u);

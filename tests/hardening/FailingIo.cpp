@@ -3,13 +3,15 @@
 // files whose path (as /proc/self/fd shows it: an unnamed file is
 // "FOLDER/#N (deleted)") contains $KVR_FAIL_FILE, $KVR_FAIL_OP "read" fails
 // reads (pread) at offsets from $KVR_FAIL_FROM on (default 0), "write" fails
-// writes (write, pwrite) and "reserve" fails posix_fallocate, all with errno
+// writes (write, pwrite, and fwrite from other libraries) and "reserve"
+// fails posix_fallocate, all with errno
 // $KVR_FAIL_ERRNO. Every other call goes to the system unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -76,6 +78,15 @@ ssize_t write(int fd, const void* buffer, size_t count) {
   }
   static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
   return next(fd, buffer, count);
+}
+
+size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream) {
+  if (Fails(::fileno(stream), "write")) {
+    errno = FailErrno();
+    return 0;
+  }
+  static auto next = Next<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
+  return next(buffer, size, count, stream);
 }
 
 int posix_fallocate(int fd, off_t offset, off_t length) {
