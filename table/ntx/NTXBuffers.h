@@ -119,6 +119,16 @@ class TNTXBuffers {
     if (MappingFaulted()) Fail("GetNTXBuffer", "Read error in");
   }
 
+  // Raises the read error for a page that the file's tree should not lead
+  // to: the file holds no tree this engine wrote.
+  [[noreturn]] void FailBadPage() const { Fail("GetNTXBuffer", "Read error in"); }
+  // The file's size as the cache knows it, its pages not written back yet
+  // left out; asks the file once after it was emptied.
+  int64_t FileEnd() {
+    KnowFileEnd();
+    return fileEnd_;
+  }
+
   void WriteBackAll();
   // Drops every block without writing it, and forgets the file's size
   // (the next miss asks the file again).

@@ -107,6 +107,7 @@ void TNTXFile::TOrderedInsertion::Insert(uint32_t recNo, const uint8_t* key) {
 void TNTXFile::TOrderedInsertion::Descend(uint32_t recNo, const uint8_t* key) {
   if (path_.empty()) {
     const uint32_t root = file_.header_.Root();
+    file_.CheckStep(root, 0);
     path_.push_back(TStep{file_.cache_.GetNTXBuffer(root, true), root, 0, nullptr, 0});
   }
   for (;;) {
@@ -119,6 +120,7 @@ void TNTXFile::TOrderedInsertion::Descend(uint32_t recNo, const uint8_t* key) {
     const bool rightmost = step.p == page.Count();
     const uint8_t* limitKey = rightmost ? step.limitKey : page.Key(step.p);
     const uint32_t limitRecNo = rightmost ? step.limitRecNo : page.RecNo(step.p);
+    file_.CheckStep(child, path_.size());
     TNTXPageRef ref = file_.cache_.GetNTXBuffer(child, true);
     path_.push_back(TStep{std::move(ref), child, 0, limitKey, limitRecNo});
   }
@@ -216,6 +218,8 @@ uint32_t TNTXFile::SeekEntry(std::string_view text, bool partial, bool softSeek,
   if (!partial && !softSeek && length < geometry_.keySize) return 0;
   const auto* searched = reinterpret_cast<const uint8_t*>(text.data());
   const TDescent* descent = recNo == 0 ? TakeDescent(searched, length) : nullptr;
+  // Pages not written back yet lie past the end the cache knows (a build's).
+  pagesLeft_ = uint64_t(std::max<int64_t>(cache_.FileEnd(), nextPage_)) / kNTXPageSize;
   const uint32_t found = Search(header_.Root(), text, length, softSeek, recNo, accept, descent, 0);
   cache_.CheckMappedReads();  // the last page read may have been lost
   return found;
@@ -296,6 +300,9 @@ int TNTXFile::StartOf(const TNTXPage& page, uint32_t pageOffset, const uint8_t* 
 uint32_t TNTXFile::Search(uint32_t pageOffset, std::string_view text, int length, bool softSeek,
                           uint32_t recNo, const TAcceptance& accept, const TDescent* descent,
                           size_t level) {
+  CheckStep(pageOffset, level);
+  if (pagesLeft_ == 0) cache_.FailBadPage();  // a page read twice: a cycle
+  --pagesLeft_;
   TNTXPageRef ref;
   const TNTXPage page = ReadPage(pageOffset, ref, Kept(descent, pageOffset, level));
   const auto* searched = reinterpret_cast<const uint8_t*>(text.data());
@@ -336,7 +343,11 @@ void TNTXFile::PrefetchSearches(const std::vector<std::string_view>& texts) {
   for (bool deeper = true; deeper;) {
     deeper = false;
     for (size_t i = 0; i < texts.size(); ++i) {
-      const uint8_t* data = pages[i] ? cache_.MappedPage(pages[i]) : nullptr;
+      if (!pages[i]) continue;
+      TDescent& d = descents_[i];
+      const size_t level = d.steps.size();
+      CheckStep(pages[i], level);
+      const uint8_t* data = cache_.MappedPage(pages[i]);
       if (!data) {
         pages[i] = 0;
         continue;
@@ -346,8 +357,6 @@ void TNTXFile::PrefetchSearches(const std::vector<std::string_view>& texts) {
         pages[i] = 0;
         continue;
       }
-      TDescent& d = descents_[i];
-      const size_t level = d.steps.size();
       const TDescent* before = i > 0 ? &descents_[i - 1] : nullptr;
       const int guess = before && level < before->steps.size() && before->steps[level].first == pages[i]
                             ? before->steps[level].second
@@ -365,7 +374,8 @@ void TNTXFile::PrefetchSearches(const std::vector<std::string_view>& texts) {
 
 bool TNTXFile::FirstKey(std::string& key, uint32_t& recNo) {
   uint32_t offset = header_.Root();
-  for (;;) {
+  for (size_t level = 0;; ++level) {
+    CheckStep(offset, level);
     TNTXPageRef ref = cache_.GetNTXBuffer(offset, true);
     const TNTXPage page = View(ref);
     if (const uint32_t child = page.Child(0)) {

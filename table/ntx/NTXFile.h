@@ -7,6 +7,13 @@
 // Keys are exactly K bytes (header field 14), ordered by CompareNTXKeys;
 // equal keys are ordered by ascending record number. Trees are only grown:
 // no key is ever deleted, so the free list stays empty.
+//
+// The file may have been changed by another process (a mapped page is the
+// file's own bytes), so every descent and walk is bounded: a page whose
+// offset is not a page of the tree (inside the header page, or not on a
+// page boundary), a descent deeper than kMaxDepth levels, or a lookup that
+// reads more pages than the file holds (a cycle of child pointers) raises
+// the cache's read error naming the file.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -97,6 +104,12 @@ class TNTXFile {
   // (0 after 65531) and rewrites the first 12 header bytes.
   void LeaveUpdateMode();
 
+  // No tree of this file grows this deep: every page but the root holds at
+  // least halfPage >= 1 items, so each level below the root at least
+  // doubles the keys, and 2^32 - 1 keys (the most record numbers there are)
+  // need fewer than 33 levels whatever the key size.
+  static constexpr size_t kMaxDepth = 64;
+
  private:
   friend class TNTXTreeWriter;
   struct TItem {
@@ -152,6 +165,11 @@ class TNTXFile {
   uint32_t Search(uint32_t pageOffset, std::string_view text, int length, bool softSeek,
                   uint32_t recNo, const TAcceptance& accept, const TDescent* descent,
                   size_t level);
+  // The page at pageOffset as the level-th page of a descent (0: the
+  // root): raises the read error unless it may be a page of the tree.
+  void CheckStep(uint32_t pageOffset, size_t level) const {
+    if (pageOffset % kNTXPageSize != 0 || pageOffset == 0 || level >= kMaxDepth) cache_.FailBadPage();
+  }
   void RefreshHeaderPrefix();
   void WriteAt(int64_t offset, const void* data, int64_t size);
 
@@ -169,6 +187,8 @@ class TNTXFile {
   // Each level's page and FirstNotBefore position of the latest search, a
   // page's latest when the search went down through several.
   std::vector<std::pair<uint32_t, int>> lastPath_;
+  // The pages the current lookup may still read: no more than the file holds.
+  uint64_t pagesLeft_ = 0;
 };
 
 }  // namespace kvr

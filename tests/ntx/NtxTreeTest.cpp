@@ -1,17 +1,20 @@
 // The NTX storage layer: page geometry, splits and root growth, key order,
 // lookups with the acceptance test, update mode and the page cache.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <random>
 
 #include <fmt/format.h>
 
+#include "platform/ByteOrder.h"
 #include "platform/Exception.h"
 #include "table/ntx/NTXFile.h"
 #include "table/ntx/KeySort.h"
@@ -611,6 +614,97 @@ TEST_F(NtxTree, AMappedFileCutShortGivesTheCachesErrorNeverAFault) {
     file_.reset();
     stream_.Close();
   }
+}
+
+// Child pointers that another process or a hostile file points where no
+// page of the tree is: every descent and walk gives the cache's error
+// naming the file, never a stack overflow, an endless loop or a read
+// outside a page. The tree is a root over two leaves; the first child of a
+// page is changed in the file itself.
+TEST_F(NtxTree, ChildPointersOutsideTheTreeGiveTheReadError) {
+  enum class TAt { RootsFirstChild, LeftLeafsFirstChild, HeaderRoot };
+  enum class TTo { Root, Offset };
+  struct TCase {
+    const char* name;
+    TAt at;
+    TTo to;
+    uint32_t offset;
+    const char* error;
+  };
+  const char* const readError = "TNTXBuffers.GetNTXBuffer: Read error in";
+  const TCase cases[] = {
+      {"self-cycle", TAt::RootsFirstChild, TTo::Root, 0, readError},
+      {"two-page cycle", TAt::LeftLeafsFirstChild, TTo::Root, 0, readError},
+      {"child at the header page", TAt::RootsFirstChild, TTo::Offset, 512, readError},
+      {"child off a page boundary", TAt::RootsFirstChild, TTo::Offset, 3 * 1024 + 100, readError},
+      {"root at the header page", TAt::HeaderRoot, TTo::Offset, 0, readError},
+      {"child past the end", TAt::RootsFirstChild, TTo::Offset, 1000 * 1024,
+       "TNTXBuffers.GetNTXBuffer: Page beyond the end of"},
+  };
+  const auto refuseAll = [](uint32_t) { return false; };
+  const std::pair<const char*, std::function<void()>> walks[] = {
+      {"seek", [&] { Seek(Key(1), true); }},
+      {"walk of the whole tree", [&] { Seek("", true, true, 0, refuseAll); }},
+      {"seek from a record", [&] { Seek(Key(1), true, false, 1); }},
+      {"first key",
+       [&] {
+         std::string key;
+         uint32_t recNo = 0;
+         file_->FirstKey(key, recNo);
+       }},
+      {"prefetched seek",
+       [&] {
+         const std::string text = Key(1);
+         file_->PrefetchSearches({text});
+         Seek(text, true);
+       }},
+      {"insertion",
+       [&] {
+         file_->EnterUpdateMode();
+         Insert(99, Key(0));
+       }},
+  };
+  for (const bool mapped : {false, true})
+    for (const TCase& c : cases)
+      for (const auto& [walk, run] : walks) {
+        const std::string row = fmt::format("{}, {}, mapped {}", c.name, walk, mapped);
+        Start(26, Unlimited(), mapped);
+        for (uint32_t r = 1; r <= 27; ++r) Insert(r, Key(int(r)));
+        Finish();
+        // Through a descriptor of its own, as another process would.
+        const int fd = ::open(path_.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0) << row;
+        const auto read32 = [&](uint32_t at) {
+          uint8_t b[4] = {};
+          EXPECT_EQ(::pread(fd, b, 4, at), 4) << row;
+          return ReadLE32(b);
+        };
+        // The child of a page's first item: its slot's offset is the page's
+        // first entry of the offset array.
+        const auto firstChildAt = [&](uint32_t page) {
+          uint8_t b[2] = {};
+          EXPECT_EQ(::pread(fd, b, 2, page + 2), 2) << row;
+          return page + ReadLE16(b);
+        };
+        const uint32_t root = header_.Root();
+        const uint32_t at = c.at == TAt::HeaderRoot       ? 4
+                            : c.at == TAt::RootsFirstChild ? firstChildAt(root)
+                                                           : firstChildAt(read32(firstChildAt(root)));
+        uint8_t value[4];
+        WriteLE32(value, c.to == TTo::Root ? root : c.offset);
+        ASSERT_EQ(::pwrite(fd, value, 4, at), 4) << row;
+        ::close(fd);
+        if (c.at == TAt::HeaderRoot) header_.SetRoot(c.offset);  // an insertion reads no header
+        try {
+          run();
+          ADD_FAILURE() << row << ": no error";
+        } catch (const Exception& e) {
+          EXPECT_EQ(e.Message(), fmt::format("{} \"{}\"", c.error, path_)) << row;
+          EXPECT_EQ(e.Context().file, path_) << row;
+        }
+        file_.reset();
+        stream_.Close();
+      }
 }
 
 }  // namespace
