@@ -151,6 +151,9 @@ const TSpoiled kSpoiled[] = {
      {"DIFERENCA_ACIMA_DO_LIMITE", "DIFERENCA_ACIMA_DO_LIMITE", "DIFERENCA_ACIMA_DO_LIMITE"}, 3},
 };
 
+// Test listings name a delivery by its name.
+void PrintTo(const TSpoiled& spoiled, std::ostream* out) { *out << spoiled.name; }
+
 std::vector<std::string> CodesOf(const json& report) {
   std::vector<std::string> codes;
   for (const json& c : report["codigos"]) codes.push_back(c["codigo"]);
