@@ -270,6 +270,109 @@ void Finish(std::optional<Exception>& error, Step&& step) {
   }
 }
 
+// One criticar: its outputs, opened and checked before the run, the run
+// with the console host, then every output written whole before any
+// replaces its target, so each knows the failures of the others: a failed
+// one keeps its earlier file, and the log and the reports written name the
+// failure.
+class TCriticar {
+ public:
+  TCriticar(const TOptions& options, std::string folder)
+      : options_(options),
+        folder_(std::move(folder)),
+        runId_(options.runId.empty() ? NewRunId() : options.runId),
+        host_(folder_, TProgressDisplay::ModeFor(options.progress, /*logToStdout=*/options.output.empty())) {}
+
+  // Everything the run needs before its first record: the earlier report,
+  // the page's template, the outputs.
+  void Prepare() {
+    if (!options_.compareWith.empty()) previous_.emplace(ReadPreviousReport(options_.compareWith));
+    if (!options_.reportHtml.empty()) pageTemplate_ = ReadReportTemplate(ReportTemplateFile(ExecutableFolder()));
+    if (!options_.reportJson.empty()) reportFile_.emplace(options_.reportJson);
+    if (!options_.reportHtml.empty()) pageFile_.emplace(options_.reportHtml);
+    if (!options_.findings.empty()) findings_.emplace(options_.findings, runId_, !options_.withoutCriticisms);
+    output_.emplace(options_.output);
+    host_.Log().SetSink([this](const std::string& line) { output_->Write(line); });
+    if (options_.hashes) hashes_.emplace(InputsOf(folder_, options_));
+  }
+
+  void Execute() {
+    TCriticismRun run(host_);
+    try {
+      run.Execute(options_.risks, options_.claims,
+                  {findings_ ? &findings_->Sink() : nullptr, &report_, options_.CountValues()},
+                  {options_.threads ? options_.threads : AvailableProcessors()});
+    } catch (const Exception& e) {
+      error_ = e;
+    }
+    completed_ = !error_;
+    host_.ClearProgress();  // a run that ended by an error leaves its line
+    host_.Log().Settle();  // a run that ended by an error leaves lines held
+  }
+
+  void WriteOutputs() {
+    if (findings_) {
+      TWorkbookRunFacts facts{KVR_VERSION, std::nullopt};
+      if (error_) facts.error = ErrorBoxText(error_->Message());
+      Finish(error_, [&] { findings_->Write(report_, facts); });
+    }
+    Finish(error_, [&] { output_->Flush(); });
+    if (previous_) CompareWithPrevious(report_, *previous_, options_.compareWith);
+    const TFindingsFacts facts{options_.findings, findings_ ? findings_->Count() : 0,
+                               completed_ && !(findings_ && findings_->Failed())};
+    const std::optional<TRunError> ended = error_ ? std::optional<TRunError>(TRunError::Of(*error_)) : std::nullopt;
+    if (reportFile_) {
+      const TExecutionFacts execution{runId_, KVR_VERSION, hashes_ ? std::optional(hashes_->Take()) : std::nullopt};
+      Finish(error_, [&] { reportFile_->Write(JsonReportText(report_, facts, ended, Verdict(), execution)); });
+    }
+    if (pageFile_)
+      Finish(error_, [&] { pageFile_->Write(HtmlReportText(pageTemplate_, report_, {KVR_VERSION, facts, ended})); });
+    if (error_ && error_->Context().cause == TErrorCause::OutputFailed && output_->WritesFile()) {
+      // The log is whole but an output is not: its last lines say which.
+      if (const std::string where = ContextText(error_->Context()); !where.empty()) output_->Write(where);
+      output_->Write(ErrorBoxText(error_->Message()));
+    }
+  }
+
+  void CommitOutputs() {
+    if (findings_) Finish(error_, [&] { findings_->Commit(); });
+    Finish(error_, [&] { output_->Finish(); });
+    if (reportFile_) Finish(error_, [&] { reportFile_->Commit(); });
+    if (pageFile_) Finish(error_, [&] { pageFile_->Commit(); });
+  }
+
+  // The hints and the error on standard error; the exit status.
+  int End() {
+    const TSituation situation = Verdict().situation;
+    for (const std::string& hint : RunHints(report_)) std::cerr << Cp1252ToUtf8(hint) << "\n";
+    if (error_) WriteError(*error_, ErrorBoxText(error_->Message()));
+    if (options_.exitCode) return ExitStatusOf(situation);
+    return error_ ? 1 : 0;
+  }
+
+ private:
+  TVerdict Verdict() const {
+    return JudgeRun(report_, options_.rules,
+                    error_ ? std::optional<TRunFailure>({ErrorBoxText(error_->Message()), error_->Context()})
+                           : std::nullopt);
+  }
+
+  const TOptions& options_;
+  const std::string folder_;
+  const std::string runId_;
+  TConsoleHost host_;
+  std::optional<TPreviousReport> previous_;
+  std::string pageTemplate_;
+  std::optional<TReportJsonOutput> reportFile_;
+  std::optional<TOutputFile> pageFile_;
+  std::optional<TFindingsOutput> findings_;
+  std::optional<TLogOutput> output_;  // the log: standard output, or --output's file
+  std::optional<TInputHashes> hashes_;
+  TRunReport report_;
+  std::optional<Exception> error_;
+  bool completed_ = false;
+};
+
 int Run(const TOptions& options) {
   const std::string folder = ProgramFolderOf(options.programDir);
   if (const auto usage = UsageError(options)) {
@@ -279,75 +382,12 @@ int Run(const TOptions& options) {
   const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);
   GuardOutputs(FilesAmong({options.output, options.findings, options.reportJson, options.reportHtml}),
                files.read, files.written);
-  const std::string runId = options.runId.empty() ? NewRunId() : options.runId;
-  const std::optional<TPreviousReport> previous =
-      options.compareWith.empty() ? std::nullopt : std::optional(ReadPreviousReport(options.compareWith));
-  const std::string pageTemplate =
-      options.reportHtml.empty() ? std::string() : ReadReportTemplate(ReportTemplateFile(ExecutableFolder()));
-  std::optional<TReportJsonOutput> reportFile;
-  std::optional<TOutputFile> pageFile;
-  if (!options.reportJson.empty()) reportFile.emplace(options.reportJson);
-  if (!options.reportHtml.empty()) pageFile.emplace(options.reportHtml);
-  std::optional<TFindingsOutput> findings;
-  if (!options.findings.empty()) findings.emplace(options.findings, runId, !options.withoutCriticisms);
-  TConsoleHost host(folder, TProgressDisplay::ModeFor(options.progress, /*logToStdout=*/options.output.empty()));
-  TLogOutput output(options.output);
-  host.Log().SetSink([&output](const std::string& line) { output.Write(line); });
-  std::optional<TInputHashes> hashes;
-  if (options.hashes) hashes.emplace(InputsOf(folder, options));
-  TCriticismRun run(host);
-  TRunReport report;
-  std::optional<Exception> error;
-  try {
-    run.Execute(options.risks, options.claims,
-                {findings ? &findings->Sink() : nullptr, &report, options.CountValues()},
-                {options.threads ? options.threads : AvailableProcessors()});
-  } catch (const Exception& e) {
-    error = e;
-  }
-  const bool completed = !error;
-  host.ClearProgress();  // a run that ended by an error leaves its line
-  host.Log().Settle();  // a run that ended by an error leaves lines held
-  // Every output is written whole before any replaces its target, so each
-  // knows the failures of the others: a failed one keeps its earlier file,
-  // and the log and the reports written name the failure.
-  if (findings) {
-    TWorkbookRunFacts facts{KVR_VERSION, std::nullopt};
-    if (error) facts.error = ErrorBoxText(error->Message());
-    Finish(error, [&] { findings->Write(report, facts); });
-  }
-  Finish(error, [&] { output.Flush(); });
-  const auto verdictNow = [&] {
-    return JudgeRun(report, options.rules,
-                    error ? std::optional<TRunFailure>({ErrorBoxText(error->Message()), error->Context()})
-                          : std::nullopt);
-  };
-  if (previous) CompareWithPrevious(report, *previous, options.compareWith);
-  const TFindingsFacts facts{options.findings, findings ? findings->Count() : 0,
-                             completed && !(findings && findings->Failed())};
-  const std::optional<TRunError> ended = error ? std::optional<TRunError>(TRunError::Of(*error)) : std::nullopt;
-  if (reportFile) {
-    const TExecutionFacts execution{runId, KVR_VERSION, hashes ? std::optional(hashes->Take()) : std::nullopt};
-    Finish(error, [&] { reportFile->Write(JsonReportText(report, facts, ended, verdictNow(), execution)); });
-  }
-  if (pageFile)
-    Finish(error, [&] { pageFile->Write(HtmlReportText(pageTemplate, report, {KVR_VERSION, facts, ended})); });
-  if (error && error->Context().cause == TErrorCause::OutputFailed && output.WritesFile()) {
-    // The log is whole but an output is not: its last lines say which.
-    if (const std::string where = ContextText(error->Context()); !where.empty()) output.Write(where);
-    output.Write(ErrorBoxText(error->Message()));
-  }
-  if (findings) Finish(error, [&] { findings->Commit(); });
-  Finish(error, [&] { output.Finish(); });
-  if (reportFile) Finish(error, [&] { reportFile->Commit(); });
-  if (pageFile) Finish(error, [&] { pageFile->Commit(); });
-  const TSituation situation = verdictNow().situation;
-  for (const std::string& hint : RunHints(report)) std::cerr << Cp1252ToUtf8(hint) << "\n";
-  if (error) {
-    WriteError(*error, ErrorBoxText(error->Message()));
-    return options.exitCode ? ExitStatusOf(situation) : 1;
-  }
-  return options.exitCode ? ExitStatusOf(situation) : 0;
+  TCriticar criticar(options, folder);
+  criticar.Prepare();
+  criticar.Execute();
+  criticar.WriteOutputs();
+  criticar.CommitOutputs();
+  return criticar.End();
 }
 
 const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
