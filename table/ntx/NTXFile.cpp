@@ -61,10 +61,12 @@ bool TNTXFile::Before(const uint8_t* key, uint32_t recNo, const uint8_t* itemKey
   return d < 0 || (d == 0 && itemRecNo >= recNo);
 }
 
-// The number of items that sort before (key, recNo).
-int TNTXFile::InsertPosition(const TNTXPage& page, uint32_t recNo, const uint8_t* key) const {
-  const int n = page.Count();
-  auto greater = [&](int i) { return !Before(key, recNo, page.Key(i), page.RecNo(i)); };
+// The number of the page's n items that sort before (key, recNo).
+int TNTXFile::InsertPosition(const TNTXPage& page, int n, uint32_t recNo, const uint8_t* key) const {
+  auto greater = [&](int i) {
+    const uint8_t* slot = page.Slot(i);
+    return !Before(key, recNo, TNTXPage::KeyOf(slot), TNTXPage::RecNoOf(slot));
+  };
   if (n == 0 || !greater(0)) return 0;
   int lo = 0, hi = n;
   while ((hi - lo) / 2 != 0) {
@@ -114,12 +116,14 @@ void TNTXFile::TOrderedInsertion::Descend(uint32_t recNo, const uint8_t* key) {
     TStep& step = path_.back();
     const TNTXPage page = file_.View(step.ref);
     page.Prefetch();
-    step.p = file_.InsertPosition(page, recNo, key);
-    const uint32_t child = page.Child(step.p);
+    const int n = page.Count();
+    step.p = file_.InsertPosition(page, n, recNo, key);
+    const uint8_t* slot = page.Slot(step.p);
+    const uint32_t child = TNTXPage::ChildOf(slot);
     if (!child) return;
-    const bool rightmost = step.p == page.Count();
-    const uint8_t* limitKey = rightmost ? step.limitKey : page.Key(step.p);
-    const uint32_t limitRecNo = rightmost ? step.limitRecNo : page.RecNo(step.p);
+    const bool rightmost = step.p == n;
+    const uint8_t* limitKey = rightmost ? step.limitKey : TNTXPage::KeyOf(slot);
+    const uint32_t limitRecNo = rightmost ? step.limitRecNo : TNTXPage::RecNoOf(slot);
     file_.CheckStep(child, path_.size());
     TNTXPageRef ref = file_.cache_.GetNTXBuffer(child, true);
     path_.push_back(TStep{std::move(ref), child, 0, limitKey, limitRecNo});
@@ -139,8 +143,8 @@ bool TNTXFile::TOrderedInsertion::Place(uint32_t recNo, const uint8_t* key) {
     TStep& step = path_.back();
     TNTXPage page = file_.View(step.ref);
     step.ref.MarkChanged();
-    if (page.Count() < file_.geometry_.maxItems) {
-      TNTXFile::Place(page, step.p, item, right);
+    if (const int n = page.Count(); n < file_.geometry_.maxItems) {
+      TNTXFile::Place(page, n, step.p, item, right);
       return !up.present;
     }
     up = file_.Split(step.ref, step.offset, step.p, item, right);
@@ -152,11 +156,10 @@ bool TNTXFile::TOrderedInsertion::Place(uint32_t recNo, const uint8_t* key) {
   return false;
 }
 
-// Puts item at position p of a page with room: the spare slot behind the
-// rightmost child moves to p. A right page from a split below becomes the
-// child of the slot after the item.
-void TNTXFile::Place(TNTXPage& page, int p, const TItem& item, uint32_t right) {
-  const int n = page.Count();
+// Puts item at position p of a page of n items with room: the spare slot
+// behind the rightmost child moves to p. A right page from a split below
+// becomes the child of the slot after the item.
+void TNTXFile::Place(TNTXPage& page, int n, int p, const TItem& item, uint32_t right) {
   const uint16_t spare = page.SlotOffset(n + 1);
   for (int i = n + 1; i > p; --i) page.SetSlotOffset(i, page.SlotOffset(i - 1));
   page.SetSlotOffset(p, spare);
@@ -183,29 +186,32 @@ TNTXFile::TPromotion TNTXFile::Split(TNTXPageRef& ref, uint32_t pageOffset, int 
   for (int i = 0; i <= max; ++i) offsets[i] = oldPage.SlotOffset((i + half) % (max + 1));
   for (int i = 0; i <= max; ++i) newPage.SetSlotOffset(i, offsets[i]);
   newPage.SetCount(max - half);
+  const int oldCount = p < half ? half + 1 : half, newCount = max - oldCount + 1;
   if (p < half)
-    Place(oldPage, p, item, right);
+    Place(oldPage, half, p, item, right);
   else
-    Place(newPage, p - half, item, right);
+    Place(newPage, max - half, p - half, item, right);
 
   TPromotion up;
   up.present = true;
   up.child = pageOffset;
   up.right = newOffset;
-  if (oldPage.Count() < newPage.Count()) {
-    const int n = newPage.Count();
-    up.recNo = newPage.RecNo(0);
-    std::memcpy(up.key, newPage.Key(0), size_t(geometry_.keySize));
-    oldPage.SetRightmost(oldPage.Count(), newPage.Child(0));
+  if (oldCount < newCount) {
+    const int n = newCount;
+    const uint8_t* first = newPage.Slot(0);
+    up.recNo = TNTXPage::RecNoOf(first);
+    std::memcpy(up.key, TNTXPage::KeyOf(first), size_t(geometry_.keySize));
+    oldPage.SetRightmost(oldCount, TNTXPage::ChildOf(first));
     const uint16_t removed = newPage.SlotOffset(0);
     for (int i = 0; i < n; ++i) newPage.SetSlotOffset(i, newPage.SlotOffset(i + 1));
     newPage.SetSlotOffset(n, removed);
     newPage.SetCount(n - 1);
   } else {
-    const int last = oldPage.Count() - 1;
-    up.recNo = oldPage.RecNo(last);
-    std::memcpy(up.key, oldPage.Key(last), size_t(geometry_.keySize));
-    oldPage.SetRightmost(last, oldPage.Child(last));
+    const int last = oldCount - 1;
+    const uint8_t* promoted = oldPage.Slot(last);
+    up.recNo = TNTXPage::RecNoOf(promoted);
+    std::memcpy(up.key, TNTXPage::KeyOf(promoted), size_t(geometry_.keySize));
+    oldPage.SetRightmost(last, TNTXPage::ChildOf(promoted));
     oldPage.SetCount(last);
   }
   return up;
@@ -234,9 +240,8 @@ uint32_t TNTXFile::SeekEntry(std::string_view text, bool partial, bool softSeek,
 // answer lies, and one more whether it is the guess or the item after it,
 // as it is for a search that follows a near one. The answer is the same
 // whatever the guess.
-int TNTXFile::FirstNotBefore(const TNTXPage& page, const uint8_t* text, int length,
+int TNTXFile::FirstNotBefore(const TNTXPage& page, int n, const uint8_t* text, int length,
                              int guess) const {
-  const int n = page.Count();
   auto after = [&](int i) { return CompareNTXKeys(text, page.Key(i), length, Descending) > 0; };
   int lo = 0, hi = n;
   if (guess >= 0 && guess <= n) {
@@ -291,10 +296,10 @@ const TNTXFile::TDescent* TNTXFile::TakeDescent(const uint8_t* text, int length)
 
 // The position depends only on the page's bytes and the text, and the tree
 // has not changed since the descent was kept, so the kept one is the same.
-int TNTXFile::StartOf(const TNTXPage& page, uint32_t pageOffset, const uint8_t* text,
+int TNTXFile::StartOf(const TNTXPage& page, int n, uint32_t pageOffset, const uint8_t* text,
                       int length, const TDescent* descent, size_t level) const {
   if (Kept(descent, pageOffset, level)) return descent->steps[level].second;
-  return FirstNotBefore(page, text, length, PathGuess(pageOffset, level));
+  return FirstNotBefore(page, n, text, length, PathGuess(pageOffset, level));
 }
 
 uint32_t TNTXFile::Search(uint32_t pageOffset, std::string_view text, int length, bool softSeek,
@@ -307,19 +312,21 @@ uint32_t TNTXFile::Search(uint32_t pageOffset, std::string_view text, int length
   const TNTXPage page = ReadPage(pageOffset, ref, Kept(descent, pageOffset, level));
   const auto* searched = reinterpret_cast<const uint8_t*>(text.data());
   const int n = page.Count();
-  const int start = recNo == 0 ? StartOf(page, pageOffset, searched, length, descent, level) : 0;
+  const int start = recNo == 0 ? StartOf(page, n, pageOffset, searched, length, descent, level) : 0;
   if (recNo == 0) NotePath(pageOffset, level, start);
   for (int i = start; i < n; ++i) {
-    const int d = CompareNTXKeys(searched, page.Key(i), length, Descending);
+    const uint8_t* slot = page.Slot(i);
+    const int d = CompareNTXKeys(searched, TNTXPage::KeyOf(slot), length, Descending);
+    const uint32_t itemRecNo = TNTXPage::RecNoOf(slot);
     int e = d;
-    if (recNo > 0 && d == 0) e = page.RecNo(i) < recNo ? 1 : page.RecNo(i) == recNo ? 0 : -1;
+    if (recNo > 0 && d == 0) e = itemRecNo < recNo ? 1 : itemRecNo == recNo ? 0 : -1;
     if (e > 0) continue;
-    if (const uint32_t child = page.Child(i))
+    if (const uint32_t child = TNTXPage::ChildOf(slot))
       if (const uint32_t found =
               Search(child, text, length, softSeek, recNo, accept, descent, level + 1))
         return found;
     if (d == 0 || softSeek) {
-      if (accept(page.RecNo(i))) return page.RecNo(i);
+      if (accept(itemRecNo)) return itemRecNo;
       continue;
     }
     return 0;
@@ -352,20 +359,17 @@ void TNTXFile::PrefetchSearches(const std::vector<std::string_view>& texts) {
         pages[i] = 0;
         continue;
       }
-      const TNTXPage page(const_cast<uint8_t*>(data), geometry_);  // only read
-      if (page.Count() > geometry_.maxItems) {  // not a page this file wrote: no hint
-        pages[i] = 0;
-        continue;
-      }
+      const TNTXPage page(const_cast<uint8_t*>(data), geometry_, cache_);  // only read
+      const int n = page.Count();
       const TDescent* before = i > 0 ? &descents_[i - 1] : nullptr;
       const int guess = before && level < before->steps.size() && before->steps[level].first == pages[i]
                             ? before->steps[level].second
                             : PathGuess(pages[i], level);
-      const int p = FirstNotBefore(page, d.text, d.length, guess);
+      const int p = FirstNotBefore(page, n, d.text, d.length, guess);
       d.steps.emplace_back(pages[i], p);
-      pages[i] = page.Count() > 0 ? page.Child(p) : 0;
+      pages[i] = n > 0 ? page.Child(p) : 0;
       if (const uint8_t* child = pages[i] ? cache_.MappedPage(pages[i]) : nullptr) {
-        TNTXPage(const_cast<uint8_t*>(child), geometry_).Prefetch();
+        TNTXPage(const_cast<uint8_t*>(child), geometry_, cache_).Prefetch();
         deeper = true;
       }
     }
@@ -378,13 +382,14 @@ bool TNTXFile::FirstKey(std::string& key, uint32_t& recNo) {
     CheckStep(offset, level);
     TNTXPageRef ref = cache_.GetNTXBuffer(offset, true);
     const TNTXPage page = View(ref);
-    if (const uint32_t child = page.Child(0)) {
+    const uint8_t* first = page.Slot(0);
+    if (const uint32_t child = TNTXPage::ChildOf(first)) {
       offset = child;
       continue;
     }
     if (page.Count() == 0) return false;
-    key.assign(reinterpret_cast<const char*>(page.Key(0)), size_t(geometry_.keySize));
-    recNo = page.RecNo(0);
+    key.assign(reinterpret_cast<const char*>(TNTXPage::KeyOf(first)), size_t(geometry_.keySize));
+    recNo = TNTXPage::RecNoOf(first);
     return true;
   }
 }

@@ -13,7 +13,8 @@
 // offset is not a page of the tree (inside the header page, or not on a
 // page boundary), a descent deeper than kMaxDepth levels, or a lookup that
 // reads more pages than the file holds (a cycle of child pointers) raises
-// the cache's read error naming the file.
+// the cache's read error naming the file; so does a page whose item count
+// or slot offsets lead outside it (TNTXPage).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -123,18 +124,19 @@ class TNTXFile {
     uint8_t key[kNTXMaxKeySize];
   };
 
-  TNTXPage View(const TNTXPageRef& ref) const { return TNTXPage(ref.Data(), geometry_); }
+  TNTXPage View(const TNTXPageRef& ref) const { return TNTXPage(ref.Data(), geometry_, cache_); }
   // A page to read, fetched (and, from a block, locked) in ref, its cache
   // lines asked for at once unless a hint has asked for them already.
   TNTXPage ReadPage(uint32_t pageOffset, TNTXPageRef& ref, bool prefetched);
   TNTXPageRef AllocatePage(uint32_t& offset);
   bool Before(const uint8_t* key, uint32_t recNo, const uint8_t* itemKey, uint32_t itemRecNo) const;
-  int InsertPosition(const TNTXPage& page, uint32_t recNo, const uint8_t* key) const;
+  int InsertPosition(const TNTXPage& page, int n, uint32_t recNo, const uint8_t* key) const;
   void GrowRoot(const TPromotion& up);
-  static void Place(TNTXPage& page, int p, const TItem& item, uint32_t right);
+  static void Place(TNTXPage& page, int n, int p, const TItem& item, uint32_t right);
   TPromotion Split(TNTXPageRef& ref, uint32_t pageOffset, int p, const TItem& item,
                    uint32_t right);
-  int FirstNotBefore(const TNTXPage& page, const uint8_t* text, int length, int guess) const;
+  // The page's count n is read once by the caller, checked, and passed on.
+  int FirstNotBefore(const TNTXPage& page, int n, const uint8_t* text, int length, int guess) const;
   // The latest search's descent as a guess for the next one's: searches
   // come in key order, and a page a level holds the next position near the
   // previous one.
@@ -158,7 +160,7 @@ class TNTXFile {
   }
   // FirstNotBefore of the page at pageOffset, the level-th of a descent,
   // from the kept descent when it went through that page.
-  int StartOf(const TNTXPage& page, uint32_t pageOffset, const uint8_t* text, int length,
+  int StartOf(const TNTXPage& page, int n, uint32_t pageOffset, const uint8_t* text, int length,
               const TDescent* descent, size_t level) const;
   void ForgetDescents() { descentCount_ = nextDescent_ = 0; }
 

@@ -13,17 +13,27 @@
 // slot named by offset n carries only its child: the subtree of keys greater
 // than the page's last key. Slots never move; inserting and splitting permute
 // the offset array.
+//
+// The page may be a mapped file's own bytes, which another process can
+// change at any time, so the count and each slot offset are read once, into
+// a local that is checked and then the only one used: a count above the
+// maximum, or an offset that puts a slot outside the area behind the offset
+// array, raises the cache's read error naming the file. Every access is
+// then inside the page whatever its bytes.
 #include <cstdint>
 #include <cstring>
 
 #include "platform/ByteOrder.h"
+#include "table/ntx/NTXBuffers.h"
 #include "table/ntx/NTXHeader.h"
 
 namespace kvr {
 
 class TNTXPage {
  public:
-  TNTXPage(uint8_t* data, const TNTXGeometry& g) : p_(data), g_(&g) {}
+  // cache raises the read error for a page no tree of this file holds.
+  TNTXPage(uint8_t* data, const TNTXGeometry& g, const TNTXBuffers& cache)
+      : p_(data), g_(&g), cache_(&cache) {}
 
   uint8_t* Data() const { return p_; }
   // Asks for every cache line of the page at once: a search then probes
@@ -32,18 +42,34 @@ class TNTXPage {
   void Prefetch() const {
     for (int at = 0; at < kNTXPageSize; at += 64) __builtin_prefetch(p_ + at);
   }
-  int Count() const { return ReadLE16(p_); }
+  // 0 .. maximum items.
+  int Count() const {
+    const int n = ReadLE16(p_);
+    if (n > g_->maxItems) cache_->FailBadPage();
+    return n;
+  }
   void SetCount(int n) { WriteLE16(p_, uint16_t(n)); }
 
-  // Slot named by offset position i (0 .. maximum).
-  uint8_t* Slot(int i) const { return p_ + SlotOffset(i); }
+  // Slot named by offset position i (0 .. maximum), wholly inside the page.
+  uint8_t* Slot(int i) const {
+    const unsigned past = unsigned(SlotOffset(i)) - unsigned(SlotsBegin());
+    if (past > unsigned(kNTXPageSize - g_->itemSize - SlotsBegin())) cache_->FailBadPage();
+    return p_ + SlotsBegin() + past;
+  }
+  // The offset as the page holds it, unchecked: only to be moved within the
+  // offset array (Slot checks it where it is used).
   uint16_t SlotOffset(int i) const { return ReadLE16(p_ + 2 + 2 * i); }
   void SetSlotOffset(int i, uint16_t v) { WriteLE16(p_ + 2 + 2 * i, v); }
 
-  uint32_t Child(int i) const { return ReadLE32(Slot(i)); }
+  // The fields of a slot Slot gave.
+  static uint32_t ChildOf(const uint8_t* slot) { return ReadLE32(slot); }
+  static uint32_t RecNoOf(const uint8_t* slot) { return ReadLE32(slot + 4); }
+  static const uint8_t* KeyOf(const uint8_t* slot) { return slot + 8; }
+
+  uint32_t Child(int i) const { return ChildOf(Slot(i)); }
   void SetChild(int i, uint32_t v) { WriteLE32(Slot(i), v); }
-  uint32_t RecNo(int i) const { return ReadLE32(Slot(i) + 4); }
-  const uint8_t* Key(int i) const { return Slot(i) + 8; }
+  uint32_t RecNo(int i) const { return RecNoOf(Slot(i)); }
+  const uint8_t* Key(int i) const { return KeyOf(Slot(i)); }
 
   void SetItem(int i, uint32_t child, uint32_t recNo, const uint8_t* key) {
     uint8_t* s = Slot(i);
@@ -63,14 +89,17 @@ class TNTXPage {
   // no rightmost child.
   void Format() {
     SetCount(0);
-    for (int i = 0; i <= g_->maxItems; ++i)
-      SetSlotOffset(i, uint16_t(2 * g_->maxItems + 4 + i * g_->itemSize));
+    for (int i = 0; i <= g_->maxItems; ++i) SetSlotOffset(i, uint16_t(SlotsBegin() + i * g_->itemSize));
     SetRightmost(0, 0);
   }
 
  private:
+  // The first byte behind the offset array.
+  int SlotsBegin() const { return 2 * g_->maxItems + 4; }
+
   uint8_t* p_;
   const TNTXGeometry* g_;
+  const TNTXBuffers* cache_;
 };
 
 }  // namespace kvr

@@ -617,12 +617,14 @@ TEST_F(NtxTree, AMappedFileCutShortGivesTheCachesErrorNeverAFault) {
 }
 
 // Child pointers that another process or a hostile file points where no
-// page of the tree is: every descent and walk gives the cache's error
-// naming the file, never a stack overflow, an endless loop or a read
-// outside a page. The tree is a root over two leaves; the first child of a
-// page is changed in the file itself.
-TEST_F(NtxTree, ChildPointersOutsideTheTreeGiveTheReadError) {
-  enum class TAt { RootsFirstChild, LeftLeafsFirstChild, HeaderRoot };
+// page of the tree is, and item counts or slot offsets that lead outside a
+// page: every descent and walk gives the cache's error naming the file,
+// never a stack overflow, an endless loop or a read outside a page. The
+// tree is a root over two leaves of 13 items (26 at most, 34-byte slots);
+// the first child of a page, or the left leaf's count or first slot offset,
+// is changed in the file itself.
+TEST_F(NtxTree, DamagedTreesGiveTheReadError) {
+  enum class TAt { RootsFirstChild, LeftLeafsFirstChild, HeaderRoot, LeftLeafsCount, LeftLeafsFirstSlot };
   enum class TTo { Root, Offset };
   struct TCase {
     const char* name;
@@ -640,6 +642,12 @@ TEST_F(NtxTree, ChildPointersOutsideTheTreeGiveTheReadError) {
       {"root at the header page", TAt::HeaderRoot, TTo::Offset, 0, readError},
       {"child past the end", TAt::RootsFirstChild, TTo::Offset, 1000 * 1024,
        "TNTXBuffers.GetNTXBuffer: Page beyond the end of"},
+      {"count one above the maximum", TAt::LeftLeafsCount, TTo::Offset, 27, readError},
+      {"count 65535", TAt::LeftLeafsCount, TTo::Offset, 65535, readError},
+      {"slot past the page", TAt::LeftLeafsFirstSlot, TTo::Offset, 1024, readError},
+      {"slot straddling the page end", TAt::LeftLeafsFirstSlot, TTo::Offset, 1024 - 34 + 1, readError},
+      {"slot over the offset array", TAt::LeftLeafsFirstSlot, TTo::Offset, 2, readError},
+      {"slot offset 65535", TAt::LeftLeafsFirstSlot, TTo::Offset, 65535, readError},
   };
   const auto refuseAll = [](uint32_t) { return false; };
   const std::pair<const char*, std::function<void()>> walks[] = {
@@ -687,12 +695,19 @@ TEST_F(NtxTree, ChildPointersOutsideTheTreeGiveTheReadError) {
           return page + ReadLE16(b);
         };
         const uint32_t root = header_.Root();
-        const uint32_t at = c.at == TAt::HeaderRoot       ? 4
-                            : c.at == TAt::RootsFirstChild ? firstChildAt(root)
-                                                           : firstChildAt(read32(firstChildAt(root)));
+        const uint32_t leftLeaf = read32(firstChildAt(root));
+        const uint32_t at = c.at == TAt::HeaderRoot            ? 4
+                            : c.at == TAt::RootsFirstChild      ? firstChildAt(root)
+                            : c.at == TAt::LeftLeafsFirstChild  ? firstChildAt(leftLeaf)
+                            : c.at == TAt::LeftLeafsCount       ? leftLeaf
+                                                                : leftLeaf + 2;
+        // Counts and slot offsets are 16-bit, child offsets 32-bit.
+        const bool word = c.at == TAt::LeftLeafsCount || c.at == TAt::LeftLeafsFirstSlot;
         uint8_t value[4];
         WriteLE32(value, c.to == TTo::Root ? root : c.offset);
-        ASSERT_EQ(::pwrite(fd, value, 4, at), 4) << row;
+        if (word) WriteLE16(value, uint16_t(c.offset));
+        const size_t size = word ? 2 : 4;
+        ASSERT_EQ(::pwrite(fd, value, size, at), ssize_t(size)) << row;
         ::close(fd);
         if (c.at == TAt::HeaderRoot) header_.SetRoot(c.offset);  // an insertion reads no header
         try {
