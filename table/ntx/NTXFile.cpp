@@ -94,13 +94,15 @@ void TNTXFile::GrowRoot(const TPromotion& up) {
   header_.SetRoot(newRoot);
 }
 
-void TNTXFile::TOrderedInsertion::Insert(uint32_t recNo, const uint8_t* key) {
+void TNTXFile::TOrderedInsertion::Insert(uint32_t recNo, const uint8_t* key) try {
   file_.ForgetDescents();
   while (!path_.empty() && path_.back().limitKey &&
          !file_.Before(key, recNo, path_.back().limitKey, path_.back().limitRecNo))
     path_.pop_back();
   Descend(recNo, key);
   if (!Place(recNo, key)) path_.clear();
+} catch (const TNTXBadPage&) {
+  file_.cache_.FailBadPage();
 }
 
 // From the deepest page of the path (the root when it is empty) down to the
@@ -218,7 +220,7 @@ TNTXFile::TPromotion TNTXFile::Split(TNTXPageRef& ref, uint32_t pageOffset, int 
 }
 
 uint32_t TNTXFile::SeekEntry(std::string_view text, bool partial, bool softSeek, uint32_t recNo,
-                             const TAcceptance& accept) {
+                             const TAcceptance& accept) try {
   if (!updateMode_ && !BeingCreated) RefreshHeaderPrefix();
   const int length = int(std::min<size_t>(text.size(), size_t(geometry_.keySize)));
   if (!partial && !softSeek && length < geometry_.keySize) return 0;
@@ -229,6 +231,8 @@ uint32_t TNTXFile::SeekEntry(std::string_view text, bool partial, bool softSeek,
   const uint32_t found = Search(header_.Root(), text, length, softSeek, recNo, accept, descent, 0);
   cache_.CheckMappedReads();  // the last page read may have been lost
   return found;
+} catch (const TNTXBadPage&) {
+  cache_.FailBadPage();
 }
 
 // The first item of the page whose key the text does not sort after, over
@@ -336,7 +340,7 @@ uint32_t TNTXFile::Search(uint32_t pageOffset, std::string_view text, int length
                    : 0;
 }
 
-void TNTXFile::PrefetchSearches(const std::vector<std::string_view>& texts) {
+void TNTXFile::PrefetchSearches(const std::vector<std::string_view>& texts) try {
   std::vector<uint32_t> pages(texts.size(), header_.Root());
   if (descents_.size() < texts.size()) descents_.resize(texts.size());
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -359,7 +363,7 @@ void TNTXFile::PrefetchSearches(const std::vector<std::string_view>& texts) {
         pages[i] = 0;
         continue;
       }
-      const TNTXPage page(const_cast<uint8_t*>(data), geometry_, cache_);  // only read
+      const TNTXPage page(const_cast<uint8_t*>(data), geometry_);  // only read
       const int n = page.Count();
       const TDescent* before = i > 0 ? &descents_[i - 1] : nullptr;
       const int guess = before && level < before->steps.size() && before->steps[level].first == pages[i]
@@ -369,14 +373,16 @@ void TNTXFile::PrefetchSearches(const std::vector<std::string_view>& texts) {
       d.steps.emplace_back(pages[i], p);
       pages[i] = n > 0 ? page.Child(p) : 0;
       if (const uint8_t* child = pages[i] ? cache_.MappedPage(pages[i]) : nullptr) {
-        TNTXPage(const_cast<uint8_t*>(child), geometry_, cache_).Prefetch();
+        TNTXPage(const_cast<uint8_t*>(child), geometry_).Prefetch();
         deeper = true;
       }
     }
   }
+} catch (const TNTXBadPage&) {
+  cache_.FailBadPage();
 }
 
-bool TNTXFile::FirstKey(std::string& key, uint32_t& recNo) {
+bool TNTXFile::FirstKey(std::string& key, uint32_t& recNo) try {
   uint32_t offset = header_.Root();
   for (size_t level = 0;; ++level) {
     CheckStep(offset, level);
@@ -392,6 +398,8 @@ bool TNTXFile::FirstKey(std::string& key, uint32_t& recNo) {
     recNo = TNTXPage::RecNoOf(first);
     return true;
   }
+} catch (const TNTXBadPage&) {
+  cache_.FailBadPage();
 }
 
 // Another writer may have changed the file since its pages were cached: a

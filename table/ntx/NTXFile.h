@@ -14,7 +14,8 @@
 // page boundary), a descent deeper than kMaxDepth levels, or a lookup that
 // reads more pages than the file holds (a cycle of child pointers) raises
 // the cache's read error naming the file; so does a page whose item count
-// or slot offsets lead outside it (TNTXPage).
+// or slot offsets lead outside it (TNTXBadPage, turned into that error by
+// each function that reads pages).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -124,7 +125,7 @@ class TNTXFile {
     uint8_t key[kNTXMaxKeySize];
   };
 
-  TNTXPage View(const TNTXPageRef& ref) const { return TNTXPage(ref.Data(), geometry_, cache_); }
+  TNTXPage View(const TNTXPageRef& ref) const { return TNTXPage(ref.Data(), geometry_); }
   // A page to read, fetched (and, from a block, locked) in ref, its cache
   // lines asked for at once unless a hint has asked for them already.
   TNTXPage ReadPage(uint32_t pageOffset, TNTXPageRef& ref, bool prefetched);

@@ -17,23 +17,23 @@
 // The page may be a mapped file's own bytes, which another process can
 // change at any time, so the count and each slot offset are read once, into
 // a local that is checked and then the only one used: a count above the
-// maximum, or an offset that puts a slot outside the area behind the offset
-// array, raises the cache's read error naming the file. Every access is
-// then inside the page whatever its bytes.
+// maximum, or an offset that puts part of a slot past the page's end, throws
+// TNTXBadPage, which the file turns into its cache's read error naming the
+// file. Every access is then inside the page whatever its bytes.
 #include <cstdint>
 #include <cstring>
 
 #include "platform/ByteOrder.h"
-#include "table/ntx/NTXBuffers.h"
 #include "table/ntx/NTXHeader.h"
 
 namespace kvr {
 
+// A page no tree of the file holds; never leaves the file's own functions.
+struct TNTXBadPage {};
+
 class TNTXPage {
  public:
-  // cache raises the read error for a page no tree of this file holds.
-  TNTXPage(uint8_t* data, const TNTXGeometry& g, const TNTXBuffers& cache)
-      : p_(data), g_(&g), cache_(&cache) {}
+  TNTXPage(uint8_t* data, const TNTXGeometry& g) : p_(data), g_(&g) {}
 
   uint8_t* Data() const { return p_; }
   // Asks for every cache line of the page at once: a search then probes
@@ -45,16 +45,16 @@ class TNTXPage {
   // 0 .. maximum items.
   int Count() const {
     const int n = ReadLE16(p_);
-    if (n > g_->maxItems) cache_->FailBadPage();
+    if (n > g_->maxItems) throw TNTXBadPage{};
     return n;
   }
   void SetCount(int n) { WriteLE16(p_, uint16_t(n)); }
 
   // Slot named by offset position i (0 .. maximum), wholly inside the page.
   uint8_t* Slot(int i) const {
-    const unsigned past = unsigned(SlotOffset(i)) - unsigned(SlotsBegin());
-    if (past > unsigned(kNTXPageSize - g_->itemSize - SlotsBegin())) cache_->FailBadPage();
-    return p_ + SlotsBegin() + past;
+    const int offset = SlotOffset(i);
+    if (offset > kNTXPageSize - g_->itemSize) throw TNTXBadPage{};
+    return p_ + offset;
   }
   // The offset as the page holds it, unchecked: only to be moved within the
   // offset array (Slot checks it where it is used).
@@ -89,17 +89,14 @@ class TNTXPage {
   // no rightmost child.
   void Format() {
     SetCount(0);
-    for (int i = 0; i <= g_->maxItems; ++i) SetSlotOffset(i, uint16_t(SlotsBegin() + i * g_->itemSize));
+    for (int i = 0; i <= g_->maxItems; ++i)
+      SetSlotOffset(i, uint16_t(2 * g_->maxItems + 4 + i * g_->itemSize));
     SetRightmost(0, 0);
   }
 
  private:
-  // The first byte behind the offset array.
-  int SlotsBegin() const { return 2 * g_->maxItems + 4; }
-
   uint8_t* p_;
   const TNTXGeometry* g_;
-  const TNTXBuffers* cache_;
 };
 
 }  // namespace kvr

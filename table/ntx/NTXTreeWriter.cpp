@@ -30,7 +30,7 @@ void TNTXTreeWriter::Write(uint64_t count, const TNext& next) {
 uint32_t TNTXTreeWriter::WriteSubtree(int height, uint64_t count, const TNext& next) {
   std::vector<uint8_t>& bytes = pages_[size_t(height - 1)];
   std::fill(bytes.begin(), bytes.end(), 0);
-  TNTXPage page(bytes.data(), geometry_, file_.cache_);
+  TNTXPage page(bytes.data(), geometry_);
   page.Format();
   uint32_t recNo = 0;
   const uint8_t* key = nullptr;

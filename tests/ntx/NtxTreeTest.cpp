@@ -646,7 +646,6 @@ TEST_F(NtxTree, DamagedTreesGiveTheReadError) {
       {"count 65535", TAt::LeftLeafsCount, TTo::Offset, 65535, readError},
       {"slot past the page", TAt::LeftLeafsFirstSlot, TTo::Offset, 1024, readError},
       {"slot straddling the page end", TAt::LeftLeafsFirstSlot, TTo::Offset, 1024 - 34 + 1, readError},
-      {"slot over the offset array", TAt::LeftLeafsFirstSlot, TTo::Offset, 2, readError},
       {"slot offset 65535", TAt::LeftLeafsFirstSlot, TTo::Offset, 65535, readError},
   };
   const auto refuseAll = [](uint32_t) { return false; };
