@@ -53,6 +53,8 @@ constexpr const char* kCaption = "VORAN - Velmora do Seguro Verurivizoru - 2022"
 constexpr const char* kLogFileType = "Resultado KVR (*)";
 constexpr const char* kFindingsFileType = "Ocorr\xeancias por registro (*.csv)";
 constexpr const char* kWorkbookFileType = "Ocorr\xeancias por registro (*.xlsx)";
+// The rows of "Ocorrências" may also be saved as JSON Lines.
+constexpr const char* kLineJsonLinesFileType = "Ocorr\xeancias por registro (*.jsonl)";
 constexpr const char* kPageFileType = "Relat\xf3rio HTML (*.html)";
 // The client area the positions below were designed for: it holds every
 // control whole, with the 4-pixel margin of the left edge on the right and
@@ -68,6 +70,29 @@ std::string JoinedHints(const std::vector<std::string>& hints) {
   std::string text;
   for (const std::string& hint : hints) text += (text.empty() ? "" : "\n\n") + hint;
   return text;
+}
+
+// The rows shown, in the text form given, a block at a time; false when a
+// write failed.
+bool WriteFindingsText(QIODevice& file, TFindingsFormat format, TLineFindingsModel& rows) {
+  struct TText : TFindingSink {
+    QIODevice& file;
+    TFindingsFormat format;
+    std::string text;
+    bool written = true;
+    TText(QIODevice& f, TFindingsFormat form) : file(f), format(form), text(FindingsPreamble(form)) {}
+    void Found(const TFinding& finding) override {
+      AppendFinding(text, format, finding);
+      if (text.size() > (std::size_t(1) << 20)) Write();
+    }
+    void Write() {
+      written = written && WriteAll(file, text.data(), qint64(text.size()));
+      text.clear();
+    }
+  } out(file, format);
+  rows.EachFinding(out);
+  out.Write();
+  return out.written;
 }
 
 QString FromCp1252(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
@@ -466,30 +491,37 @@ void TfrmInicio::ExportFindings(const QString& chosen, bool workbook) {
   }
   const QString name = WithSuffix(chosen, workbook ? "xlsx" : "csv");
   GuardExport(name);
+  const TFindingsFeed everyFinding = [this](TFindingSink& sink) {
+    if (findingsFile_) ReadFindingsFile(findingsFile_->handle(), sink);
+  };
+  WriteSpooledExport(name, [&](int fd) { MakeFindingsExport(fd, name, workbook, everyFinding); });
+  ShowMessage("Ocorr\xeancias por registro exportadas para \"" +
+              Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString()) + "\".");
+}
+
+void TfrmInicio::WriteSpooledExport(const QString& name, const std::function<void(int fd)>& make) {
   QString reason;
   const std::unique_ptr<QFile> made = OpenSpoolFile(reason);
   if (!made) ThrowCreateError(name, reason);
-  MakeFindingsExport(made->handle(), name, workbook);
+  make(made->handle());
   WriteFileSafely(name, [&made](QIODevice& file, QString& reason) {
     const bool written = CopyAll(*made, file);
     if (!written) reason = file.errorString();
     return written;
   });
-  ShowMessage("Ocorr\xeancias por registro exportadas para \"" +
-              Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString()) + "\".");
 }
 
 // The library writes the workbook by file name: the open spool file's name
 // under /proc, which every file has, named or not.
-void TfrmInicio::MakeFindingsExport(int fd, const QString& name, bool workbook) {
+void TfrmInicio::MakeFindingsExport(int fd, const QString& name, bool workbook, const TFindingsFeed& findings) {
   const std::string shown = Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString());
   if (workbook) {
     TFindingsWorkbook book("/proc/self/fd/" + std::to_string(fd), shown);
-    if (findingsFile_) ReadFindingsFile(findingsFile_->handle(), book);
+    findings(book);
     book.Finish(report_, {KVR_VERSION, runError_ ? std::optional(runError_->message) : std::nullopt});
   } else {
     TFindingsWriter csv(fd, TFindingsFormat::Csv);
-    if (findingsFile_) ReadFindingsFile(findingsFile_->handle(), csv);
+    findings(csv);
     if (!csv.Flush()) ThrowCreateError(name, QString::fromLocal8Bit(std::strerror(csv.FailureError())));
   }
 }
@@ -539,34 +571,26 @@ void TfrmInicio::SaveLineFindings(TLineFindingsModel& rows) {
   Guarded([&] {
     QFileDialog dialog(this, FromCp1252("Salva ocorr\xeancias"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({FromCp1252(kFindingsFileType), FromCp1252("Ocorr\xeancias por registro (*.jsonl)")});
+    const QStringList types = {FromCp1252(kFindingsFileType), FromCp1252(kLineJsonLinesFileType),
+                               FromCp1252(kWorkbookFileType)};
+    dialog.setNameFilters(types);
     const auto chosen = ChooseFile(dialog, *saveDialogStart_);
     if (!chosen) return;
-    const std::optional<TFindingsFormat> asked = FindingsFormatOf(chosen->toStdString());
-    const QString name = asked ? *chosen : WithSuffix(*chosen, "csv");
-    const TFindingsFormat format = asked.value_or(TFindingsFormat::Csv);
+    const char* const suffixes[] = {"csv", "jsonl", "xlsx"};
+    const QString name = WithSuffix(*chosen, suffixes[std::max(0, int(types.indexOf(dialog.selectedNameFilter())))]);
+    const std::string encoded = name.toStdString();
+    const TFindingsFormat format = FindingsFormatOf(encoded).value_or(TFindingsFormat::Csv);
     GuardExport(name);
-    WriteFileSafely(name, [&](QIODevice& file, QString& reason) {
-      struct TRows : TFindingSink {
-        QIODevice& file;
-        TFindingsFormat format;
-        std::string text;
-        bool written = true;
-        TRows(QIODevice& f, TFindingsFormat form) : file(f), format(form), text(FindingsPreamble(form)) {}
-        void Found(const TFinding& finding) override {
-          AppendFinding(text, format, finding);
-          if (text.size() > (std::size_t(1) << 20)) Write();
-        }
-        void Write() {
-          written = written && WriteAll(file, text.data(), qint64(text.size()));
-          text.clear();
-        }
-      } out(file, format);
-      rows.EachFinding(out);
-      out.Write();
-      if (!out.written) reason = file.errorString();
-      return out.written;
-    });
+    if (IsWorkbookName(encoded)) {
+      const TFindingsFeed shown = [&rows](TFindingSink& sink) { rows.EachFinding(sink); };
+      WriteSpooledExport(name, [&](int fd) { MakeFindingsExport(fd, name, true, shown); });
+    } else {
+      WriteFileSafely(name, [&](QIODevice& file, QString& reason) {
+        const bool written = WriteFindingsText(file, format, rows);
+        if (!written) reason = file.errorString();
+        return written;
+      });
+    }
     ShowMessage("Ocorr\xeancias salvas em \"" + Utf8ToCp1252(QDir::toNativeSeparators(name).toStdString()) + "\".");
   });
 }

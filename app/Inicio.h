@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,7 @@ namespace kvr {
 
 class TCriticismRun;
 class TDialogStart;
+class TFindingSink;
 class TFindingsWriter;
 class TLineFindingsModel;
 class TLogArea;
@@ -98,8 +100,9 @@ class TfrmInicio : public QWidget, public THost {
   // Opens the window "Ocorrências" with the last run's findings of a rule
   // line, a criticism line or a claim without policy of the log.
   void ShowLineFindings(std::size_t logLine);
-  // Saves the rows of "Ocorrências" in a findings form (CSV, or JSON Lines
-  // for a name ending in .jsonl) under a name the user chooses.
+  // Saves the rows of "Ocorrências" in a findings form (CSV, JSON Lines or
+  // the workbook, by the name's suffix, else by the file type chosen) under
+  // a name the user chooses.
   void SaveLineFindings(TLineFindingsModel& rows);
   void GuardExport(const QString& fileName);  // raises when the name may not be written
 
@@ -150,8 +153,14 @@ class TfrmInicio : public QWidget, public THost {
   bool FindingsKept() const;
   void ExportLog(const QString& chosen);
   void ExportFindings(const QString& chosen, bool workbook);
-  // Writes the export of the findings into the open file fd.
-  void MakeFindingsExport(int fd, const QString& name, bool workbook);
+  // Hands each finding of an export, in order, to the sink.
+  using TFindingsFeed = std::function<void(TFindingSink& sink)>;
+  // Makes the export whole in a spool file (make writes it into the open
+  // file fd), then writes it safely under name.
+  void WriteSpooledExport(const QString& name, const std::function<void(int fd)>& make);
+  // Writes the export of the findings the feed gives into the open file fd,
+  // as CSV or as the workbook of the last run.
+  void MakeFindingsExport(int fd, const QString& name, bool workbook, const TFindingsFeed& findings);
   void ExportPage(const QString& chosen);
   template <typename Command>
   void Guarded(Command&& command, const std::vector<std::string>* hints = nullptr);

@@ -176,8 +176,18 @@ std::vector<TBatchFinding> ReadFindings(const QString& jsonl) {
 
 std::vector<TBatchFinding> BatchFindings(const std::string& folder, const TRunCase& c, const test::TRunFolder& out) {
   const QString jsonl = QString::fromStdString(out.Path("cli.jsonl"));
-  RunCli(folder, c.risks, c.claims, QString::fromStdString(out.Path("cli.txt")), {"--findings", jsonl});
+  RunCli(folder, c.risks, c.claims, QString::fromStdString(out.Path("cli.txt")),
+         {"--findings", jsonl, "--report-json", QString::fromStdString(out.Path("cli.json"))});
   return ReadFindings(jsonl);
+}
+
+// workbook_check.py on a workbook: an empty result, or what failed.
+QString WorkbookCheckFailures(const QStringList& arguments) {
+  QProcess check;
+  check.start("/usr/bin/python3", QStringList{"-B", KVR_WORKBOOK_CHECK} + arguments);
+  if (!check.waitForFinished(60000)) return "the check did not end";
+  const QString said = QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError());
+  return check.exitCode() == 0 ? QString() : said + " (exit " + QString::number(check.exitCode()) + ")";
 }
 
 // The window's findings workbook, read back by workbook_check.py against
@@ -193,12 +203,7 @@ QString WorkbookExportFailures(TTestWindow& w, const std::string& folder, const 
   const QString report = QString::fromStdString(out.Path("cli.json"));
   RunCli(folder, risks, claims, QString::fromStdString(out.Path("cli.txt")),
          {"--findings", jsonl, "--report-json", report});
-  QProcess check;
-  check.start("/usr/bin/python3", {"-B", KVR_WORKBOOK_CHECK, "--xlsx", exported, "--jsonl", jsonl,
-                                   "--report", report});
-  if (!check.waitForFinished(60000)) return "the check did not end";
-  const QString said = QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError());
-  return check.exitCode() == 0 ? QString() : said + " (exit " + QString::number(check.exitCode()) + ")";
+  return WorkbookCheckFailures({"--xlsx", exported, "--jsonl", jsonl, "--report", report});
 }
 
 void RunInWindow(TTestWindow& w, const TRunCase& c) {
@@ -600,6 +605,21 @@ class CriticarTest : public QObject {
         QTest::keyClick(valueBox, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), matching, 30000);
         QVERIFY(matching > 0);
+        // For the first line of each kind, the rows shown, sorted and
+        // narrowed, as a workbook (its suffix from the file type chosen),
+        // read back against the same rows saved as JSON Lines.
+        if (*counted == 0) {
+          w.answers = {saved + ".jsonl", saved};
+          w.fileTypes = {kFindingsType, kWorkbookType};
+          for (int form = 0; form < 2; ++form) window->findChild<QPushButton*>("salvar")->click();
+          savedRows.clear();
+          for (const TBatchFinding& row : ReadFindings(saved + ".jsonl")) savedRows << row.registro;
+          QCOMPARE(savedRows, Column(*model, 0));
+          const QString failures = WorkbookCheckFailures(
+              {"--xlsx", saved + ".xlsx", "--jsonl", saved + ".jsonl", "--report",
+               QString::fromStdString(files.folder.Path("cli.json")), "--part"});
+          QVERIFY2(failures.isEmpty(), qPrintable(failures));
+        }
         delete window;
         ++*counted;
       }

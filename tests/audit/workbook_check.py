@@ -14,7 +14,10 @@ tools read it, and checks it:
     split into tamanho, data and dominio counted from the rows), "Execução"
     tells the findings' count and how the run ended;
 
-or, with --expected, equal what an expected document lists.
+or, with --expected, equal what an expected document lists. With --part
+the JSON Lines rows are a part of the run's findings (the rows a window
+shows): "Resumo" splits ErroDom by those rows alone, so the split need not
+add up to the report's ErroDom.
 
 Prints what failed and exits 1, or exits 0.
 """
@@ -119,7 +122,7 @@ def check_findings(book, rows, sheet_rows):
         check_table(sheet, [[v if v != "" else None for v in row] for row in mine], name, first_row=2)
 
 
-def summary_of(report, rows):
+def summary_of(report, rows, part=False):
     split = {}
     for row in rows:
         if row[7] in ("tamanho", "data", "dominio"):
@@ -133,7 +136,7 @@ def summary_of(report, rows):
             continue
         for r in p["relatorio"]["regras"]:
             counts = split.get((p["tabela"], r["campo"]), {"tamanho": 0, "data": 0, "dominio": 0})
-            expect(sum(counts.values()) == r["erro_dom"], "split of %s %s" % (p["tabela"], r["campo"]))
+            expect(part or sum(counts.values()) == r["erro_dom"], "split of %s %s" % (p["tabela"], r["campo"]))
             out.append([p["tabela"], r["campo"], r["erro_nulo"], r["erro_dom"], counts["tamanho"],
                         counts["data"], counts["dominio"], None])
         for c in p["relatorio"]["criticas"]:
@@ -198,6 +201,7 @@ def main():
     parser.add_argument("--jsonl", help="the same run's findings as JSON Lines")
     parser.add_argument("--report", help="the same run's JSON report")
     parser.add_argument("--expected", help="a document: sheet_rows, rows, resumo, execucao")
+    parser.add_argument("--part", action="store_true", help="the JSON Lines rows are a part of the run's")
     args = parser.parse_args()
 
     book = openpyxl.load_workbook(args.xlsx)
@@ -212,7 +216,7 @@ def main():
         rows = read_jsonl(args.jsonl)
         report = json.load(open(args.report, encoding="utf-8"))
         check_findings(book, rows, SHEET_ROWS)
-        check_summary(book, summary_of(report, rows))
+        check_summary(book, summary_of(report, rows, args.part))
         check_run_facts(book, report, rows)
     for failure in failures[:50]:
         print(failure)
