@@ -10,38 +10,18 @@ Alternating the commands makes their ratios hold on a noisy machine.
 A COMMAND is a shell text; a single command is exec'd by the shell, so its
 memory is the command's own. Prints "LABEL WALL CPU RSSANON" a line each.
 """
-import os
 import statistics
-import subprocess
 import sys
 import time
 
-
-def rss_anon(pid):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith("RssAnon:"):
-                    return int(line.split()[1])
-    except (FileNotFoundError, ProcessLookupError, ValueError):
-        pass
-    return 0
+from peak_memory import watch
 
 
 def run(command):
-    start = time.monotonic()
-    child = subprocess.Popen(["/bin/sh", "-c", "exec " + command],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    anon = 0
-    while True:
-        pid, status, usage = os.wait4(child.pid, os.WNOHANG)
-        if pid:
-            break
-        anon = max(anon, rss_anon(child.pid))
-        time.sleep(0.001)
-    if os.waitstatus_to_exitcode(status) != 0:
+    wall, anon, usage, status = watch(["/bin/sh", "-c", "exec " + command])
+    if status != 0:
         sys.exit(f"failed: {command}")
-    return time.monotonic() - start, usage.ru_utime + usage.ru_stime, anon
+    return wall, usage.ru_utime + usage.ru_stime, anon
 
 
 def main():

@@ -23,9 +23,12 @@ def rss_anon(pid):
     return 0
 
 
-def main():
+def watch(argv):
+    """Runs argv, its output to /dev/null, sampling its RssAnon until it
+    ends: (wall time, peak RssAnon, the child's resource usage, its exit
+    status)."""
     start = time.monotonic()
-    child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     anon = 0
     while True:
         pid, status, usage = os.wait4(child.pid, os.WNOHANG)
@@ -33,8 +36,13 @@ def main():
             break
         anon = max(anon, rss_anon(child.pid))
         time.sleep(0.001)
-    wall = time.monotonic() - start
-    print(f"{wall:.2f} {anon} {usage.ru_maxrss} {os.waitstatus_to_exitcode(status)}")
+    return time.monotonic() - start, anon, usage, os.waitstatus_to_exitcode(status)
 
 
-main()
+def main():
+    wall, anon, usage, status = watch(sys.argv[1:])
+    print(f"{wall:.2f} {anon} {usage.ru_maxrss} {status}")
+
+
+if __name__ == "__main__":
+    main()
