@@ -327,18 +327,18 @@ class TCriticar {
     }
     if (pageFile_)
       Finish(error_, [&] { pageFile_->Write(HtmlReportText(pageTemplate_, report_, {KVR_VERSION, facts, ended})); });
-    if (error_ && error_->Context().cause == TErrorCause::OutputFailed && output_->WritesFile()) {
-      // The log is whole but an output is not: its last lines say which.
-      if (const std::string where = ContextText(error_->Context()); !where.empty()) output_->Write(where);
-      output_->Write(ErrorBoxText(error_->Message()));
-    }
+    LogOutputFailure();
   }
 
+  // The log goes in place last, so that it also tells an output whose
+  // flush to disk or rename failed.
   void CommitOutputs() {
+    const bool failedBefore = error_.has_value();
     if (findings_) Finish(error_, [&] { findings_->Commit(); });
-    Finish(error_, [&] { output_->Finish(); });
     if (reportFile_) Finish(error_, [&] { reportFile_->Commit(); });
     if (pageFile_) Finish(error_, [&] { pageFile_->Commit(); });
+    if (!failedBefore) LogOutputFailure();
+    Finish(error_, [&] { output_->Finish(); });
   }
 
   // The hints and the error on standard error; the exit status.
@@ -351,6 +351,14 @@ class TCriticar {
   }
 
  private:
+  // When an output failed, the log (whole, in its own file) ends with where
+  // and what.
+  void LogOutputFailure() {
+    if (!error_ || error_->Context().cause != TErrorCause::OutputFailed || !output_->WritesFile()) return;
+    if (const std::string where = ContextText(error_->Context()); !where.empty()) output_->Write(where);
+    output_->Write(ErrorBoxText(error_->Message()));
+  }
+
   TVerdict Verdict() const {
     return JudgeRun(report_, options_.rules,
                     error_ ? std::optional<TRunFailure>({ErrorBoxText(error_->Message()), error_->Context()})
