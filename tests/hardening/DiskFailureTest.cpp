@@ -201,8 +201,10 @@ TEST_F(DiskFailureTest, AFailedOutputKeepsItsEarlierFileAndTheOthersNameIt) {
 // The last step of an output, its flush to disk or its rename over the
 // earlier file, fails: the run ends with that output's error, the earlier
 // file stays, nothing is left beside it, and the log, put in place last,
-// ends with the failure like any other output's.
-TEST_F(DiskFailureTest, AFailedCommitKeepsTheEarlierFileAndTheLogNamesIt) {
+// ends with the failure like any other output's; the JSON report, put in
+// place after the findings and the page, names it and counts no row of
+// findings that did not take their place.
+TEST_F(DiskFailureTest, AFailedFlushOrRenameKeepsTheEarlierFileAndTheOthersNameIt) {
   const struct {
     const char* name;
     const char* option;
@@ -244,6 +246,15 @@ TEST_F(DiskFailureTest, AFailedCommitKeepsTheEarlierFileAndTheLogNamesIt) {
     ASSERT_GE(lines.size(), 2u) << attack.name;
     EXPECT_EQ(Cp1252ToUtf8(lines[lines.size() - 2]), where) << attack.name;
     EXPECT_EQ(Cp1252ToUtf8(lines.back()), error) << attack.name;
+    if (attack.option == std::string("--report-json")) continue;
+    const json written = Report(Path("r.json"));
+    EXPECT_EQ(written["situacao"], "erro") << attack.name;
+    ASSERT_TRUE(written["erro"].is_object()) << attack.name;
+    EXPECT_EQ(written["erro"]["arquivo"], failed) << attack.name;
+    EXPECT_EQ(written["erro"]["motivo"], io) << attack.name;
+    const bool findingsKept = attack.option == std::string("--findings");
+    EXPECT_EQ(written["ocorrencias"]["quantidade"] == 0, findingsKept) << attack.name;
+    EXPECT_EQ(written["ocorrencias"]["completo"], !findingsKept) << attack.name;
   }
 }
 
