@@ -32,6 +32,26 @@ bool TScratchFile::Append(const void* data, size_t size) {
   return true;
 }
 
+bool TScratchFile::Resize(uint64_t size) {
+  Unmap();
+  if (fd_ < 0 || ::ftruncate(fd_, off_t(size)) != 0) return false;
+  size_ = size;
+  return true;
+}
+
+bool TScratchFile::WriteAt(uint64_t offset, const void* data, size_t size) const {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t wrote = ::pwrite(fd_, bytes, size, off_t(offset));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes += wrote;
+    size -= size_t(wrote);
+    offset += uint64_t(wrote);
+  }
+  return true;
+}
+
 const uint8_t* TScratchFile::Map() {
   if (mapped_ && mappedSize_ == size_) return static_cast<const uint8_t*>(mapped_);
   Unmap();

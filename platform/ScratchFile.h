@@ -2,7 +2,8 @@
 // TScratchFile: a file without a name in a given folder, for data a process
 // keeps on disk for a while instead of in its memory (the sorted runs of an
 // index build). It is gone when closed, however the process ends, and never
-// meets another file of the folder. Written by appending, then read through
+// meets another file of the folder. Written by appending (or sized, then
+// written in place), then read through
 // a mapping of the whole file, whose pages are the file's and not the
 // process's private memory. Nothing else can reach the file, so the mapped
 // bytes never change under the reader.
@@ -25,6 +26,13 @@ class TScratchFile {
   bool IsOpen() const { return fd_ >= 0; }
   // Appends size bytes; false when the disk takes fewer.
   bool Append(const void* data, size_t size);
+  // Makes the file size bytes long (zeros past the old end), to be written
+  // in place by WriteAt; false when the system refuses.
+  bool Resize(uint64_t size);
+  // Writes size bytes at offset, within the file's size; false when the
+  // disk takes fewer. Calls for distinct bytes may run on several threads
+  // at once, while nothing else is done with the file.
+  bool WriteAt(uint64_t offset, const void* data, size_t size) const;
   uint64_t Size() const { return size_; }
   // The bytes appended so far, mapped read-only; nullptr when the system
   // refuses or the file is empty. Valid until the next Append or Close.
