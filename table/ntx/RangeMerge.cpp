@@ -11,8 +11,10 @@ namespace kvr {
 
 namespace {
 
-// Keys taken from each run to choose the splitters.
-constexpr size_t kSamplesPerRun = 64;
+// Keys taken from the runs to choose the splitters: about this many, at
+// least a few of each run.
+constexpr size_t kSamples = 8192;
+constexpr size_t kLeastSamplesPerRun = 4;
 // Ranges per worker: more than one, so that a worker whose ranges are
 // smaller takes others'.
 constexpr size_t kRangesPerWorker = 4;
@@ -23,11 +25,12 @@ constexpr size_t kWriteBytes = size_t(1) << 18;
 
 std::vector<const uint8_t*> TRangeMerge::Splitters(const std::vector<TRunBytes>& runs,
                                                    size_t ranges) const {
+  const size_t perRun = std::max(kLeastSamplesPerRun, kSamples / std::max<size_t>(runs.size(), 1));
   std::vector<const uint8_t*> samples;
   for (const TRunBytes& run : runs) {
     const size_t entries = size_t(run.end - run.begin) / stride_;
-    for (size_t i = 0; i < kSamplesPerRun && entries > 0; ++i)
-      samples.push_back(run.begin + (i * entries / kSamplesPerRun) * stride_ + kRunRecNoBytes);
+    for (size_t i = 0; i < perRun && entries > 0; ++i)
+      samples.push_back(run.begin + (i * entries / perRun) * stride_ + kRunRecNoBytes);
   }
   std::sort(samples.begin(), samples.end(), [this](const uint8_t* a, const uint8_t* b) {
     return CompareNTXKeys(a, b, keySize_, descending_) < 0;
