@@ -44,11 +44,12 @@ TKeySort::TKeySort(int keySize, size_t memoryBytes, bool descending, bool unique
       inFlight_(workers_ ? std::min<size_t>(workers_->Workers(), kBatchesInFlight) : 0),
       merge_(keySize, descending, unique) {}
 
+// A batch no worker has claimed is no worker's business any more.
 TKeySort::~TKeySort() {
   std::unique_lock<std::mutex> lock(mutex_);
-  landed_.wait(lock, [this] {
-    return std::all_of(flights_.begin(), flights_.end(), [](const TFlight& f) { return f.done; });
-  });
+  for (TFlight& flight : flights_)
+    if (flight.ticket && !TWorkerPool::Claim(flight.ticket))
+      landed_.wait(lock, [&flight] { return flight.done; });
 }
 
 void TKeySort::FailWrite() const {
@@ -70,15 +71,7 @@ void TKeySort::HandOff() {
     batch_->Clear();
     return;
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!flights_.empty() && (flights_.size() >= inFlight_ || flights_.front().done)) {
-    landed_.wait(lock, [this] { return flights_.front().done; });
-    TFlight& oldest = flights_.front();
-    if (!oldest.written) FailWrite();
-    oldest.batch->Clear();
-    spare_.push_back(std::move(oldest.batch));
-    flights_.pop_front();
-  }
+  while (!flights_.empty() && (flights_.size() >= inFlight_ || OldestDone())) LandOldest();
   std::unique_ptr<TBatchSorter> next;
   if (spare_.empty()) {
     next = std::make_unique<TBatchSorter>(keySize_, batch_->Capacity(), descending_, unique_);
@@ -86,11 +79,11 @@ void TKeySort::HandOff() {
     next = std::move(spare_.back());
     spare_.pop_back();
   }
-  flights_.push_back(TFlight{std::move(batch_)});
+  // Only this thread changes the list; a deque's elements stay where they are.
+  flights_.push_back(TFlight{std::move(batch_), nullptr});
   batch_ = std::move(next);
-  TFlight& flight = flights_.back();  // a deque's elements stay where they are
-  lock.unlock();
-  workers_->Run([this, &flight](unsigned) {
+  TFlight& flight = flights_.back();
+  flight.ticket = workers_->RunClaimable([this, &flight](unsigned) {
     const bool written = WriteRun(*flight.batch);
     std::lock_guard<std::mutex> landing(mutex_);
     flight.written = written;
@@ -99,14 +92,31 @@ void TKeySort::HandOff() {
   });
 }
 
-void TKeySort::WaitForRuns() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!flights_.empty()) {
-    landed_.wait(lock, [this] { return flights_.front().done; });
-    const bool written = flights_.front().written;
-    flights_.pop_front();
-    if (!written) FailWrite();
+bool TKeySort::OldestDone() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return flights_.front().done;
+}
+
+// The oldest batch in flight, written (by this thread when no worker has
+// started it) and back among the spare ones; raises the write error when
+// it was not written.
+void TKeySort::LandOldest() {
+  TFlight& oldest = flights_.front();
+  if (TWorkerPool::Claim(oldest.ticket)) {
+    oldest.written = WriteRun(*oldest.batch);
+  } else {
+    std::unique_lock<std::mutex> lock(mutex_);
+    landed_.wait(lock, [&oldest] { return oldest.done; });
   }
+  const bool written = oldest.written;
+  oldest.batch->Clear();
+  spare_.push_back(std::move(oldest.batch));
+  flights_.pop_front();
+  if (!written) FailWrite();
+}
+
+void TKeySort::WaitForRuns() {
+  while (!flights_.empty()) LandOldest();
   spare_.clear();
 }
 

@@ -8,8 +8,9 @@
 // of that file (TRunMerge). A single batch is handed back from memory.
 //
 // Given a worker pool, each batch takes a kWorkerBatchShare-th of the
-// memory, and full batches are sorted and written on the workers while the
-// next batch fills: one per worker at once, at most kBatchesInFlight, each
+// memory, and full batches are sorted and written on the workers (or by the
+// calling thread, when it would wait for a batch no worker has started) while
+// the next batch fills: one per worker at once, at most kBatchesInFlight, each
 // in a batch of its own; the runs are merged on the workers too, range of
 // keys by range, into a second scratch file (TRangeMerge). The entries
 // handed back are the same as without workers (their order is total).
@@ -72,11 +73,13 @@ class TKeySort {
   // A full batch handed to a worker.
   struct TFlight {
     std::unique_ptr<TBatchSorter> batch;
-    bool done = false, written = false;
+    TWorkerPool::TTicket ticket;  // of its sort and write
+    bool done = false, written = false;  // by a worker
   };
   size_t Stride() const { return size_t(keySize_) + 4; }
   void HandOff();
-  void Land(TFlight& flight);
+  bool OldestDone();
+  void LandOldest();
   bool WriteRun(TBatchSorter& batch);
   std::vector<TRunBytes> RunBytes() const;
   [[noreturn]] void FailWrite() const;

@@ -1,8 +1,10 @@
 #include "table/ntx/RangeMerge.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "platform/ByteOrder.h"
@@ -73,25 +75,38 @@ bool TRangeMerge::Merge(const std::vector<TRunBytes>& runs, const std::string& f
     for (const TRunBytes& part : range.parts) offset += uint64_t(part.end - part.begin);
   }
   if (!file_.Create(folder) || !file_.Resize(offset)) return false;
-  std::mutex mutex;
-  std::condition_variable merged;
-  size_t left = ranges_.size();
-  for (TRange& range : ranges_)
-    workers.Run([&, this](unsigned) {
-      MergeRange(range);
-      std::lock_guard<std::mutex> lock(mutex);
-      if (--left == 0) merged.notify_all();
-    });
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    merged.wait(lock, [&] { return left == 0; });
-  }
+  MergeRanges(workers);
   for (const TRange& range : ranges_) {
     if (range.failed) return false;
     count_ += range.written / stride_;
   }
   mapped_ = offset > 0 ? file_.Map() : nullptr;
   return offset == 0 || mapped_;
+}
+
+// The ranges are taken in turn by the workers and by this thread, so that
+// none waits for a worker that has not started. A worker that comes late
+// finds none left and touches nothing but the shared count.
+void TRangeMerge::MergeRanges(TWorkerPool& workers) {
+  struct TShared {
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable merged;
+    size_t left = 0;  // ranges not merged yet
+  };
+  auto shared = std::make_shared<TShared>();
+  shared->left = ranges_.size();
+  const auto takeRanges = [this, shared] {
+    for (size_t j; (j = shared->next++) < ranges_.size();) {
+      MergeRange(ranges_[j]);
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      if (--shared->left == 0) shared->merged.notify_all();
+    }
+  };
+  for (unsigned w = 0; w < workers.Workers(); ++w) workers.Run([takeRanges](unsigned) { takeRanges(); });
+  takeRanges();
+  std::unique_lock<std::mutex> lock(shared->mutex);
+  shared->merged.wait(lock, [&shared] { return shared->left == 0; });
 }
 
 void TRangeMerge::MergeRange(TRange& range) const {

@@ -4,7 +4,8 @@
 // out in index order. A few keys of every run, sorted, give the splitters;
 // each run is cut before its first key not before each splitter, and range
 // j (the entries of every run from splitter j - 1 up to splitter j) is
-// merged by one worker (TRunMerge) into its place in the file, which the
+// merged by one worker, or by the calling thread, whichever takes it first
+// (TRunMerge), into its place in the file, which the
 // sizes of the ranges before it fix. Equal keys fall in one range, so
 // unique drops them there. The entries handed out are those of one merge
 // of all the runs, whatever the workers.
@@ -44,6 +45,7 @@ class TRangeMerge {
   };
   std::vector<const uint8_t*> Splitters(const std::vector<TRunBytes>& runs, size_t ranges) const;
   const uint8_t* Cut(const TRunBytes& run, const uint8_t* splitter) const;
+  void MergeRanges(TWorkerPool& workers);
   void MergeRange(TRange& range) const;
 
   const int keySize_;
