@@ -89,15 +89,16 @@ bool TRangeMerge::Merge(const std::vector<TRunBytes>& runs, const std::string& f
 // finds none left and touches nothing but the shared count.
 void TRangeMerge::MergeRanges(TWorkerPool& workers) {
   struct TShared {
+    explicit TShared(size_t n) : count(n), left(n) {}
+    const size_t count;  // the ranges
     std::atomic<size_t> next{0};
     std::mutex mutex;
     std::condition_variable merged;
-    size_t left = 0;  // ranges not merged yet
+    size_t left;  // ranges not merged yet
   };
-  auto shared = std::make_shared<TShared>();
-  shared->left = ranges_.size();
+  auto shared = std::make_shared<TShared>(ranges_.size());
   const auto takeRanges = [this, shared] {
-    for (size_t j; (j = shared->next++) < ranges_.size();) {
+    for (size_t j; (j = shared->next++) < shared->count;) {
       MergeRange(ranges_[j]);
       std::lock_guard<std::mutex> lock(shared->mutex);
       if (--shared->left == 0) shared->merged.notify_all();
