@@ -29,6 +29,14 @@ void TNTXFile::WriteAt(int64_t offset, const void* data, int64_t size) {
   throw Exception(fmt::format("TNTXFile.WriteHeader: Write error in \"{}\"", fileName_), std::move(context));
 }
 
+void TNTXFile::FailTooLarge() const {
+  TErrorContext context = TErrorContext::OfIoError(EFBIG);
+  context.file = fileName_;
+  throw Exception(
+      fmt::format("\xcdndice grande demais (o formato NTX n\xe3o passa de 4 GiB): \"{}\"", fileName_),
+      std::move(context));
+}
+
 void TNTXFile::WriteHeader() { WriteAt(0, header_.Data(), kNTXPageSize); }
 
 void TNTXFile::StartEmptyTree() {
@@ -46,7 +54,8 @@ void TNTXFile::StartEmptyTree() {
 // filled, since keys are never deleted.
 TNTXPageRef TNTXFile::AllocatePage(uint32_t& offset) {
   ForgetDescents();
-  offset = nextPage_;
+  if (nextPage_ + kNTXPageSize > maxFileSize_) FailTooLarge();
+  offset = uint32_t(nextPage_);
   nextPage_ += kNTXPageSize;
   TNTXPageRef ref = cache_.GetNTXBuffer(offset, false);
   View(ref).Format();
@@ -237,8 +246,13 @@ uint32_t TNTXFile::SeekEntry(TSearchContext& context, std::string_view text, boo
 
 bool TNTXFile::ShareForSearches() {
   if (!updateMode_ || BeingCreated || !cache_.ShareForReading()) return false;
-  sharedPages_ = uint64_t(std::max<int64_t>(cache_.FileEnd(), nextPage_)) / kNTXPageSize;
+  sharedPages_ = FilePages();
   return true;
+}
+
+// Pages not written back yet lie past the end the cache knows (a build's).
+uint64_t TNTXFile::FilePages() {
+  return uint64_t(std::max<int64_t>(cache_.FileEnd(), int64_t(nextPage_))) / kNTXPageSize;
 }
 
 uint32_t TNTXFile::Seek(TSearchContext& context, std::string_view text, bool partial, bool softSeek,
@@ -247,9 +261,7 @@ uint32_t TNTXFile::Seek(TSearchContext& context, std::string_view text, bool par
   if (!partial && !softSeek && length < geometry_.keySize) return 0;
   const auto* searched = reinterpret_cast<const uint8_t*>(text.data());
   const TDescent* descent = recNo == 0 ? TakeDescent(context, searched, length) : nullptr;
-  // Pages not written back yet lie past the end the cache knows (a build's).
-  context.pagesLeft = context.shared ? sharedPages_
-                                     : uint64_t(std::max<int64_t>(cache_.FileEnd(), nextPage_)) / kNTXPageSize;
+  context.pagesLeft = context.shared ? sharedPages_ : FilePages();
   const uint32_t found =
       Search(context, header_.Root(), text, length, softSeek, recNo, accept, descent, 0);
   cache_.CheckMappedReads();  // the last page read may have been lost
@@ -456,7 +468,7 @@ void TNTXFile::EnterUpdateMode() {
   if (size < 0)
     throw Exception(fmt::format("TNTXFile.EnterUpdateMode: Read error in \"{}\"", fileName_),
                     TErrorContext::OfFile(fileName_));
-  nextPage_ = uint32_t(size);
+  nextPage_ = uint64_t(size);
   updateMode_ = true;
 }
 

@@ -16,6 +16,13 @@
 // the cache's read error naming the file; so does a page whose item count
 // or slot offsets lead outside it (TNTXBadPage, turned into that error by
 // each function that reads pages).
+//
+// A page is never allocated past the file's largest size (kNTXMaxFileSize,
+// the reach of a page offset): the allocation raises the error "Índice
+// grande demais (o formato NTX não passa de 4 GiB)" naming the file, with
+// the system's reason for a file too large (EFBIG), as a full disk's write
+// error comes; nothing is written over the file's own pages.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -129,6 +136,10 @@ class TNTXFile {
   // need fewer than 33 levels whatever the key size.
   static constexpr size_t kMaxDepth = 64;
 
+  // The largest size of the files opened from now on: kNTXMaxFileSize, or
+  // less for a test that reaches the limit with a few pages.
+  static void SetMaxFileSize(uint64_t bytes) { maxFileSizeOfNewFiles_ = bytes; }
+
  private:
   friend class TNTXTreeWriter;
   struct TItem {
@@ -149,6 +160,7 @@ class TNTXFile {
   TNTXPage ReadPage(const TSearchContext& context, uint32_t pageOffset, TNTXPageRef& ref,
                     bool prefetched);
   TNTXPageRef AllocatePage(uint32_t& offset);
+  [[noreturn]] void FailTooLarge() const;
   bool Before(const uint8_t* key, uint32_t recNo, const uint8_t* itemKey, uint32_t itemRecNo) const;
   int InsertPosition(const TNTXPage& page, int n, uint32_t recNo, const uint8_t* key) const;
   void GrowRoot(const TPromotion& up);
@@ -180,6 +192,8 @@ class TNTXFile {
   // Every kept descent is of the tree before a change.
   void ForgetDescents() { ++changes_; }
 
+  // The pages the file holds, those not written back yet included.
+  uint64_t FilePages();
   uint32_t Seek(TSearchContext& context, std::string_view text, bool partial, bool softSeek,
                 uint32_t recNo, const TAcceptance& accept);
   uint32_t Search(TSearchContext& context, uint32_t pageOffset, std::string_view text, int length,
@@ -198,7 +212,11 @@ class TNTXFile {
   std::string fileName_;
   TNTXGeometry geometry_;
   TNTXBuffers cache_;
-  uint32_t nextPage_ = 0;
+  // Where the next page goes: past the last offset a page may have once
+  // the file is full, so it is wider than an offset.
+  uint64_t nextPage_ = 0;
+  inline static std::atomic<uint64_t> maxFileSizeOfNewFiles_{kNTXMaxFileSize};
+  const uint64_t maxFileSize_ = maxFileSizeOfNewFiles_;
   bool updateMode_ = false;
   uint64_t changes_ = 0;      // changes to the tree so far
   uint64_t sharedPages_ = 0;  // the pages the file holds, as ShareForSearches found
