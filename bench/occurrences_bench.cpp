@@ -61,7 +61,7 @@ TSpool& Spool() {
 void BM_FirstRowsOfAMillion(benchmark::State& state) {
   const int fd = ::open(Spool().path.c_str(), O_RDONLY);
   for (auto _ : state) {
-    kvr::TLineFindingsModel model(fd, *kvr::TLineFindings::OfLine(Spool().report, kRuleLine));
+    kvr::TLineFindingsModel model(fd, *kvr::TLineFindings::OfLine(Spool().report, kRuleLine), Spool().dir.path().toStdString() + "/");
     benchmark::DoNotOptimize(model.index(0, 8).data());
     state.counters["first_rows"] = model.rowCount();
   }
