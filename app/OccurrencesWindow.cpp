@@ -123,7 +123,10 @@ void TLineFindingsModel::StartSort() {
     }
   };
   sort_ = std::make_unique<TFindingsSort>(fd_, starts_, keyOf, sortOrder_ == Qt::DescendingOrder, scratchFolder_);
-  if (notice_) notice_("Ordenando...");
+}
+
+void TLineFindingsModel::NoticeSortAsked() {
+  if (notice_) notice_(sortColumn_ >= 0 ? "Ordenando..." : "");
 }
 
 void TLineFindingsModel::SortStep() {
@@ -156,6 +159,7 @@ void TLineFindingsModel::SetFilter(const QString& check, const QString& value) {
   sort_.reset();  // before the starts it sorts
   starts_.clear();
   endResetModel();
+  NoticeSortAsked();
   StartScan();
 }
 
@@ -169,7 +173,7 @@ void TLineFindingsModel::sort(int column, Qt::SortOrder order) {
   sortOrder_ = order;
   cached_ = -1;
   if (shown) endResetModel();
-  if (notice_) notice_("");
+  NoticeSortAsked();
   if (sortColumn_ < 0 || scanning_) return;  // the scan starts the sort when it ends
   StartSort();
   Step();

@@ -70,6 +70,7 @@ class TLineFindingsModel : public QAbstractTableModel {
   void Step();  // a slice of the scan, else of the sort
   void ScanStep();
   void StartSort();
+  void NoticeSortAsked();  // "Ordenando..." while a sort is asked for
   void SortStep();
   void FinishWork();  // the rest of the scan and of the sort at once
   bool Wanted(const std::string& line);
