@@ -10,10 +10,18 @@
 #include <string>
 #include <vector>
 
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "app/OccurrencesWindow.h"
+#include "run/CriticismRun.h"
 #include "run/RunReport.h"
 #include "run/findings/FindingsWriter.h"
 #include "tests/app/TestWindow.h"
+#include "tests/run/RunFixture.h"
 
 namespace kvr {
 
@@ -76,6 +84,31 @@ struct TRuleLineSpool {
     return registros;
   }
 };
+
+const QString kChanged = QString::fromUtf8("mudou desde a execu\u00e7\u00e3o");
+const QString kUnreadable = QString::fromUtf8("n\u00e3o p\u00f4de ser lido");
+
+// What becomes of a data file after its run, and what the record panel's
+// first line then holds ("" for no note).
+struct TDataFileChange {
+  const char* name;
+  std::function<void(const std::string& path)> change;
+  QString note;
+};
+
+std::vector<TDataFileChange> DataFileChanges() {
+  return {
+      {"unchanged", [](const std::string&) {}, ""},
+      {"replaced",  // by a copy of the same size and header date: another inode
+       [](const std::string& path) {
+         std::filesystem::copy_file(path, path + ".copia");
+         std::filesystem::rename(path + ".copia", path);
+       },
+       kChanged},
+      {"appended", [](const std::string& path) { std::ofstream(path, std::ios::app) << "1"; }, kChanged},
+      {"vanished", [](const std::string& path) { std::filesystem::remove(path); }, kUnreadable},
+  };
+}
 
 }  // namespace
 
@@ -148,6 +181,48 @@ class OccurrencesWindowTest : public QObject {
     model.sort(0, Qt::DescendingOrder);
     QTRY_VERIFY(notice.startsWith(QString::fromUtf8("N\u00e3o foi poss\u00edvel ordenar as ocorr\u00eancias: ")));
     QCOMPARE(Column(model, 0), spool.Registros("", std::nullopt));
+  }
+
+  // The record panel tells when the data file is no longer the one the run
+  // read: replaced by a copy of the same size and header date (another
+  // inode), grown by appended bytes, or gone (the panel's read failure).
+  void RecordPanelTellsAChangedDataFile() {
+    for (const TDataFileChange& c : DataFileChanges()) {
+      test::TRunFolder folder;
+      std::vector<test::TRuleSpec> rules = test::RulesFor("RISCOS", test::RiskFields());
+      for (auto& rule : rules)
+        if (rule.campo == "PREMIO") rule.nulo = "0";  // record 2's blank premio is its one finding
+      folder.WriteCatalogue(rules);
+      folder.WriteReference({{"00123", "SEGURADORA EXEMPLO", "1000000", "500", "0", "200", "0", "0"}});
+      const std::string risks = folder.WriteData(
+          "riscos.dbf", test::RiskFields(),
+          {test::RiskRecord("00123", "P1", "1", "1", "1", "1", "20210101", "10"),
+           test::RiskRecord("00123", "P2", "1", "1", "1", "1", "20210101", "")});
+      const int fd = ::open(folder.Path("ocorrencias.jsonl").c_str(), O_CREAT | O_RDWR, 0600);
+      TFindingsWriter findings(fd, TFindingsFormat::JsonLines);
+      test::TFakeHost host(folder.Folder());
+      TRunReport report;
+      TCriticismRun(host).Execute(risks, "", {&findings, &report});
+      QVERIFY(findings.Flush());
+      const TPassReport& pass = report.passes.at(0);
+      std::optional<TLineFindings> line;
+      for (const auto& rule : pass.block->rules)
+        if (rule.campo == "PREMIO") line = TLineFindings::OfLine(report, rule.logLine);
+      QVERIFY(line);
+      c.change(risks);
+      TOccurrencesWindow window(fd, *line, pass, [](TLineFindingsModel&) {}, nullptr);
+      auto* table = window.findChild<QTableView*>("tabela");
+      QTRY_COMPARE(table->model()->rowCount(), 1);
+      table->setCurrentIndex(table->model()->index(0, 0));
+      const QString panel = window.findChild<QPlainTextEdit*>("registro")->toPlainText();
+      const QString first = panel.section('\n', 0, 0);
+      QVERIFY2(c.note.isEmpty() ? !panel.contains(kChanged) : first.contains(c.note),
+               qPrintable(QString(c.name) + ": " + panel));
+      QVERIFY2(panel.contains(QRegularExpression("^APOLICE: P2 *$", QRegularExpression::MultilineOption)) ==
+                   (c.note != kUnreadable),
+               qPrintable(QString(c.name) + ": " + panel));
+      ::close(fd);
+    }
   }
 };
 
