@@ -105,6 +105,14 @@ struct TInputFileReport {
   int updateYear = 0, updateMonth = 0, updateDay = 0;  // from the header
 };
 
+// The catalogue's files, each as far as the run read it.
+struct TCatalogueReport {
+  std::optional<TInputFileReport> tabelas, anexos;
+  std::optional<TInputFileReport> reference;  // DadosQdl.DBF
+  // The files read, in the order tabelas, anexos, DadosQdl.
+  std::vector<const TInputFileReport*> Files() const;
+};
+
 // What a pass refused part-way (a record of another insurer) counted before
 // the refusal: its log has no block, and its findings rows are these.
 struct TPartialCountsReport {
@@ -175,8 +183,7 @@ struct TRunReport {
   std::string companyCode;
   std::string companyName;             // trailing blanks removed
   std::string periodStart, periodEnd;  // inivig, fimvig of the reference row, trimmed
-  // tabelas.dbf, anexos.dbf, DadosQdl.DBF, as far as the run read them.
-  std::vector<TInputFileReport> catalogue;
+  TCatalogueReport catalogue;
   // Whether the reference look-up found the insurer's row; none when no
   // insurer code was read.
   std::optional<bool> insurerInReference;
