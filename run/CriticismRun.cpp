@@ -173,7 +173,7 @@ void TCriticismRun::Impl::Run(TRunState& state) {
         const auto privateFolder = [this] { return host.PrivateFolder(); };
         report->claimsWithoutPolicy = ListClaimsWithoutPolicy(
             {arqRisco, arqSinistro, programFolder, state.claimRecordCount,
-             recorder ? &*recorder : nullptr, lookedUp, privateFolder},
+             recorder ? &*recorder : nullptr, lookedUp, privateFolder, settings.threads},
             host.Log());
         if (tally) report->claimsWithoutPolicy->values = tally->ClaimsReport();
       } catch (Exception& e) {

@@ -119,7 +119,8 @@ TEST(NtxCacheReuse, TakesTheLeastUsedUnlockedBlockLowestOffsetFirst) {
 
 // The build's sort hands every entry back in index order (equal keys by
 // record number; unique keeps the lowest), from one batch or merged from
-// runs of a scratch file, whatever order the entries were added in.
+// runs of a scratch file, whatever order the entries were added in and
+// whether the runs are sorted on workers or not.
 TEST(NtxKeySort, EntriesComeBackInIndexOrderWhateverTheOrderAdded) {
   std::mt19937 rng(13);
   std::vector<TNtxEntry> added;
@@ -127,25 +128,27 @@ TEST(NtxKeySort, EntriesComeBackInIndexOrderWhateverTheOrderAdded) {
   std::shuffle(added.begin(), added.end(), rng);
   for (const bool descending : {false, true})
     for (const bool unique : {false, true})
-      for (const size_t memory : {size_t(1) << 20, size_t(1000), size_t(1)}) {
-        TTempDir dir;
-        TKeySort sort(10, memory, descending, unique, dir.Dir(), "x.ntx");
-        for (const TNtxEntry& e : added) sort.Add(e.recNo, reinterpret_cast<const uint8_t*>(e.key.data()));
-        std::vector<TNtxEntry> expected = added;
-        std::sort(expected.begin(), expected.end(), [&](const TNtxEntry& a, const TNtxEntry& b) {
-          return a.key != b.key ? (a.key < b.key) != descending : a.recNo < b.recNo;
-        });
-        if (unique)
-          expected.erase(std::unique(expected.begin(), expected.end(),
-                                     [](const TNtxEntry& a, const TNtxEntry& b) { return a.key == b.key; }),
-                         expected.end());
-        ASSERT_EQ(sort.Finish(), expected.size()) << descending << unique << memory;
-        std::vector<TNtxEntry> got;
-        uint32_t recNo = 0;
-        const uint8_t* key = nullptr;
-        while (sort.Next(recNo, key)) got.push_back({std::string(reinterpret_cast<const char*>(key), 10), recNo});
-        EXPECT_EQ(got, expected) << descending << unique << memory;
-      }
+      for (const size_t memory : {size_t(1) << 20, size_t(1000), size_t(1)})
+        for (const unsigned workers : {0u, 3u}) {
+          TTempDir dir;
+          TWorkerPool pool(workers);
+          TKeySort sort(10, memory, descending, unique, dir.Dir(), "x.ntx", &pool);
+          for (const TNtxEntry& e : added) sort.Add(e.recNo, reinterpret_cast<const uint8_t*>(e.key.data()));
+          std::vector<TNtxEntry> expected = added;
+          std::sort(expected.begin(), expected.end(), [&](const TNtxEntry& a, const TNtxEntry& b) {
+            return a.key != b.key ? (a.key < b.key) != descending : a.recNo < b.recNo;
+          });
+          if (unique)
+            expected.erase(std::unique(expected.begin(), expected.end(),
+                                       [](const TNtxEntry& a, const TNtxEntry& b) { return a.key == b.key; }),
+                           expected.end());
+          ASSERT_EQ(sort.Finish(), expected.size()) << descending << unique << memory << workers;
+          std::vector<TNtxEntry> got;
+          uint32_t recNo = 0;
+          const uint8_t* key = nullptr;
+          while (sort.Next(recNo, key)) got.push_back({std::string(reinterpret_cast<const char*>(key), 10), recNo});
+          EXPECT_EQ(got, expected) << descending << unique << memory << workers;
+        }
 }
 
 // A tree over a fresh file in a temporary folder, with keys of keySize bytes.
