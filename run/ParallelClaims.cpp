@@ -5,7 +5,10 @@ namespace kvr {
 TParallelClaims::TParallelClaims(TDBFNTX& risks, TDBFNTX& claims, TClaimKeyFields& keyFields,
                                  uint32_t blockRecords,
                                  std::vector<std::unique_ptr<TNTXSearcher>> searchers)
-    : claims_(claims), searchers_(std::move(searchers)), workers_(unsigned(searchers_.size())) {
+    : claims_(claims),
+      searchers_(std::move(searchers)),
+      line_(TClaimLine::FindIfPresent(claims)),
+      workers_(unsigned(searchers_.size())) {
   for (size_t i = 0; i < 2 * searchers_.size(); ++i)
     slots_.push_back(std::make_unique<TSlot>(TSlot{TClaimsBlock(risks, claims, keyFields, blockRecords)}));
 }
@@ -40,7 +43,7 @@ void TParallelClaims::FillAhead() {
     slot.done = false;
     ++filled_;
     workers_.Run([this, &slot](unsigned worker) {
-      slot.block.Process(*searchers_[worker]);
+      slot.block.Process(*searchers_[worker], line_ ? &*line_ : nullptr);
       std::lock_guard<std::mutex> lock(mutex_);
       slot.done = true;
       done_.notify_one();

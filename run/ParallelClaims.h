@@ -5,7 +5,8 @@
 // in file order; the workers make each block's search keys from its records
 // and look them up, each through a searcher of its own on the index's
 // shared pages (TNTXSearcher). While the run's thread lists a block, the
-// workers look up the blocks read after it. Each block is settled on the
+// workers look up the blocks read after it (and make the listing lines of
+// the claims they find without policy). Each block is settled on the
 // run's thread before it is handed out (TClaimsBlock::Settle), so its
 // listing, its failure and the progress told after it are those of the
 // blocks on one thread; the blocks read beyond a failure are dropped.
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/WorkerPool.h"
@@ -50,6 +52,8 @@ class TParallelClaims {
 
   TDBFNTX& claims_;
   std::vector<std::unique_ptr<TNTXSearcher>> searchers_;  // worker w's is the w-th
+  // The workers make the listing lines when every field of them is there.
+  const std::optional<TClaimLine> line_;
   std::vector<std::unique_ptr<TSlot>> slots_;  // block b in slot b % size
   std::mutex mutex_;
   std::condition_variable done_;
