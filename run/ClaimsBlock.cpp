@@ -4,7 +4,6 @@
 
 #include "platform/Exception.h"
 #include "run/ReadContext.h"
-#include "run/ReportFormat.h"
 #include "run/findings/FindingRecorder.h"
 #include "table/ntx/NTXSearcher.h"
 
@@ -31,27 +30,45 @@ void TMissingClaims::List(const uint8_t* image, uint32_t recNo, std::string* lin
 
 namespace {
 
-constexpr const char* kLineFields[] = {"tipo", "classe", "apolice", "endosso", "item", "cobertura", "uf"};
+// The fields of the line, each with its column's width (the last one's
+// text stands as it is).
+struct TLineColumn {
+  const char* field;
+  size_t width;
+};
+constexpr TLineColumn kLineColumns[] = {{"tipo", 5},  {"classe", 7},    {"apolice", 22}, {"endosso", 12},
+                                        {"item", 12}, {"cobertura", 10}, {"uf", 0}};
 
 }  // namespace
 
 TClaimLine TClaimLine::Find(TDBFNTX& claims) {
   std::vector<TField*> fields;
-  for (const char* name : kLineFields) fields.push_back(&claims.FieldByName(name));
+  for (const TLineColumn& column : kLineColumns) fields.push_back(&claims.FieldByName(column.field));
   return TClaimLine(std::move(fields));
 }
 
 std::optional<TClaimLine> TClaimLine::FindIfPresent(TDBFNTX& claims) {
   std::vector<TField*> fields;
-  for (const char* name : kLineFields)
-    if (!fields.emplace_back(claims.FindField(name))) return std::nullopt;
+  for (const TLineColumn& column : kLineColumns)
+    if (!fields.emplace_back(claims.FindField(column.field))) return std::nullopt;
   return TClaimLine(std::move(fields));
 }
 
+// Each field's text padded to its column's width, a character field's
+// straight from the image.
 std::string TClaimLine::Of(const uint8_t* image) const {
-  auto text = [&](size_t i) { return fields_[i]->AsStringOf(image); };
-  return pad(text(0), 5) + pad(text(1), 7) + pad(text(2), 22) + pad(text(3), 12) +
-         pad(text(4), 12) + pad(text(5), 10) + text(6);
+  std::string line;
+  line.reserve(82);
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const TField& field = *fields_[i];
+    const size_t start = line.size();
+    if (field.DataType() == ftString)
+      line.append(field.CharText(image));
+    else
+      line.append(field.AsStringOf(image));
+    if (line.size() < start + kLineColumns[i].width) line.resize(start + kLineColumns[i].width, ' ');
+  }
+  return line;
 }
 
 void TClaimKeyFields::Find(TDBFNTX& claims) {
