@@ -283,6 +283,9 @@ class TCriticar {
         runId_(options.runId.empty() ? NewRunId() : options.runId),
         host_(folder_, TProgressDisplay::ModeFor(options.progress, /*logToStdout=*/options.output.empty())) {}
 
+  // The run on one thread makes the findings rows on it too.
+  unsigned Threads() const { return options_.threads ? options_.threads : AvailableProcessors(); }
+
   // Everything the run needs before its first record: the earlier report,
   // the page's template, the outputs.
   void Prepare() {
@@ -290,7 +293,10 @@ class TCriticar {
     if (!options_.reportHtml.empty()) pageTemplate_ = ReadReportTemplate(ReportTemplateFile(ExecutableFolder()));
     if (!options_.reportJson.empty()) reportFile_.emplace(options_.reportJson);
     if (!options_.reportHtml.empty()) pageFile_.emplace(options_.reportHtml);
-    if (!options_.findings.empty()) findings_.emplace(options_.findings, runId_, !options_.withoutCriticisms);
+    if (!options_.findings.empty())
+      findings_.emplace(options_.findings, runId_, !options_.withoutCriticisms,
+                        Threads() == 1 ? TFindingsWriter::TThreading::CallersThread
+                                       : TFindingsWriter::TThreading::OwnThread);
     output_.emplace(options_.output);
     host_.Log().SetSink([this](const std::string& line) { output_->Write(line); });
     if (options_.hashes) hashes_.emplace(InputsOf(folder_, options_));
@@ -301,7 +307,7 @@ class TCriticar {
     try {
       run.Execute(options_.risks, options_.claims,
                   {findings_ ? &findings_->Sink() : nullptr, &report_, options_.CountValues()},
-                  {options_.threads ? options_.threads : AvailableProcessors()});
+                  {Threads()});
     } catch (const Exception& e) {
       error_ = e;
     }
