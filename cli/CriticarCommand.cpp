@@ -90,7 +90,8 @@ constexpr const char* kFooter =
     "encerramento, 0 fim). N\xfameros e datas seguem o locale do ambiente\n"
     "(LC_ALL=pt_BR.UTF-8 d\xe1 os brasileiros).\n"
     "--threads N faz as verifica\xe7\xf5" "es de campo com N threads (padr\xe3o: os\n"
-    "processadores dispon\xed" "veis): N - 1 auxiliares julgam os registros adiante; o\n"
+    "processadores dispon\xed" "veis): N - 1 auxiliares julgam os registros adiante\n"
+    "(e, com --findings .csv ou .jsonl, mais duas fazem e gravam as linhas); o\n"
     "log, as mensagens, as ocorr\xeancias e cada contagem s\xe3o exatamente os de\n"
     "--threads 1, uma thread s\xf3.\n"
     "\n"
@@ -296,7 +297,7 @@ class TCriticar {
     if (!options_.findings.empty())
       findings_.emplace(options_.findings, runId_, !options_.withoutCriticisms,
                         Threads() == 1 ? TFindingsWriter::TThreading::CallersThread
-                                       : TFindingsWriter::TThreading::OwnThread);
+                                       : TFindingsWriter::TThreading::OwnThreads);
     output_.emplace(options_.output);
     host_.Log().SetSink([this](const std::string& line) { output_->Write(line); });
     if (options_.hashes) hashes_.emplace(InputsOf(folder_, options_));

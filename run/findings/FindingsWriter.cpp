@@ -4,17 +4,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 namespace kvr {
 
 namespace {
 constexpr size_t kBufferBytes = 64 * 1024;
-constexpr int64_t kWritebackBytes = 8 << 20;
+constexpr size_t kWriteBuffers = 3;
+constexpr size_t kWritebackBytes = 8 << 20;
 }  // namespace
 
 TFindingsWriter::TFindingsWriter(int fd, TFindingsFormat format, std::string runId, TThreading threading)
-    : rows_(fd, format, std::move(runId)) {
-  if (threading == TThreading::OwnThread) thread_ = std::make_unique<TThreadedFindingSink>(rows_);
+    : rows_(fd, format, std::move(runId), threading) {
+  if (threading == TThreading::OwnThreads) thread_ = std::make_unique<TThreadedFindingSink>(rows_);
 }
 
 void TFindingsWriter::Found(const TFinding& finding) {
@@ -27,14 +29,20 @@ void TFindingsWriter::Found(const TFinding& finding) {
 
 bool TFindingsWriter::Flush() {
   if (thread_) thread_->Drain();
-  if (!rows_.failed) rows_.Write();
+  rows_.Flush();
   return !rows_.failed;
 }
 
-TFindingsWriter::TRows::TRows(int fd, TFindingsFormat format, std::string runId)
+TFindingsWriter::TRows::TRows(int fd, TFindingsFormat format, std::string runId, TThreading threading)
     : fd(fd), format(format), runId(std::move(runId)) {
-  buffer.reserve(kBufferBytes + 1024);
-  buffer = FindingsPreamble(format);
+  if (threading == TThreading::OwnThreads) {
+    std::vector<TBytes> buffers(kWriteBuffers);
+    for (TBytes& b : buffers) b.bytes.reserve(kBufferBytes + 1024);
+    writes = std::make_unique<TBlockThread<TBytes>>(std::move(buffers), [this](TBytes& b) { Write(b.bytes); });
+  } else {
+    buffer.reserve(kBufferBytes + 1024);
+  }
+  Buffer() += FindingsPreamble(format);
 }
 
 void TFindingsWriter::TRows::Found(const TFinding& finding) {
@@ -46,30 +54,46 @@ void TFindingsWriter::TRows::Found(const TFinding& finding) {
     start.clear();
     AppendFindingStart(start, format, finding);
   }
-  buffer += start;
-  AppendFindingRest(buffer, format, finding, runId);
+  std::string& out = Buffer();
+  out += start;
+  AppendFindingRest(out, format, finding, runId);
   ++count;
-  if (buffer.size() >= kBufferBytes) Write();
+  if (out.size() < kBufferBytes) return;
+  if (writes) {
+    writes->HandOver();
+  } else {
+    Write(buffer);
+    buffer.clear();
+  }
 }
 
-void TFindingsWriter::TRows::Write() {
-  size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
+void TFindingsWriter::TRows::Flush() {
+  if (writes) {
+    writes->Drain();
+  } else {
+    Write(buffer);
+    buffer.clear();
+  }
+}
+
+void TFindingsWriter::TRows::Write(const std::string& bytes) {
+  if (failed) return;
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       failureError = n == 0 ? ENOSPC : errno;
       failed = true;
-      buffer.clear();
       return;
     }
     done += static_cast<size_t>(n);
   }
-  written += static_cast<int64_t>(buffer.size());
-  buffer.clear();
-  if (written - writtenBack >= kWritebackBytes) {
-    ::sync_file_range(fd, writtenBack, written - writtenBack, SYNC_FILE_RANGE_WRITE);
-    writtenBack = written;
+  notWrittenBack += bytes.size();
+  // The disk gets the rows as they come (a hint, on a pipe refused), not
+  // all at once when the file is synced into place after the run.
+  if (notWrittenBack >= kWritebackBytes) {
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    notWrittenBack = 0;
   }
 }
 

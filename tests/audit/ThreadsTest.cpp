@@ -126,7 +126,7 @@ TEST(Threads, FindingsWritersOnTheirThreadsWriteWhatTheRunsThreadWrites) {
   };
   std::vector<TWritten> written;
   for (const TFindingsFormat format : {TFindingsFormat::Csv, TFindingsFormat::JsonLines})
-    for (const auto threading : {TFindingsWriter::TThreading::CallersThread, TFindingsWriter::TThreading::OwnThread})
+    for (const auto threading : {TFindingsWriter::TThreading::CallersThread, TFindingsWriter::TThreading::OwnThreads})
       written.push_back({format, threading, dir.Path("f" + std::to_string(written.size())), -1, nullptr});
   TFindingsTee tee;
   for (TWritten& w : written) {
