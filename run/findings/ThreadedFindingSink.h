@@ -25,7 +25,7 @@ namespace kvr {
 class TThreadedFindingSink : public TFindingSink {
  public:
   static constexpr size_t kBlocks = 4;
-  static constexpr size_t kBlockBytes = 128 * 1024;
+  static constexpr size_t kBlockBytes = 256 * 1024;
 
   explicit TThreadedFindingSink(TFindingSink& out);
 

@@ -144,8 +144,8 @@ TEST(Threads, FindingsWritersOnTheirThreadsWriteWhatTheRunsThreadWrites) {
     std::ifstream file(w.path, std::ios::binary);
     texts.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
-  ASSERT_GT(texts[0].size(), 4 * TThreadedFindingSink::kBlocks * TThreadedFindingSink::kBlockBytes)
-      << "the findings fill the writer's blocks many times over";
+  ASSERT_GT(texts[0].size(), 2 * TThreadedFindingSink::kBlocks * TThreadedFindingSink::kBlockBytes)
+      << "the findings fill each of the writer's blocks more than once";
   for (size_t i = 0; i < written.size(); i += 2) {
     EXPECT_EQ(written[i + 1].writer->Count(), written[i].writer->Count());
     EXPECT_TRUE(texts[i + 1] == texts[i]) << "form " << i / 2 << ": the files differ";
