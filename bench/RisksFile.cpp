@@ -32,7 +32,7 @@ std::string DateText(TSequence& random) {
 void WriteRisksFile(const std::string& path, uint32_t records) {
   static const char* const kStates[] = {"SP", "RJ", "MG", "RS", "PR", "BA"};
   static const char* const kCovers[] = {"0101", "0102", "0201", "0305", "9999"};
-  test::TDbfWriter writer(path, {{"TIPO", 'N', 1},     {"COD_SEG", 'C', 5},  {"APOLICE", 'C', 10},
+  examples::TDbfWriter writer(path, {{"TIPO", 'N', 1},     {"COD_SEG", 'C', 5},  {"APOLICE", 'C', 10},
                                  {"ITEM", 'N', 5},     {"INIVIG", 'D', 8},   {"FIMVIG", 'D', 8},
                                  {"CEP", 'C', 8},      {"UF", 'C', 2},       {"COBERTURA", 'C', 4},
                                  {"IS", 'N', 15, 2},   {"PREMIO", 'N', 13, 2}, {"EMISSAO", 'C', 8},

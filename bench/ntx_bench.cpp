@@ -46,7 +46,7 @@ struct TBenchData {
 std::string RiskKey(uint32_t i) { return fmt::format("{:<20}{:<6}", fmt::format("{:012}", i / 3), i % 3); }
 
 void WriteRisks(const std::string& path, const std::vector<uint32_t>& order) {
-  test::TDbfWriter w(path, {{"TIPO", 'N', 1}, {"APOLICE", 'C', 20}, {"ITEM", 'C', 6},
+  examples::TDbfWriter w(path, {{"TIPO", 'N', 1}, {"APOLICE", 'C', 20}, {"ITEM", 'C', 6},
                             {"PREMIO", 'N', 12, 2}, {"UF", 'C', 2}});
   for (const uint32_t i : order) {
     const std::string key = RiskKey(i);

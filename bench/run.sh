@@ -281,6 +281,21 @@ bash "$root/bench/threads_bench.sh" "$build"
 
 # --- The window's "Ocorrências" --------------------------------------------------
 # The first rows of a line with a million findings, against one plain read
-# of the same findings spool.
-echo "== Ocorrencias: the first rows of a million findings"
+# of the same findings spool; the first sorted rows after a click on a
+# column. Then private memory from outside, in interleaved rounds: the
+# million rows read whole, and read whole and sorted by registro and by
+# valor (the spool in $KVR_OCCURRENCES_BENCH_DIR, default /tmp/kvr-occurrences-bench).
+echo "== Ocorrencias: the first rows of a million findings, and the first sorted rows"
 "$bin/occurrences_bench"
+(
+  dir=${KVR_OCCURRENCES_BENCH_DIR:-/tmp/kvr-occurrences-bench}
+  mkdir -p "$dir"
+  spool=$dir/ocorrencias.jsonl
+  [ -f "$spool" ] || "$bin/occurrences_bench" --generate="$spool"
+  echo "== Ocorrencias: private memory (label, wall s, CPU s, RssAnon peak KiB)"
+  /usr/bin/python3 "$root/bench/interleaved.py" "${KVR_BENCH_RUNS:-5}" \
+    read "$bin/occurrences_bench --open=$spool" \
+    sorted_registro "$bin/occurrences_bench --open=$spool --sort=0" \
+    sorted_valor "$bin/occurrences_bench --open=$spool --sort=6"
+  echo "(target: sorting adds no more than a few MiB, whatever the rows)"
+)

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -248,10 +249,12 @@ class TReportJsonOutput {
   explicit TReportJsonOutput(const std::string& path) {
     if (path != kStandardOutput) file_.emplace(path);
   }
-  // Writes the document; to a file, it replaces the target at Commit.
+  // Writes the document; to a file, over one written before, and it
+  // replaces the target at Commit. Standard output takes only the first.
   void Write(const std::string& text) {
-    if (!file_) return WriteToStandardOutput(text);
-    file_->Write(text);
+    if (file_) return file_->Rewrite(text);
+    if (std::exchange(streamed_, true)) return;
+    WriteToStandardOutput(text);
   }
   void Commit() {
     if (file_) file_->Commit();
@@ -259,6 +262,7 @@ class TReportJsonOutput {
 
  private:
   std::optional<TOutputFile> file_;
+  bool streamed_ = false;
 };
 
 // Runs an output step; its error becomes the run's when the run has none.
@@ -322,27 +326,28 @@ class TCriticar {
     }
     Finish(error_, [&] { output_->Flush(); });
     if (previous_) CompareWithPrevious(report_, *previous_, options_.compareWith);
-    const TFindingsFacts facts{options_.findings, findings_ ? findings_->Count() : 0,
-                               completed_ && !(findings_ && findings_->Failed())};
-    const std::optional<TRunError> ended = error_ ? std::optional<TRunError>(TRunError::Of(*error_)) : std::nullopt;
-    if (reportFile_) {
-      const TExecutionFacts execution{runId_, KVR_VERSION, hashes_ ? std::optional(hashes_->Take()) : std::nullopt};
-      Finish(error_, [&] { reportFile_->Write(JsonReportText(report_, facts, ended, Verdict(), execution)); });
-    }
-    if (pageFile_)
-      Finish(error_, [&] { pageFile_->Write(HtmlReportText(pageTemplate_, report_, {KVR_VERSION, facts, ended})); });
-    if (error_ && error_->Context().cause == TErrorCause::OutputFailed && output_->WritesFile()) {
-      // The log is whole but an output is not: its last lines say which.
-      if (const std::string where = ContextText(error_->Context()); !where.empty()) output_->Write(where);
-      output_->Write(ErrorBoxText(error_->Message()));
-    }
+    execution_ = {runId_, KVR_VERSION, hashes_ ? std::optional(hashes_->Take()) : std::nullopt};
+    if (reportFile_) WriteJsonReport();
+    if (pageFile_) WritePage();
+    LogOutputFailure();
   }
 
+  // The outputs go in place one by one, each written again before when it
+  // was written before an error that an earlier one met in its flush to
+  // disk or its rename; the log goes last, so that it tells any of them.
   void CommitOutputs() {
+    const bool failedBefore = error_.has_value();
     if (findings_) Finish(error_, [&] { findings_->Commit(); });
+    if (pageFile_) {
+      if (error_ && !pageTellsError_) WritePage();
+      Finish(error_, [&] { pageFile_->Commit(); });
+    }
+    if (reportFile_) {
+      if (error_ && !reportTellsError_) WriteJsonReport();
+      Finish(error_, [&] { reportFile_->Commit(); });
+    }
+    if (!failedBefore) LogOutputFailure();
     Finish(error_, [&] { output_->Finish(); });
-    if (reportFile_) Finish(error_, [&] { reportFile_->Commit(); });
-    if (pageFile_) Finish(error_, [&] { pageFile_->Commit(); });
   }
 
   // The hints and the error on standard error; the exit status.
@@ -355,6 +360,35 @@ class TCriticar {
   }
 
  private:
+  TFindingsFacts FindingsFacts() const {
+    return {options_.findings, findings_ ? findings_->Count() : 0,
+            completed_ && !(findings_ && findings_->Failed())};
+  }
+  std::optional<TRunError> Ended() const {
+    return error_ ? std::optional<TRunError>(TRunError::Of(*error_)) : std::nullopt;
+  }
+  // The reports, from what the run and the outputs have told so far.
+  void WriteJsonReport() {
+    reportTellsError_ = error_.has_value();
+    Finish(error_, [&] {
+      reportFile_->Write(JsonReportText(report_, FindingsFacts(), Ended(), Verdict(), execution_));
+    });
+  }
+  void WritePage() {
+    pageTellsError_ = error_.has_value();
+    Finish(error_, [&] {
+      pageFile_->Rewrite(HtmlReportText(pageTemplate_, report_, {KVR_VERSION, FindingsFacts(), Ended()}));
+    });
+  }
+
+  // When an output failed, the log (whole, in its own file) ends with where
+  // and what.
+  void LogOutputFailure() {
+    if (!error_ || error_->Context().cause != TErrorCause::OutputFailed || !output_->WritesFile()) return;
+    if (const std::string where = ContextText(error_->Context()); !where.empty()) output_->Write(where);
+    output_->Write(ErrorBoxText(error_->Message()));
+  }
+
   TVerdict Verdict() const {
     return JudgeRun(report_, options_.rules,
                     error_ ? std::optional<TRunFailure>({ErrorBoxText(error_->Message()), error_->Context()})
@@ -375,6 +409,9 @@ class TCriticar {
   TRunReport report_;
   std::optional<Exception> error_;
   bool completed_ = false;
+  TExecutionFacts execution_;
+  // Whether each report was last written after an error had ended the run.
+  bool reportTellsError_ = false, pageTellsError_ = false;
 };
 
 int Run(const TOptions& options) {

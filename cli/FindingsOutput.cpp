@@ -40,7 +40,9 @@ int64_t TFindingsOutput::Count() const {
   return writer_ ? writer_->Count() : workbook_->Count();
 }
 
-bool TFindingsOutput::Failed() const { return writer_ ? writer_->Failed() : workbook_->Failed(); }
+bool TFindingsOutput::Failed() const {
+  return notInPlace_ || (writer_ ? writer_->Failed() : workbook_->Failed());
+}
 
 void TFindingsOutput::Write(const TRunReport& report, const TWorkbookRunFacts& facts) {
   if (writer_ && !writer_->Flush())
@@ -60,7 +62,14 @@ void TFindingsOutput::Write(const TRunReport& report, const TWorkbookRunFacts& f
 }
 
 void TFindingsOutput::Commit() {
-  if (file_) Failed() ? file_->Discard() : file_->Commit();
+  if (!file_) return;
+  if (Failed()) return file_->Discard();
+  try {
+    file_->Commit();
+  } catch (const Exception&) {
+    notInPlace_ = true;
+    throw;
+  }
 }
 
 }  // namespace kvr::cli

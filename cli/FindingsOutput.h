@@ -4,7 +4,8 @@
 // under a temporary file beside FILE and renamed into place when the run
 // ends, also when it ends by an error (the rows up to it are whole). One
 // that a write failed is discarded, the earlier file of its name kept: it
-// then holds none of the run's rows. FILE "-" streams JSON Lines to
+// then holds none of the run's rows; so does the earlier file when the
+// flush or the rename that puts the file in place fails. FILE "-" streams JSON Lines to
 // standard output.
 #include <cstdint>
 #include <optional>
@@ -54,6 +55,7 @@ class TFindingsOutput {
   std::optional<TFindingsWriter> writer_;
   std::optional<TFindingsWorkbook> workbook_;
   std::optional<TWithoutCriticisms> withoutCriticisms_;
+  bool notInPlace_ = false;  // the flush or the rename at Commit failed
 };
 
 }  // namespace kvr::cli

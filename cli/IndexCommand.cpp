@@ -16,6 +16,7 @@
 #include "platform/Exception.h"
 #include "platform/HeldFile.h"
 #include "platform/OutputGuard.h"
+#include "platform/Processors.h"
 #include "table/ntx/DBFNTX.h"
 
 namespace kvr::cli {
@@ -28,6 +29,7 @@ constexpr int kPresortBlockSize = 4 << 20;
 struct TIndexOptions {
   std::string key, forCondition, output, dbf;
   bool unique = false, descending = false;
+  unsigned threads = 0;  // 0: the processors available
 };
 
 // Opens the table and sets the index up with its expressions checked, so
@@ -43,6 +45,7 @@ TNTXIndex& PrepareIndex(const TIndexOptions& o, TDBFNTX& table) {
   index.SetForExpresion(Utf8ToCp1252(o.forCondition));
   index.SetUnique(o.unique);
   index.SetDesc(o.descending);
+  index.BuildThreads = o.threads ? o.threads : AvailableProcessors();
   index.CheckExpressions();
   return index;
 }
@@ -109,6 +112,11 @@ const TCommand kIndexCommand{
           ->type_name("EXPRESSAO");
       app.add_flag("--unique", o->unique, Cp1252ToUtf8("Indexa cada chave uma vez s\xf3"));
       app.add_flag("--descending", o->descending, "Ordem decrescente das chaves");
+      app.add_option("--threads", o->threads,
+                     Cp1252ToUtf8("Threads que calculam e ordenam as chaves (padr\xe3o: os processadores "
+                                  "dispon\xed" "veis; 1: uma s\xf3)"))
+          ->type_name("N")
+          ->check(CLI::Validator(CLI::Range(1u, 256u)).description(""));
       app.add_option("--output", o->output, "O arquivo NTX a gravar")->type_name("ARQUIVO")->required();
       app.add_option("DBF", o->dbf, "O arquivo DBF a indexar")->type_name("")->required();
       return [o] { return Run(*o); };

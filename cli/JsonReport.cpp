@@ -296,7 +296,7 @@ ordered_json InputFileOf(const TInputFileReport& file, const TExecutionFacts& ex
 
 ordered_json ExecutionOf(const TRunReport& report, const TExecutionFacts& execution) {
   ordered_json catalogue = ordered_json::array();
-  for (const TInputFileReport& file : report.catalogue) catalogue.push_back(InputFileOf(file, execution));
+  for (const TInputFileReport* file : report.catalogue.Files()) catalogue.push_back(InputFileOf(*file, execution));
   ordered_json out = {{"id", execution.runId}, {"versao_programa", execution.version}, {"catalogo", catalogue}};
   if (execution.hashes) {
     ordered_json data = ordered_json::array();

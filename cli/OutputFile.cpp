@@ -33,13 +33,21 @@ void TOutputFile::Write(const std::string& bytes) {
     const ssize_t n = ::write(file_->Descriptor(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) errno = ENOSPC;
-    if (n <= 0) {
-      const int error = errno;
-      file_.reset();  // a partial file never replaces the target
-      throw WriteError(path_, error);
-    }
+    if (n <= 0) Abandon(errno);
     done += static_cast<size_t>(n);
   }
+}
+
+void TOutputFile::Rewrite(const std::string& bytes) {
+  if (!file_) return;
+  if (::ftruncate(file_->Descriptor(), 0) != 0 || ::lseek(file_->Descriptor(), 0, SEEK_SET) != 0) Abandon(errno);
+  Write(bytes);
+}
+
+// A partial file never replaces the target.
+void TOutputFile::Abandon(int osError) {
+  file_.reset();
+  throw WriteError(path_, osError);
 }
 
 void TOutputFile::Commit() {

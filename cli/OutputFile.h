@@ -32,6 +32,8 @@ class TOutputFile {
   const std::string& Path() const { return path_; }
   // A failed write discards the temporary file (as Discard) and raises.
   void Write(const std::string& bytes);
+  // Write over what was written before, as the file's whole text.
+  void Rewrite(const std::string& bytes);
   // Flushes to disk and renames the temporary file over the target; does
   // nothing once the file was discarded.
   void Commit();
@@ -40,6 +42,7 @@ class TOutputFile {
 
  private:
   [[noreturn]] void Failed() const;
+  [[noreturn]] void Abandon(int osError);
 
   std::string path_;
   std::optional<TStagedFile> file_;

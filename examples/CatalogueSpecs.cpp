@@ -3,7 +3,7 @@
 #include <tuple>
 #include <utility>
 
-namespace kvr::test {
+namespace kvr::examples {
 
 namespace {
 
@@ -48,4 +48,4 @@ std::vector<std::string> DadosQdlValues(const TReferenceSpec& r) {
           r.inivig, r.fimvig};
 }
 
-}  // namespace kvr::test
+}  // namespace kvr::examples

@@ -10,7 +10,7 @@
 
 #include "examples/DbfLayout.h"
 
-namespace kvr::test {
+namespace kvr::examples {
 
 // One row of tabelas.dbf.
 struct TRuleSpec {
@@ -47,4 +47,4 @@ std::vector<std::string> TabelasValues(const TRuleSpec& rule);
 std::vector<std::string> AnexosValues(const TDomainSpec& domain);
 std::vector<std::string> DadosQdlValues(const TReferenceSpec& row);
 
-}  // namespace kvr::test
+}  // namespace kvr::examples

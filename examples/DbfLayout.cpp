@@ -2,7 +2,7 @@
 
 #include "platform/Exception.h"
 
-namespace kvr::test {
+namespace kvr::examples {
 
 namespace {
 
@@ -86,4 +86,4 @@ void AppendRecord(const std::vector<TDbfFieldSpec>& fields,
   }
 }
 
-}  // namespace kvr::test
+}  // namespace kvr::examples

@@ -1,6 +1,7 @@
 #pragma once
-// The bytes of a DBF file as the test fixtures write them, shared by the
-// in-memory builder (DbfBuilder.h) and the streaming writer (DbfWriter.h).
+// The bytes of a DBF file as the example data and the test fixtures write
+// them, shared by the streaming writer (DbfWriter.h) and the tests' in-memory
+// builder (tests/support/DbfBuilder.h).
 //
 // Layout written (little-endian):
 //   header     32 bytes: version, last update YY MM DD, record count (u32),
@@ -21,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-namespace kvr::test {
+namespace kvr::examples {
 
 // A constructor rather than an aggregate: GCC 12 at -O3 warns falsely about
 // tables of aggregates that hold a string.
@@ -69,4 +70,4 @@ inline constexpr long kRecordCountOffset = 4;
 void AppendRecord(const std::vector<TDbfFieldSpec>& fields,
                   std::span<const std::string_view> values, bool deleted, std::string& out);
 
-}  // namespace kvr::test
+}  // namespace kvr::examples

@@ -2,7 +2,7 @@
 
 #include "platform/Exception.h"
 
-namespace kvr::test {
+namespace kvr::examples {
 
 namespace {
 constexpr size_t kStreamBufferSize = 1 << 20;
@@ -51,4 +51,4 @@ void TDbfWriter::Close() {
   if (failed_) throw Exception("DBF fixture: cannot write \"" + path_ + "\"");
 }
 
-}  // namespace kvr::test
+}  // namespace kvr::examples

@@ -11,7 +11,7 @@
 
 #include "examples/DbfLayout.h"
 
-namespace kvr::test {
+namespace kvr::examples {
 
 class TDbfWriter {
  public:
@@ -42,4 +42,4 @@ class TDbfWriter {
   bool failed_ = false;
 };
 
-}  // namespace kvr::test
+}  // namespace kvr::examples

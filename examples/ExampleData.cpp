@@ -13,9 +13,6 @@ namespace kvr::examples {
 
 namespace {
 
-using test::TDbfFieldSpec;
-using test::TDbfWriter;
-
 void AppendValues(TDbfWriter& out, const std::vector<std::string>& values) {
   out.Append({values.begin(), values.end()});
 }
@@ -121,13 +118,13 @@ void AppendRules(TDbfWriter& out, const char* ramo, const char* table,
                  const std::vector<TFieldRule>& rules) {
   int position = 1;
   for (const auto& r : rules) {
-    const test::TRuleSpec rule{.ramo = ramo, .tabela = table, .campo = r.field.name,
+    const TRuleSpec rule{.ramo = ramo, .tabela = table, .campo = r.field.name,
                                .depende = r.depende, .tipo = std::to_string(r.tipo),
                                .tamanho = std::to_string(r.tamanho), .dominio = r.dominio,
                                .nulo = r.nulo, .data = r.dataZeros, .positivo = "0",
                                .zeros = r.dataZeros, .ordem = std::to_string(position++),
                                .zerosesq = r.zerosesq, .soma = "0"};
-    AppendValues(out, test::TabelasValues(rule));
+    AppendValues(out, TabelasValues(rule));
   }
 }
 
@@ -302,7 +299,7 @@ void WriteReference(const std::string& path, const TTotals& premiums, const TTot
                         {"SIN_COND", 'N', 15, 2}, {"SIN_EMP", 'N', 15, 2}, {"INIVIG", 'C', 8},
                         {"FIMVIG", 'C', 8}});
   auto money = [](double v) { return Money(static_cast<uint64_t>(v * 100 + 0.5)); };
-  const test::TReferenceSpec rows[] = {
+  const TReferenceSpec rows[] = {
       {"00141", "ALFA PROTECAO SEGUROS S.A.", "8200000.00", "950000.00", "3100000.00",
        "2100000.00", "300000.00", "990000.00"},
       {kCompany, "VERURIVIZORU SEGUROS GERAIS S.A.", money(premiums[1] * 1.03),
@@ -311,7 +308,7 @@ void WriteReference(const std::string& path, const TTotals& premiums, const TTot
       {"06785", "COMPANHIA DE SEGUROS DO NORTE", "1250000.00", "0.00", "410000.00",
        "380000.00", "0.00", "72000.00"},
   };
-  for (const test::TReferenceSpec& row : rows) AppendValues(out, test::DadosQdlValues(row));
+  for (const TReferenceSpec& row : rows) AppendValues(out, DadosQdlValues(row));
   out.Close();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace kvr {
 
@@ -12,8 +13,13 @@ int CompareBytes(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+// An installed collation (a Qt collator) is not safe to call from several
+// threads at once: worker threads that evaluate expressions take turns.
 int TFormatSettings::Compare(std::string_view a, std::string_view b) const {
-  return CompareText ? CompareText(a, b) : CompareBytes(a, b);
+  if (!CompareText) return CompareBytes(a, b);
+  static std::mutex collating;
+  std::lock_guard<std::mutex> turn(collating);
+  return CompareText(a, b);
 }
 
 TFormatSettings TFormatSettings::C() { return TFormatSettings{}; }

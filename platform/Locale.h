@@ -22,6 +22,9 @@ struct TFormatSettings {
   // Empty means plain unsigned byte order.
   std::function<int(std::string_view, std::string_view)> CompareText;
 
+  // CompareText, or CompareBytes when it is empty; safe from any thread
+  // (calls of CompareText take turns).
+
   int Compare(std::string_view a, std::string_view b) const;
 
   // The C locale: "." and ",", dd/MM/yyyy, HH:mm:ss, byte order.

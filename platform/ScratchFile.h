@@ -1,11 +1,12 @@
 #pragma once
 // TScratchFile: a file without a name in a given folder, for data a process
 // keeps on disk for a while instead of in its memory (the sorted runs of an
-// index build). It is gone when closed, however the process ends, and never
-// meets another file of the folder. Written by appending, then read through
-// a mapping of the whole file, whose pages are the file's and not the
-// process's private memory. Nothing else can reach the file, so the mapped
-// bytes never change under the reader.
+// index build, a sorted order of rows). It is gone when closed, however the
+// process ends, and never meets another file of the folder. Written by
+// appending, then read in pieces or through a mapping of the whole file,
+// whose pages are the file's and not the process's private memory. Nothing
+// else can reach the file, so the mapped bytes never change under the
+// reader.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +30,9 @@ class TScratchFile {
   // Appends size bytes; false when the disk takes fewer.
   bool Append(const void* data, size_t size);
   uint64_t Size() const { return size_; }
+  // Reads size bytes from offset at (all within Size()); false when the
+  // system refuses.
+  bool Read(uint64_t at, void* data, size_t size) const;
   // The bytes appended so far, mapped read-only; nullptr when the system
   // refuses or the file is empty. Valid until the next Append or Close.
   const uint8_t* Map();

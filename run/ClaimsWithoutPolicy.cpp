@@ -67,11 +67,12 @@ long double Share(int32_t missing, int32_t total) {
 // The policy index over the risks table, built at once and left active;
 // the build's progress is told as the look-ups' is.
 TNTXIndex& BuildPolicyIndex(TDBFNTX& risks, const std::string& indexPath,
-                            const std::function<void(uint64_t, uint64_t)>& progress) {
+                            const TClaimsWithoutPolicyInput& input) {
   auto& index = static_cast<TNTXIndex&>(risks.Indexes().AddNamedIndex("apolice"));
   index.SetKeyExpresion("apolice+item");
   index.SetNTXFileName(indexPath);
-  index.OnBuildProgress = progress;
+  index.OnBuildProgress = input.claimsLookedUp;
+  index.BuildThreads = input.threads;
   index.SetCreateNow(true);
   return index;
 }
@@ -271,7 +272,7 @@ TClaimsSummaryReport ListMissing(const TClaimsWithoutPolicyInput& input, TResult
   risks.Open();
   claims.Open();
   ReadingFile(input.arqRisco, [&] {
-    if (const auto& made = BuildPolicyIndex(risks, place.Path(), input.claimsLookedUp).CreatedFile()) place.Made(*made);
+    if (const auto& made = BuildPolicyIndex(risks, place.Path(), input).CreatedFile()) place.Made(*made);
   });
   TMissingClaims missing{log, input.findings, TextOfOsPath(input.arqSinistro), std::nullopt};
   if (input.findings) missing.record.emplace(claims);

@@ -30,6 +30,8 @@ struct TClaimsWithoutPolicyInput {
   // Makes the private folder the index goes to when the user may not create
   // it in the program folder (THost::PrivateFolder); may be empty.
   std::function<std::string()> makePrivateFolder;
+  // The threads the index is built with (TNTXIndex::BuildThreads).
+  unsigned threads = 1;
 };
 
 // Returns what the summary line says. Raises kvr::Exception when the stage

@@ -1,6 +1,7 @@
 #include "run/CriticismRun.h"
 
 #include <optional>
+#include <utility>
 
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -152,7 +153,7 @@ void TCriticismRun::Impl::Run(TRunState& state) {
     std::optional<TOpenTable> reference;
     InFileOfRole(TFileRole::Catalogue, [&] {
       reference.emplace(tbDadosQdl, programFolder + kDadosQdlFile, false);
-      report->catalogue.push_back(DescribeTable(tbDadosQdl));
+      report->catalogue.reference = DescribeTable(tbDadosQdl);
     });
     // Walk a copy of the rows: the table list is not touched meanwhile, but
     // the copy keeps the loop independent of the cursor.
@@ -172,7 +173,7 @@ void TCriticismRun::Impl::Run(TRunState& state) {
         const auto privateFolder = [this] { return host.PrivateFolder(); };
         report->claimsWithoutPolicy = ListClaimsWithoutPolicy(
             {arqRisco, arqSinistro, programFolder, state.claimRecordCount,
-             recorder ? &*recorder : nullptr, lookedUp, privateFolder},
+             recorder ? &*recorder : nullptr, lookedUp, privateFolder, settings.threads},
             host.Log());
         if (tally) report->claimsWithoutPolicy->values = tally->ClaimsReport();
       } catch (Exception& e) {
@@ -273,6 +274,7 @@ TPassReport& TCriticismRun::Impl::BeginPass(const TTableRow& table, const std::s
   pass.ordem = table.ordem.value_or(0);
   pass.arquivo = TextOfOsPath(path);  // as the log's "Arquivo:" line shows it
   pass.path = path;
+  pass.identity = IdentityOf(tbDados.Stream().Handle());
   pass.fileSize = tbDados.FileSize();
   pass.versionByte = tbDados.VersionByte();
   const TSmartDBF::TUpdateDate update = tbDados.LastUpdate();
@@ -405,9 +407,10 @@ void TCriticismRun::Impl::ExplainFileHeldByRun(TErrorContext& context, bool clai
 // The catalogue's two files, each opened once more after the load to note
 // its size and header date (the reference file is noted while it is open).
 void TCriticismRun::Impl::DescribeCatalogue() {
-  for (const char* name : {kTabelasFile, kAnexosFile}) {
+  for (const auto& [name, file] : {std::pair{kTabelasFile, &report->catalogue.tabelas},
+                                    std::pair{kAnexosFile, &report->catalogue.anexos}}) {
     TOpenTable open(tbTabelas, programFolder + name, false);
-    report->catalogue.push_back(DescribeTable(tbTabelas));
+    *file = DescribeTable(tbTabelas);
   }
 }
 

@@ -25,9 +25,10 @@ struct TRunOutputs {
 
 // How a run may use the machine; every setting gives the same results.
 struct TRunSettings {
-  // Threads of the field checks: the run's own and threads - 1 workers that
-  // judge records ahead of it (run/ParallelFieldChecks.h); 1 is the run on
-  // its own thread alone.
+  // Threads of the field checks and of the policy index build: the run's
+  // own and threads - 1 workers that judge records ahead of it
+  // (run/ParallelFieldChecks.h) or evaluate and sort the index's keys
+  // (TNTXIndex::BuildThreads); 1 is the run on its own thread alone.
   unsigned threads = 1;
   // Records per block of the workers; 0 for the default (tests make blocks
   // small to cross their bounds).

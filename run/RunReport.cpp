@@ -14,6 +14,13 @@ std::string IsoDateText(int year, int month, int day) {
   return text;
 }
 
+std::vector<const TInputFileReport*> TCatalogueReport::Files() const {
+  std::vector<const TInputFileReport*> files;
+  for (const std::optional<TInputFileReport>* file : {&tabelas, &anexos, &reference})
+    if (*file) files.push_back(&**file);
+  return files;
+}
+
 TRunError TRunError::Of(const Exception& error) {
   const TErrorContext& context = error.Context();
   TRunError out{ErrorBoxText(error.Message()), context.file, context.field, std::nullopt,

@@ -12,6 +12,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "platform/SameFile.h"
 #include "run/findings/FieldFailureSink.h"
 
 namespace kvr {
@@ -104,6 +105,14 @@ struct TInputFileReport {
   int updateYear = 0, updateMonth = 0, updateDay = 0;  // from the header
 };
 
+// The catalogue's files, each as far as the run read it.
+struct TCatalogueReport {
+  std::optional<TInputFileReport> tabelas, anexos;
+  std::optional<TInputFileReport> reference;  // DadosQdl.DBF
+  // The files read, in the order tabelas, anexos, DadosQdl.
+  std::vector<const TInputFileReport*> Files() const;
+};
+
 // What a pass refused part-way (a record of another insurer) counted before
 // the refusal: its log has no block, and its findings rows are these.
 struct TPartialCountsReport {
@@ -124,6 +133,7 @@ struct TPassReport {
   bool risks = false;
   std::string arquivo;  // as typed
   std::string path;     // the file system's name
+  std::optional<TFileIdentity> identity;  // the file's device and inode as the pass opened it
   int64_t fileSize = 0;
   int versionByte = 0;
   int updateYear = 0, updateMonth = 0, updateDay = 0;  // from the header
@@ -173,8 +183,7 @@ struct TRunReport {
   std::string companyCode;
   std::string companyName;             // trailing blanks removed
   std::string periodStart, periodEnd;  // inivig, fimvig of the reference row, trimmed
-  // tabelas.dbf, anexos.dbf, DadosQdl.DBF, as far as the run read them.
-  std::vector<TInputFileReport> catalogue;
+  TCatalogueReport catalogue;
   // Whether the reference look-up found the insurer's row; none when no
   // insurer code was read.
   std::optional<bool> insurerInReference;

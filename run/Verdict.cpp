@@ -72,7 +72,7 @@ void JudgeDifferences(const TPassReport& pass, double limit, std::vector<TVerdic
 
 void JudgeInsurer(const TRunReport& report, const TVerdictRules& rules,
                   std::vector<TVerdictCode>& codes) {
-  const std::string reference = report.catalogue.size() > 2 ? report.catalogue[2].path : "";
+  const std::string reference = report.catalogue.reference ? report.catalogue.reference->path : "";
   if (report.insurerInReference == false)
     codes.push_back(Code("SEGURADORA_FORA_DO_QDL", S::Rejected, reference));
   if (rules.expectedInsurer && !report.companyCode.empty() &&

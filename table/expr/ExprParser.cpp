@@ -82,6 +82,8 @@ TValue TDBFExprParser::Execute(TDBFExprNode& node) {
   return TValue::Null();
 }
 
+const uint8_t* TDBFExprParser::Image() const { return image_ ? image_ : table_.CurrentRecordImage(); }
+
 TValue TDBFExprParser::FieldValue(TDBFExprNode& node) {
   TValue value;
   if (values_) {
@@ -90,7 +92,7 @@ TValue TDBFExprParser::FieldValue(TDBFExprNode& node) {
     // Keys take character fields at their full width whatever the table's
     // setting.
     const bool trim = !IndexMode && table_.TrimCType;
-    value = table_.Fields(node.fieldIndex).AsVariantOf(table_.CurrentRecordImage(), trim);
+    value = table_.Fields(node.fieldIndex).AsVariantOf(Image(), trim);
   }
   return IndexMode ? NormalizeIndexField(node, std::move(value)) : value;
 }
@@ -136,7 +138,7 @@ TValue TDBFExprParser::NormalizeIndexField(TDBFExprNode& node, TValue value) con
 
 bool TDBFExprParser::IsNull(TDBFExprNode& operand) {
   if (operand.kind == TExprNodeKind::Field)
-    return table_.Fields(operand.fieldIndex).IsNullOf(table_.CurrentRecordImage());
+    return table_.Fields(operand.fieldIndex).IsNullOf(Image());
   return Execute(operand).IsNull();
 }
 

@@ -11,6 +11,7 @@
 // all-blank record alike, as long as the sum of the field widths. Partial
 // mode (a partial lookup) neither pads nor blanks: a missing text value
 // contributes nothing. The evaluator never moves the table's cursor.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,12 @@ class TDBFExprParser : public TDBFFilterExpr {
 
   bool IndexMode = false;
   bool PartialMode = false;
+
+  // Fields are read from image (RecordLength bytes) instead of the table's
+  // current record; nullptr reads the current record again. An evaluator
+  // of its own, reading its own image, may run on any thread while the
+  // table stays as it is: evaluation only reads the table's field layout.
+  void SetRecordImage(const uint8_t* image) { image_ = image; }
 
   // Replaces the expression by the compiled text; on an error the previous
   // expression is gone and the evaluator holds none.
@@ -68,7 +75,10 @@ class TDBFExprParser : public TDBFFilterExpr {
   template <typename Visit>
   static void ForEachField(const TDBFExprNode* node, const Visit& visit);
 
+  const uint8_t* Image() const;
+
   TSmartDBF& table_;
+  const uint8_t* image_ = nullptr;
   TDBFExprNode* root_ = nullptr;
   std::string ListKeyFields() const;
   int CountKeyFieldsIn(std::string_view fieldList) const;

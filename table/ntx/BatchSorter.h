@@ -19,6 +19,7 @@ class TBatchSorter {
   TBatchSorter(int keySize, size_t capacity, bool descending, bool unique);
 
   int KeySize() const { return keySize_; }
+  size_t Capacity() const { return capacity_; }
   bool Full() const { return count_ == capacity_; }
   // Entries added, or after Sort the entries kept.
   size_t Count() const { return sorted_ ? order_.size() : count_; }

@@ -12,7 +12,10 @@
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "table/dbf/DBFRecordBuffer.h"
+#include "platform/WorkerPool.h"
+#include "table/ntx/BuildReader.h"
 #include "table/ntx/KeySort.h"
+#include "table/ntx/RecordKeys.h"
 #include "table/ntx/NTXTreeWriter.h"
 
 namespace kvr {
@@ -114,13 +117,15 @@ int TNTXIndex::EvaluateKeySize() {
 
 // Builds the file from every record of the open table: the data file is
 // read in blocks of whole records (ReadAheadRecords), each record's key
-// evaluated on the block in place; the keys are sorted (in batches of
+// evaluated on its image (TBuildReader: on BuildThreads - 1 workers when
+// there are several threads); the keys are sorted (in batches of
 // presortBlockSize bytes, merged from a scratch file beside the index when
-// there are several) and the tree written bottom-up from them.
+// there are several, sorted on the workers) and the tree written bottom-up
+// from them on the calling thread.
 void TNTXIndex::CreateIndex(bool activate, int presortBlockSize) {
   CheckExpressions();
   Close();
-  std::vector<uint8_t> buffer(size_t(std::max(table_.BufferSize, kReadAheadBytes)), ' ');
+  std::vector<uint8_t> buffer(size_t(table_.RecordLength()), ' ');  // the all-blank record
   struct TBuildImage {
     TSmartDBF& t;
     ~TBuildImage() { t.SetRecordImageOverride(nullptr); }
@@ -143,9 +148,14 @@ void TNTXIndex::CreateIndex(bool activate, int presortBlockSize) {
     file_->StartEmptyTree();
     if (table_.BufferSize / table_.RecordLength() < 1)
       throw Exception("TNTXIndex.CreateIndex: Record size too lage");
+    TWorkerPool workers(std::max(BuildThreads, 1u) - 1);
+    std::vector<std::unique_ptr<TRecordKeys>> keys;
+    for (unsigned w = 0; w < std::max(workers.Workers(), 1u); ++w)
+      keys.push_back(std::make_unique<TRecordKeys>(table_, keyExpression_, forExpression_, keySize));
     TKeySort sort(keySize, size_t(std::max(presortBlockSize, 0)), desc_, unique_,
-                  std::filesystem::path(fileName_).parent_path().string(), TextOfOsPath(fileName_));
-    LoadRecords(buffer.data(), sort);
+                  std::filesystem::path(fileName_).parent_path().string(), TextOfOsPath(fileName_),
+                  &workers);
+    TBuildReader(table_, keys, keySize, workers).Read(sort, OnBuildProgress, kBuildProgressStep);
     WriteTree(sort);
     FinishBuild();
   } catch (...) {
@@ -216,38 +226,6 @@ void TNTXIndex::FillHeader(int keySize, int keyDecimals) {
   h.SetDescending(desc_);
   h.SetOrderName(order_);
   Name = h.OrderName();
-}
-
-void TNTXIndex::LoadRecords(uint8_t* buffer, TKeySort& sort) {
-  const int recordLength = table_.RecordLength();
-  const int64_t blockBytes = int64_t(ReadAheadRecords(table_.BufferSize, recordLength)) * recordLength;
-  const size_t keySize = size_t(ntxOrder_->Header.Geometry().keySize);
-  TProxyStream& data = table_.Stream();
-  uint32_t recNo = 0;
-  for (int64_t offset = table_.HeaderLength();;) {
-    const int64_t got = data.Seek(offset, TSeekOrigin::soBeginning) == offset
-                            ? data.Read(buffer, blockBytes) : -1;
-    if (got < 0)
-      throw Exception(
-          fmt::format("TNTXIndex.CreateIndex: Read error \"{}\"", TextOfOsPath(table_.DBFFileName)));
-    const int64_t records = got / recordLength;
-    if (records == 0) break;
-    for (int64_t i = 0; i < records; ++i) {
-      table_.SetRecordImageOverride(buffer + i * recordLength);
-      if (OnBuildProgress && recNo % kBuildProgressStep == 0 && recNo > 0)
-        OnBuildProgress(recNo, table_.RecordCount());
-      table_.NoteDeletionFlag(++recNo, buffer + i * recordLength);
-      std::string key = key_.EvaluateKey();
-      if (for_.HasExpression()) {
-        const TValue wanted = for_.Execute();
-        if (wanted.IsNull() || !wanted.ToBool()) continue;
-      }
-      key.resize(keySize, ' ');  // keys of varying length are blank-padded or cut
-      sort.Add(recNo, reinterpret_cast<const uint8_t*>(key.data()));
-    }
-    offset += records * recordLength;
-  }
-  if (OnBuildProgress) OnBuildProgress(recNo, table_.RecordCount());
 }
 
 void TNTXIndex::WriteTree(TKeySort& sort) {

@@ -78,6 +78,11 @@ class TNTXIndex : public TIndex {
   // last. It may raise to stop the build, which then ends as on any error.
   std::function<void(uint64_t read, uint64_t total)> OnBuildProgress;
   static constexpr uint32_t kBuildProgressStep = 4096;
+  // The threads CreateIndex builds with: the calling thread, which reads
+  // the table, tells the progress and writes the tree, and BuildThreads - 1
+  // workers that evaluate the keys and sort the batches. Every count gives
+  // the same file, progress reports and errors; 1 (or 0) is no worker.
+  unsigned BuildThreads = 1;
   // presortBlockSize: the bytes of memory the keys are sorted in; more keys
   // than fit go to sorted runs in a scratch file beside the index.
   void CreateIndex(bool activate, int presortBlockSize);
@@ -123,7 +128,6 @@ class TNTXIndex : public TIndex {
   void DefineBagAndOrder();
   void CreateFile();
   void FillHeader(int keySize, int keyDecimals);
-  void LoadRecords(uint8_t* buffer, TKeySort& sort);
   void WriteTree(TKeySort& sort);
   void FinishBuild();
   void AbandonBuild() noexcept;

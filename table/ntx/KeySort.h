@@ -5,16 +5,29 @@
 // added (chunk by chunk, say). They gather in one batch of fixed memory; a
 // full batch is sorted and appended as a sorted run to a scratch file in
 // the index file's folder, and the runs are then merged through a mapping
-// of that file. Private memory: the batch and one cursor per run, whatever
-// the number of records. A single batch is handed back from memory.
+// of that file by a tree of losers (one comparison per run level for each
+// entry). A single batch is handed back from memory.
+//
+// Given a worker pool, full batches are sorted and written on its workers
+// while the next batch fills: at most kBatchesInFlight at once, each in a
+// batch of its own. The batches, and so the runs and the merged entries,
+// are the same as without workers. Private memory: the batch, the batches
+// in flight and one cursor per run, whatever the number of records.
 //
 // A file the scratch cannot be made in or written to gives the write error
-// of the index file (fileName), as a full disk does when the tree is written.
+// of the index file (fileName), as a full disk does when the tree is written:
+// at the Add that finds the batch full without workers, with workers at the
+// first Add, WaitForRuns or Finish after the worker failed.
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/ScratchFile.h"
+#include "platform/WorkerPool.h"
 #include "table/ntx/BatchSorter.h"
 #include "table/ntx/NTXKeyOrder.h"
 
@@ -22,13 +35,24 @@ namespace kvr {
 
 class TKeySort {
  public:
+  static constexpr size_t kBatchesInFlight = 2;
+
   // memoryBytes: the batch's memory (at least one entry); unique keeps only
   // the first entry of equal keys; scratchFolder: the file system's name of
-  // the index file's folder; fileName names the index file in errors.
+  // the index file's folder; fileName names the index file in errors;
+  // workers: the pool full batches are sorted on (none: on the caller).
   TKeySort(int keySize, size_t memoryBytes, bool descending, bool unique, std::string scratchFolder,
-           std::string fileName);
+           std::string fileName, TWorkerPool* workers = nullptr);
+  // Waits for the batches in flight.
+  ~TKeySort();
+  TKeySort(const TKeySort&) = delete;
+  TKeySort& operator=(const TKeySort&) = delete;
 
   void Add(uint32_t recNo, const uint8_t* key);
+  // Waits until every full batch is written; raises the write error when
+  // one was not. A caller about to raise an error of a later entry calls
+  // it first, so that the earlier failure is the one raised.
+  void WaitForRuns();
   // No more entries: returns how many Next will hand out, and starts there.
   uint64_t Finish();
   // The next entry in order; false after the last. key stays valid until
@@ -43,21 +67,42 @@ class TKeySort {
     const uint8_t* at;
     const uint8_t* end;
   };
-  size_t Stride() const { return size_t(batch_.KeySize()) + 4; }
-  void WriteRun();
+  struct TRun {
+    uint64_t begin, end;  // byte offsets in the scratch file
+  };
+  // A full batch handed to a worker.
+  struct TFlight {
+    std::unique_ptr<TBatchSorter> batch;
+    bool done = false, written = false;
+  };
+  size_t Stride() const { return size_t(keySize_) + 4; }
+  void HandOff();
+  void Land(TFlight& flight);
+  bool WriteRun(TBatchSorter& batch);
   void StartMerge();
-  bool Before(const TCursor& a, const TCursor& b) const;
-  void SiftDown(size_t i);
+  bool Before(size_t a, size_t b) const;
   bool NextMerged(uint32_t& recNo, const uint8_t*& key);
   [[noreturn]] void FailWrite() const;
 
-  TBatchSorter batch_;
+  const int keySize_;
+  std::unique_ptr<TBatchSorter> batch_;  // the batch being filled
   bool descending_, unique_;
   std::string scratchFolder_, fileName_;
+  TWorkerPool* workers_;
   TScratchFile scratch_;
-  std::vector<uint64_t> runEnds_;  // byte offsets in the scratch file
+  std::vector<TRun> runs_;  // in the order they were written
+  std::mutex mutex_;        // the scratch file, runs_ and the flights' flags
+  std::condition_variable landed_;
+  std::deque<TFlight> flights_;  // oldest first
+  std::vector<std::unique_ptr<TBatchSorter>> spare_;
+  bool handedOff_ = false;
   const uint8_t* mapped_ = nullptr;
-  std::vector<TCursor> heap_;  // the runs not yet exhausted, least first
+  // The merge: the runs' cursors (an exhausted one has at == end) and the
+  // tree of losers over them: losers_[node] for the inner nodes 1 .. n - 1
+  // of a tree whose leaf i is node n + i; winner_ is the least cursor.
+  std::vector<TCursor> cursors_;
+  std::vector<size_t> losers_;
+  size_t winner_ = 0;
   size_t nextInBatch_ = 0;
   const uint8_t* lastKey_ = nullptr;  // the latest merged key handed out
 };

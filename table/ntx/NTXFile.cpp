@@ -28,6 +28,14 @@ void TNTXFile::WriteAt(int64_t offset, const void* data, int64_t size) {
   throw Exception(fmt::format("TNTXFile.WriteHeader: Write error in \"{}\"", fileName_), std::move(context));
 }
 
+void TNTXFile::FailTooLarge() const {
+  TErrorContext context = TErrorContext::OfIoError(EFBIG);
+  context.file = fileName_;
+  throw Exception(
+      fmt::format("\xcdndice grande demais (o formato NTX n\xe3o passa de 4 GiB): \"{}\"", fileName_),
+      std::move(context));
+}
+
 void TNTXFile::WriteHeader() { WriteAt(0, header_.Data(), kNTXPageSize); }
 
 void TNTXFile::StartEmptyTree() {
@@ -45,7 +53,8 @@ void TNTXFile::StartEmptyTree() {
 // filled, since keys are never deleted.
 TNTXPageRef TNTXFile::AllocatePage(uint32_t& offset) {
   ForgetDescents();
-  offset = nextPage_;
+  if (nextPage_ + kNTXPageSize > maxFileSize_) FailTooLarge();
+  offset = uint32_t(nextPage_);
   nextPage_ += kNTXPageSize;
   TNTXPageRef ref = cache_.GetNTXBuffer(offset, false);
   View(ref).Format();
@@ -227,7 +236,7 @@ uint32_t TNTXFile::SeekEntry(std::string_view text, bool partial, bool softSeek,
   const auto* searched = reinterpret_cast<const uint8_t*>(text.data());
   const TDescent* descent = recNo == 0 ? TakeDescent(searched, length) : nullptr;
   // Pages not written back yet lie past the end the cache knows (a build's).
-  pagesLeft_ = uint64_t(std::max<int64_t>(cache_.FileEnd(), nextPage_)) / kNTXPageSize;
+  pagesLeft_ = uint64_t(std::max<int64_t>(cache_.FileEnd(), int64_t(nextPage_))) / kNTXPageSize;
   const uint32_t found = Search(header_.Root(), text, length, softSeek, recNo, accept, descent, 0);
   cache_.CheckMappedReads();  // the last page read may have been lost
   return found;
@@ -423,7 +432,7 @@ void TNTXFile::EnterUpdateMode() {
   if (size < 0)
     throw Exception(fmt::format("TNTXFile.EnterUpdateMode: Read error in \"{}\"", fileName_),
                     TErrorContext::OfFile(fileName_));
-  nextPage_ = uint32_t(size);
+  nextPage_ = uint64_t(size);
   updateMode_ = true;
 }
 

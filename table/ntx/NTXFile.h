@@ -16,6 +16,13 @@
 // the cache's read error naming the file; so does a page whose item count
 // or slot offsets lead outside it (TNTXBadPage, turned into that error by
 // each function that reads pages).
+//
+// A page is never allocated past the file's largest size (kNTXMaxFileSize,
+// the reach of a page offset): the allocation raises the error "Índice
+// grande demais (o formato NTX não passa de 4 GiB)" naming the file, with
+// the system's reason for a file too large (EFBIG), as a full disk's write
+// error comes; nothing is written over the file's own pages.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -112,6 +119,10 @@ class TNTXFile {
   // need fewer than 33 levels whatever the key size.
   static constexpr size_t kMaxDepth = 64;
 
+  // The largest size of the files opened from now on: kNTXMaxFileSize, or
+  // less for a test that reaches the limit with a few pages.
+  static void SetMaxFileSize(uint64_t bytes) { maxFileSizeOfNewFiles_ = bytes; }
+
  private:
   friend class TNTXTreeWriter;
   struct TItem {
@@ -130,6 +141,7 @@ class TNTXFile {
   // lines asked for at once unless a hint has asked for them already.
   TNTXPage ReadPage(uint32_t pageOffset, TNTXPageRef& ref, bool prefetched);
   TNTXPageRef AllocatePage(uint32_t& offset);
+  [[noreturn]] void FailTooLarge() const;
   bool Before(const uint8_t* key, uint32_t recNo, const uint8_t* itemKey, uint32_t itemRecNo) const;
   int InsertPosition(const TNTXPage& page, int n, uint32_t recNo, const uint8_t* key) const;
   void GrowRoot(const TPromotion& up);
@@ -181,7 +193,11 @@ class TNTXFile {
   std::string fileName_;
   TNTXGeometry geometry_;
   TNTXBuffers cache_;
-  uint32_t nextPage_ = 0;
+  // Where the next page goes: past the last offset a page may have once
+  // the file is full, so it is wider than an offset.
+  uint64_t nextPage_ = 0;
+  inline static std::atomic<uint64_t> maxFileSizeOfNewFiles_{kNTXMaxFileSize};
+  const uint64_t maxFileSize_ = maxFileSizeOfNewFiles_;
   bool updateMode_ = false;
   // The descents of the latest PrefetchSearches (the first descentCount_;
   // the rest are kept for their memory) and the next one to use.

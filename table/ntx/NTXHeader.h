@@ -34,6 +34,9 @@ inline constexpr int kNTXMaxExpressionLength = 255;
 inline constexpr int kNTXMaxOrderNameLength = 8;
 // The part of the header rewritten when update mode is left.
 inline constexpr int kNTXHeaderPrefixSize = 12;
+// Page offsets are 32-bit: the last page of a file starts 1024 bytes below
+// 4 GiB, so no file grows past this size.
+inline constexpr uint64_t kNTXMaxFileSize = uint64_t(1) << 32;
 
 // Item size I = K + 8; m = (1024 - I - 4) div (I + 2) items fit beside the
 // offset array; the page is used for 2 * (m div 2) of them so that a split

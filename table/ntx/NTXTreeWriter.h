@@ -11,7 +11,8 @@
 // (the first ones one more). Every leaf is then at depth h - 1 and every page
 // but the root holds at least half a page. Pages are appended from 1024 in
 // the order they complete (children before their parent), so the root is
-// the last; no entries leave the empty root as it was.
+// the last; no entries leave the empty root as it was. A tree that would
+// pass the file's largest size raises the file's too-large error.
 #include <cstdint>
 #include <functional>
 #include <vector>

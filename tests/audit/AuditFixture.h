@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "examples/CatalogueSpecs.h"
-#include "examples/DbfLayout.h"
 #include "tests/audit/ExpectedLog.h"
+#include "tests/support/ExampleDbf.h"
 #include "tests/support/TempDir.h"
 
 namespace kvr::test {

@@ -179,6 +179,10 @@ TEST_P(SpoiledDelivery, GivesItsSituationCodesAndStatus) {
   EXPECT_EQ(CodesOf(report), spoiled.codes);
   EXPECT_EQ(report["execucao"]["id"], "fixo");
   for (const std::string& code : spoiled.codes) EXPECT_GE(report["falhas"][code].get<int>(), 1) << code;
+  for (const json& code : report["codigos"])
+    if (code["codigo"] == "SEGURADORA_FORA_DO_QDL") {
+      EXPECT_EQ(code["arquivo"], dir.Path("DadosQdl.DBF"));
+    }
 }
 
 std::string NameOf(const ::testing::TestParamInfo<TSpoiled>& info) {
@@ -358,6 +362,8 @@ TEST(Verdict, HashesAreThoseOfSha256sum) {
   EXPECT_EQ(execution["dados"][1]["sha256"], sha256sum(x.claims));
   EXPECT_EQ(execution["dados"][2]["sha256"], sha256sum(x.claims));
   ASSERT_EQ(execution["catalogo"].size(), 3u);
+  for (size_t i = 0; const char* name : {"tabelas.dbf", "anexos.dbf", "DadosQdl.DBF"})
+    EXPECT_EQ(execution["catalogo"][i++]["arquivo"], dir.Path(name));
   for (const json& file : execution["catalogo"])
     EXPECT_EQ(file["sha256"], sha256sum(file["arquivo"])) << file["arquivo"];
 }

@@ -208,5 +208,65 @@ TEST_F(DiskFailureTest, AFailedOutputKeepsItsEarlierFileAndTheOthersNameIt) {
   }
 }
 
+// The last step of an output, its flush to disk or its rename over the
+// earlier file, fails: the run ends with that output's error, the earlier
+// file stays, nothing is left beside it, and the log, put in place last,
+// ends with the failure like any other output's; the JSON report, put in
+// place after the findings and the page, names it and counts no row of
+// findings that did not take their place.
+TEST_F(DiskFailureTest, AFailedFlushOrRenameKeepsTheEarlierFileAndTheOthersNameIt) {
+  const struct {
+    const char* name;
+    const char* option;
+    const char* file;     // the failing output, in "saida"
+    const char* failing;  // what the failing file's path holds there
+    const char* operation;
+  } attacks[] = {
+      {"JSON report renamed", "--report-json", "r.json", "r.json", "rename"},
+      {"JSON report flushed", "--report-json", "r.json", "#", "sync"},
+      {"findings renamed", "--findings", "f.csv", "f.csv", "rename"},
+      {"page renamed", "--report-html", "p.html", "p.html", "rename"},
+  };
+  const std::string io = "erro de entrada/sa\u00edda";
+  for (const auto& attack : attacks) {
+    WriteEarlierOutputs();
+    const std::string failed = Path(std::string("saida/") + attack.file);
+    std::ofstream(failed) << "earlier";
+    std::vector<std::string> args = {"criticar", "--program-dir", dir_.Dir(), "--output", Path("log.txt")};
+    for (const auto& [option, file] : {std::pair{"--report-json", "r.json"}, {"--findings", "f.csv"},
+                                       {"--report-html", "p.html"}})
+      args.insert(args.end(), {option, option == std::string(attack.option) ? failed : Path(file)});
+    args.insert(args.end(), {Path("riscos.dbf"), Path("sinistros.dbf")});
+    const auto entries = [&] {
+      return std::distance(fs::directory_iterator(Path("saida")), fs::directory_iterator());
+    };
+    const auto before = entries();
+    TCliResult result;
+    {
+      TFailingDisk disk(Path("saida/") + attack.failing, attack.operation, EIO);
+      result = RunCli(args);
+    }
+    EXPECT_EQ(result.status, 1) << attack.name;
+    const std::string error = "N\u00e3o foi poss\u00edvel gravar \"" + failed + "\": " + std::strerror(EIO) + ".";
+    const std::string where = "Erro no arquivo \"" + failed + "\": " + io + ".";
+    EXPECT_EQ(LastTwo(result), (std::vector<std::string>{where, error})) << attack.name;
+    EXPECT_EQ(Read(failed), "earlier") << attack.name;
+    EXPECT_EQ(entries(), before) << attack.name << ": nothing left behind";
+    const std::vector<std::string> lines = Lines(Read(Path("log.txt")), "\r\n");
+    ASSERT_GE(lines.size(), 2u) << attack.name;
+    EXPECT_EQ(Cp1252ToUtf8(lines[lines.size() - 2]), where) << attack.name;
+    EXPECT_EQ(Cp1252ToUtf8(lines.back()), error) << attack.name;
+    if (attack.option == std::string("--report-json")) continue;
+    const json written = Report(Path("r.json"));
+    EXPECT_EQ(written["situacao"], "erro") << attack.name;
+    ASSERT_TRUE(written["erro"].is_object()) << attack.name;
+    EXPECT_EQ(written["erro"]["arquivo"], failed) << attack.name;
+    EXPECT_EQ(written["erro"]["motivo"], io) << attack.name;
+    const bool findingsKept = attack.option == std::string("--findings");
+    EXPECT_EQ(written["ocorrencias"]["quantidade"] == 0, findingsKept) << attack.name;
+    EXPECT_EQ(written["ocorrencias"]["completo"], !findingsKept) << attack.name;
+  }
+}
+
 }  // namespace
 }  // namespace kvr::test

@@ -3,9 +3,10 @@
 // files whose path (as /proc/self/fd shows it: an unnamed file is
 // "FOLDER/#N (deleted)") contains $KVR_FAIL_FILE, $KVR_FAIL_OP "read" fails
 // reads (pread) at offsets from $KVR_FAIL_FROM on (default 0), "write" fails
-// writes (write, pwrite, and fwrite from other libraries) and "reserve"
-// fails posix_fallocate, all with errno
-// $KVR_FAIL_ERRNO. Every other call goes to the system unchanged.
+// writes (write, pwrite, and fwrite from other libraries), "reserve"
+// fails posix_fallocate and "sync" fsync; "rename" fails renames onto a
+// path that contains $KVR_FAIL_FILE; all with errno $KVR_FAIL_ERRNO. Every
+// other call goes to the system unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,16 +19,19 @@
 
 namespace {
 
-// True when fd's file is the one to fail for the operation.
-bool Fails(int fd, const char* operation) {
+// True when the operation is the one to fail on the file at path.
+bool FailsPath(const std::string& path, const char* operation) {
   const char* file = std::getenv("KVR_FAIL_FILE");
   const char* op = std::getenv("KVR_FAIL_OP");
-  if (!file || !op || std::strcmp(op, operation) != 0) return false;
+  return file && op && std::strcmp(op, operation) == 0 && path.find(file) != std::string::npos;
+}
+
+// True when fd's file is the one to fail for the operation.
+bool Fails(int fd, const char* operation) {
   char path[4096];
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
-  if (n <= 0) return false;
-  return std::string(path, size_t(n)).find(file) != std::string::npos;
+  return n > 0 && FailsPath(std::string(path, size_t(n)), operation);
 }
 
 int FailErrno() {
@@ -96,5 +100,23 @@ int posix_fallocate(int fd, off_t offset, off_t length) {
 }
 
 int posix_fallocate64(int fd, off_t offset, off_t length) { return posix_fallocate(fd, offset, length); }
+
+int fsync(int fd) {
+  if (Fails(fd, "sync")) {
+    errno = FailErrno();
+    return -1;
+  }
+  static auto next = Next<int (*)(int)>("fsync");
+  return next(fd);
+}
+
+int rename(const char* from, const char* to) {
+  if (FailsPath(to, "rename")) {
+    errno = FailErrno();
+    return -1;
+  }
+  static auto next = Next<int (*)(const char*, const char*)>("rename");
+  return next(from, to);
+}
 
 }  // extern "C"

@@ -1,7 +1,8 @@
 #pragma once
 // Shared pieces of the index tests: a temporary folder with C-locale
-// settings, risks tables opened as the claims check opens them, and an
-// independent decoder of NTX files that walks the tree on disk in key order.
+// settings, risks tables opened as the claims check opens them, an
+// independent decoder of NTX files that walks the tree on disk in key order,
+// and a lowered largest size of NTX files.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "platform/Locale.h"
 #include "table/ntx/DBFNTX.h"
+#include "table/ntx/NTXFile.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScopedFormatSettings.h"
 #include "tests/support/TempDir.h"
@@ -58,5 +60,15 @@ struct TRisk {
   bool deleted = false;
 };
 std::string RisksFile(const std::vector<TRisk>& records, int apoliceWidth = 20, int itemWidth = 6);
+
+// While it lives, the NTX files opened may not grow beyond its size instead
+// of the format's 4 GiB.
+class TNtxMaxFileSize {
+ public:
+  explicit TNtxMaxFileSize(uint64_t bytes) { TNTXFile::SetMaxFileSize(bytes); }
+  ~TNtxMaxFileSize() { TNTXFile::SetMaxFileSize(kNTXMaxFileSize); }
+  TNtxMaxFileSize(const TNtxMaxFileSize&) = delete;
+  TNtxMaxFileSize& operator=(const TNtxMaxFileSize&) = delete;
+};
 
 }  // namespace kvr::test

@@ -194,15 +194,17 @@ TEST_F(NtxIndex, ForUniqueAndDescendingShapeTheIndex) {
 
 // The keys are sorted in batches of the block's bytes; more keys than a
 // block holds go to sorted runs in a scratch file and are merged. Whatever
-// the block (one batch, runs of some dozens, runs of one key), the file is
-// byte for byte the same, holds every key in order, and the folder is left
-// with the table and the index only.
+// the block (one batch, runs of some dozens, runs of one key) and the
+// threads (keys evaluated and batches sorted on workers), the file is byte
+// for byte the same, holds every key in order, and the folder is left with
+// the table and the index only.
 TEST_F(NtxIndex, SortedRunsBuildTheFileOneBatchBuilds) {
   struct Case { const char* name; std::string forExpr; bool unique, descending; int apoliceWidth; };
   for (const Case& c : {Case{"plain", "", false, false, 20}, Case{"unique", "", true, false, 20},
                         Case{"descending", "", false, true, 20},
                         Case{"unique descending", "", true, true, 20},
                         Case{"for", "trim(item) = '1'", false, false, 20},
+                        Case{"14 bytes", "", false, false, 8},
                         Case{"330 bytes", "", false, false, 254}}) {
     std::vector<TRisk> risks;
     std::mt19937 rng(9);
@@ -222,26 +224,30 @@ TEST_F(NtxIndex, SortedRunsBuildTheFileOneBatchBuilds) {
       expected.erase(std::unique(expected.begin(), expected.end(),
                                  [](const TNtxEntry& a, const TNtxEntry& b) { return a.key == b.key; }),
                      expected.end());
-    std::string files[3];
-    const int blocks[] = {4 << 20, 2000, 1};
-    for (int b = 0; b < 3; ++b) {
-      auto t = Open(RisksFile(risks, c.apoliceWidth, itemWidth));
-      auto& index = static_cast<TNTXIndex&>(t->Indexes().AddNamedIndex("x"));
-      index.SetKeyExpresion("apolice+item");
-      index.SetForExpresion(c.forExpr);
-      index.SetUnique(c.unique);
-      index.SetDesc(c.descending);
-      index.SetNTXFileName(dir_.Path("x.ntx"));
-      index.CreateIndex(false, blocks[b]);
-      t.reset();
-      files[b] = ReadFileBytes(dir_.Path("x.ntx"));
-      EXPECT_EQ(ReadNtxEntries(dir_.Path("x.ntx")), expected) << c.name << " " << blocks[b];
-      std::vector<std::string> names;
-      for (const auto& e : fs::directory_iterator(dir_.Dir())) names.push_back(e.path().filename());
-      std::sort(names.begin(), names.end());
-      EXPECT_EQ(names, (std::vector<std::string>{"riscos.dbf", "x.ntx"})) << c.name;
-    }
-    EXPECT_TRUE(files[0] == files[1] && files[0] == files[2]) << c.name;
+    std::string first;
+    for (const int block : {4 << 20, 2000, 1})
+      for (const unsigned threads : {1u, 2u, 8u}) {
+        auto t = Open(RisksFile(risks, c.apoliceWidth, itemWidth));
+        auto& index = static_cast<TNTXIndex&>(t->Indexes().AddNamedIndex("x"));
+        index.SetKeyExpresion("apolice+item");
+        index.SetForExpresion(c.forExpr);
+        index.SetUnique(c.unique);
+        index.SetDesc(c.descending);
+        index.SetNTXFileName(dir_.Path("x.ntx"));
+        index.BuildThreads = threads;
+        index.CreateIndex(false, block);
+        t.reset();
+        const std::string file = ReadFileBytes(dir_.Path("x.ntx"));
+        if (first.empty()) {
+          first = file;
+          EXPECT_EQ(ReadNtxEntries(dir_.Path("x.ntx")), expected) << c.name;
+        }
+        EXPECT_TRUE(file == first) << c.name << " " << block << " " << threads;
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_.Dir())) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"riscos.dbf", "x.ntx"})) << c.name;
+      }
   }
 }
 
@@ -253,12 +259,48 @@ TEST_F(NtxIndex, AFullDiskUnderTheSortedRunsNamesTheIndex) {
   auto& index = static_cast<TNTXIndex&>(t->Indexes().AddNamedIndex("x"));
   index.SetKeyExpresion("apolice+item");
   index.SetNTXFileName(dir_.Path("x.ntx"));
-  std::string message;
-  {
-    TFileSizeLimit limit(20000);
-    message = Error([&] { index.CreateIndex(false, 4000); });
+  for (const unsigned threads : {1u, 2u, 8u}) {
+    index.BuildThreads = threads;
+    std::string message;
+    {
+      TFileSizeLimit limit(20000);
+      message = Error([&] { index.CreateIndex(false, 4000); });
+    }
+    EXPECT_EQ(message, "TNTXBuffers.Flash: Write error in \"" + dir_.Path("x.ntx") + "\"") << threads;
   }
-  EXPECT_EQ(message, "TNTXBuffers.Flash: Write error in \"" + dir_.Path("x.ntx") + "\"");
+}
+
+// A build ends with the first failure in file order, after the progress
+// reports of the records before it and none of a later one, whatever the
+// threads: a key that cannot be evaluated (SPACE of more than 65,535) at
+// one record, a progress report that raises at another, whichever comes
+// first; the second bad record is never reached.
+TEST_F(NtxIndex, TheFirstFailureInFileOrderEndsTheBuildWhateverTheThreads) {
+  struct Case { uint32_t badRecord; uint64_t stopAt; const char* message; std::vector<uint64_t> told; };
+  const std::string tooLong = "TDBFExprParser.Execute: Text longer than 65535 characters in SPACE.";
+  for (const Case& c : {Case{5000, 12288, tooLong.c_str(), {4096}},
+                        Case{9000, 8192, "stop", {4096, 8192}},
+                        Case{20000, 0, tooLong.c_str(), {4096, 8192, 12288, 16384}}}) {
+    std::vector<TRisk> risks;
+    for (uint32_t r = 1; r <= 24000; ++r)
+      risks.push_back({fmt::format("{:08}", r * 7919 % 24000), r == c.badRecord || r == 22000 ? "70000" : "1"});
+    auto t = Open(RisksFile(risks));
+    for (const unsigned threads : {1u, 2u, 8u}) {
+      auto& index = static_cast<TNTXIndex&>(t->Indexes().AddNamedIndex("x"));
+      index.SetKeyExpresion("apolice+space(val(item))");
+      index.SetNTXFileName(dir_.Path("x.ntx"));
+      index.BuildThreads = threads;
+      std::vector<uint64_t> told;
+      index.OnBuildProgress = [&](uint64_t read, uint64_t) {
+        told.push_back(read);
+        if (read == c.stopAt) throw Exception("stop");
+      };
+      EXPECT_EQ(Error([&] { index.CreateIndex(false, 20000); }), c.message) << c.badRecord << " " << threads;
+      EXPECT_EQ(told, c.told) << c.badRecord << " " << threads;
+      t->Indexes().Delete(0);
+      t->DBFIndexDefs().Delete(0);
+    }
+  }
 }
 
 TEST_F(NtxIndex, BuildErrorsComeBeforeTheFileIsWritten) {

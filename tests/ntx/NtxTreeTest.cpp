@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -118,7 +119,8 @@ TEST(NtxCacheReuse, TakesTheLeastUsedUnlockedBlockLowestOffsetFirst) {
 
 // The build's sort hands every entry back in index order (equal keys by
 // record number; unique keeps the lowest), from one batch or merged from
-// runs of a scratch file, whatever order the entries were added in.
+// runs of a scratch file, whatever order the entries were added in and
+// whether the runs are sorted on workers or not.
 TEST(NtxKeySort, EntriesComeBackInIndexOrderWhateverTheOrderAdded) {
   std::mt19937 rng(13);
   std::vector<TNtxEntry> added;
@@ -126,25 +128,27 @@ TEST(NtxKeySort, EntriesComeBackInIndexOrderWhateverTheOrderAdded) {
   std::shuffle(added.begin(), added.end(), rng);
   for (const bool descending : {false, true})
     for (const bool unique : {false, true})
-      for (const size_t memory : {size_t(1) << 20, size_t(1000), size_t(1)}) {
-        TTempDir dir;
-        TKeySort sort(10, memory, descending, unique, dir.Dir(), "x.ntx");
-        for (const TNtxEntry& e : added) sort.Add(e.recNo, reinterpret_cast<const uint8_t*>(e.key.data()));
-        std::vector<TNtxEntry> expected = added;
-        std::sort(expected.begin(), expected.end(), [&](const TNtxEntry& a, const TNtxEntry& b) {
-          return a.key != b.key ? (a.key < b.key) != descending : a.recNo < b.recNo;
-        });
-        if (unique)
-          expected.erase(std::unique(expected.begin(), expected.end(),
-                                     [](const TNtxEntry& a, const TNtxEntry& b) { return a.key == b.key; }),
-                         expected.end());
-        ASSERT_EQ(sort.Finish(), expected.size()) << descending << unique << memory;
-        std::vector<TNtxEntry> got;
-        uint32_t recNo = 0;
-        const uint8_t* key = nullptr;
-        while (sort.Next(recNo, key)) got.push_back({std::string(reinterpret_cast<const char*>(key), 10), recNo});
-        EXPECT_EQ(got, expected) << descending << unique << memory;
-      }
+      for (const size_t memory : {size_t(1) << 20, size_t(1000), size_t(1)})
+        for (const unsigned workers : {0u, 3u}) {
+          TTempDir dir;
+          TWorkerPool pool(workers);
+          TKeySort sort(10, memory, descending, unique, dir.Dir(), "x.ntx", &pool);
+          for (const TNtxEntry& e : added) sort.Add(e.recNo, reinterpret_cast<const uint8_t*>(e.key.data()));
+          std::vector<TNtxEntry> expected = added;
+          std::sort(expected.begin(), expected.end(), [&](const TNtxEntry& a, const TNtxEntry& b) {
+            return a.key != b.key ? (a.key < b.key) != descending : a.recNo < b.recNo;
+          });
+          if (unique)
+            expected.erase(std::unique(expected.begin(), expected.end(),
+                                       [](const TNtxEntry& a, const TNtxEntry& b) { return a.key == b.key; }),
+                           expected.end());
+          ASSERT_EQ(sort.Finish(), expected.size()) << descending << unique << memory << workers;
+          std::vector<TNtxEntry> got;
+          uint32_t recNo = 0;
+          const uint8_t* key = nullptr;
+          while (sort.Next(recNo, key)) got.push_back({std::string(reinterpret_cast<const char*>(key), 10), recNo});
+          EXPECT_EQ(got, expected) << descending << unique << memory << workers;
+        }
 }
 
 // A tree over a fresh file in a temporary folder, with keys of keySize bytes.
@@ -182,6 +186,12 @@ class NtxTree : public ::testing::Test {
     return file_->SeekEntry(text, partial, soft, recNo, accept);
   }
   static std::string Key(int i) { return fmt::format("K{:05}", i); }
+  // The file's first 1024 bytes, read alone (the file may be 4 GiB, sparse).
+  std::string HeaderPage() const {
+    std::string bytes(1024, '\0');
+    std::ifstream(path_, std::ios::binary).read(bytes.data(), 1024);
+    return bytes;
+  }
 
   TTempDir dir_;
   std::string path_;
@@ -556,6 +566,87 @@ TEST_F(NtxTree, AShortWriteNamesTheFile) {
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_NE(message.find("Write error"), std::string::npos) << message;
   EXPECT_NE(message.find(path_), std::string::npos) << message;
+}
+
+// A file may not grow past its largest size, whichever path allocates its
+// pages: the allocation that would pass it raises the too-large error naming
+// the file, as a full disk's write error comes, and what was allocated until
+// then is written below the limit, over none of the file's own pages. With
+// the format's own 4 GiB, reached over a sparse file, a page offset would
+// otherwise wrap round to the header. Keys of 26 bytes: 27 entries take a
+// root and two leaves.
+TEST_F(NtxTree, NoPageIsAllocatedPastTheLargestFileSize) {
+  enum class TPath { Insertions, BottomUp, InsertionsNearTheFormatsLimit };
+  struct TCase {
+    TPath path;
+    uint64_t maxFileSize;
+    uint32_t entries;
+    bool fits;
+  };
+  const TCase cases[] = {
+      {TPath::Insertions, 4096, 27, true},
+      {TPath::Insertions, 4095, 27, false},
+      {TPath::Insertions, 4096, 40, true},
+      {TPath::Insertions, 6144, 200, false},
+      {TPath::BottomUp, 4096, 27, true},
+      {TPath::BottomUp, 4095, 27, false},
+      {TPath::BottomUp, 2048, 0, true},
+      {TPath::BottomUp, 40960, 2000, false},
+      {TPath::InsertionsNearTheFormatsLimit, kNTXMaxFileSize, 27 + 200, false},
+  };
+  for (const TCase& c : cases) {
+    const std::string row = fmt::format("path {} limit {} entries {}", int(c.path), c.maxFileSize, c.entries);
+    std::vector<TNtxEntry> entries;
+    for (uint32_t r = 1; r <= c.entries; ++r) entries.push_back({Key(int(r)) + std::string(20, ' '), r});
+    std::string header, message;
+    TErrorContext context;
+    {
+      const TNtxMaxFileSize limit(c.maxFileSize);
+      Start(26);
+      header = HeaderPage();
+      try {
+        if (c.path == TPath::BottomUp) {
+          size_t next = 0;
+          TNTXTreeWriter(*file_).Write(entries.size(), [&](uint32_t& recNo, const uint8_t*& key) {
+            recNo = entries[next].recNo;
+            key = reinterpret_cast<const uint8_t*>(entries[next++].key.data());
+          });
+        }
+        for (const TNtxEntry& e : entries) {
+          if (c.path == TPath::BottomUp) break;
+          if (c.path == TPath::InsertionsNearTheFormatsLimit && e.recNo == 28) {
+            // Three pages below the limit: two more splits fit, the third not.
+            Finish();
+            header = HeaderPage();
+            ASSERT_TRUE(stream_.Truncate(int64_t(kNTXMaxFileSize) - 2048)) << row;
+            file_->EnterUpdateMode();
+          }
+          Insert(e.recNo, e.key);
+        }
+      } catch (const Exception& e) {
+        message = e.Message();
+        context = e.Context();
+      }
+      file_->Cache().WriteBackAll();  // as a build given up does
+    }
+    const int64_t size = stream_.Size();
+    EXPECT_LE(uint64_t(size), c.maxFileSize) << row;
+    EXPECT_EQ(HeaderPage(), header) << row;
+    if (c.fits) {
+      EXPECT_EQ(message, "") << row;
+      Finish();
+      EXPECT_EQ(ReadNtxEntries(path_), entries) << row;
+    } else {
+      EXPECT_EQ(message, "\xcdndice grande demais (o formato NTX n\xe3o passa de 4 GiB): \"" + path_ + "\"")
+          << row;
+      EXPECT_EQ(ContextText(context), "Erro no arquivo \"" + path_ + "\": arquivo grande demais.") << row;
+      if (c.path == TPath::InsertionsNearTheFormatsLimit) {
+        EXPECT_EQ(uint64_t(size), kNTXMaxFileSize) << row;
+      }
+    }
+    file_.reset();
+    stream_.Close();
+  }
 }
 
 TEST_F(NtxTree, APageMissingFromTheFileNamesTheFile) {

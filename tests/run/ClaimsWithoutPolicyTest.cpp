@@ -166,6 +166,26 @@ TEST_F(ClaimsWithoutPolicy, AnErrorStillClosesTheTablesAndRemovesTheIndex) {
   ExpectTablesClosed();
 }
 
+// An index that would grow past the largest size of an NTX file: the stage
+// ends with the too-large error naming it, as on a full disk, and removes it.
+TEST_F(ClaimsWithoutPolicy, AnIndexPastTheLargestSizeIsRemovedWithItsError) {
+  std::vector<TRisk> risks;
+  for (int i = 0; i < 3000; ++i) risks.push_back({fmt::format("{:06}", i), "1"});
+  WriteRisks(risks);
+  WriteClaims({{"1", "01", "2002", "0", "1", "010", "SP"}});
+  const std::string index = dir_.Path("apolice.ntx");
+  try {
+    const TNtxMaxFileSize limit(16 * 1024);
+    ListClaimsWithoutPolicy(Input(1), log_);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "\xcdndice grande demais (o formato NTX n\xe3o passa de 4 GiB): \"" + index + "\"");
+    EXPECT_EQ(ContextText(e.Context()), "Erro no arquivo \"" + index + "\": arquivo grande demais.");
+  }
+  EXPECT_FALSE(fs::exists(index));
+  ExpectTablesClosed();
+}
+
 TEST_F(ClaimsWithoutPolicy, OneFileNamedTwiceCannotBeOpenedTwice) {
   WriteRisks({{"1001", "1"}});
   TClaimsWithoutPolicyInput input = Input(1);

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "examples/CatalogueSpecs.h"
-#include "examples/DbfLayout.h"
 #include "platform/Host.h"
+#include "tests/support/ExampleDbf.h"
 #include "tests/support/TempDir.h"
 
 namespace kvr::test {

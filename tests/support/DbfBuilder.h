@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "examples/DbfLayout.h"
+#include "tests/support/ExampleDbf.h"
 
 namespace kvr::test {
 

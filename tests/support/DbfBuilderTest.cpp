@@ -4,9 +4,9 @@
 #include <fstream>
 #include <memory>
 
-#include "examples/DbfWriter.h"
 #include "platform/Exception.h"
 #include "tests/support/DbfBuilder.h"
+#include "tests/support/ExampleDbf.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempDir.h"
