@@ -68,8 +68,7 @@ TFindingsWorkbook::TFindingsWorkbook(const std::string& path, std::string displa
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
   options.use_zip64 = LXW_TRUE;
-  const std::string libraryPath = "/proc/self/fd/" + std::to_string(libraryFile_.Descriptor());
-  workbook_.reset(workbook_new_opt(libraryPath.c_str(), &options));
+  workbook_.reset(workbook_new_opt(LibraryPath().c_str(), &options));
   if (!workbook_) Check(LXW_ERROR_MEMORY_MALLOC_FAILED);
   bold_ = workbook_add_format(workbook_.get());
   format_set_bold(bold_);
@@ -79,6 +78,17 @@ TFindingsWorkbook::TFindingsWorkbook(const std::string& path, std::string displa
 void TFindingsWorkbook::TFree::operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
 
 TFindingsWorkbook::~TFindingsWorkbook() = default;
+
+// A step that raises leaves the workbook failed.
+template <typename Step>
+void TFindingsWorkbook::Guarded(Step&& step) {
+  try {
+    step();
+  } catch (...) {
+    failed_ = true;
+    throw;
+  }
+}
 
 lxw_worksheet* TFindingsWorkbook::AddSheet(const std::string& name) {
   lxw_worksheet* sheet = workbook_add_worksheet(workbook_.get(), name.c_str());
@@ -143,7 +153,7 @@ void TFindingsWorkbook::Finish(const TRunReport& report, const TWorkbookRunFacts
 // Each findings sheet's rows follow the sheet before's in the rows' file.
 void TFindingsWorkbook::Splice() {
   const uint8_t* at = rows_->Map();
-  if (!at && !rows_->Sheets().empty() && rows_->Sheets().back().size != 0)
+  if (!at && rows_->Sheets().front().size != 0)  // the file holds the first sheet's rows first
     throw WorkbookWriteError(displayName_, LXW_ERROR_MEMORY_MALLOC_FAILED, errno);
   std::vector<TSplicedRows> spliced;
   for (size_t i = 0; i < rows_->Sheets().size(); ++i) {
@@ -151,7 +161,11 @@ void TFindingsWorkbook::Splice() {
     spliced.push_back({at, rows.size, rows.crc, rows.length, lastRows_[i]});
     at += rows.size;
   }
-  SpliceWorkbook("/proc/self/fd/" + std::to_string(libraryFile_.Descriptor()), path_, spliced, displayName_);
+  SpliceWorkbook(LibraryPath(), path_, spliced, displayName_);
+}
+
+std::string TFindingsWorkbook::LibraryPath() const {
+  return "/proc/self/fd/" + std::to_string(libraryFile_.Descriptor());
 }
 
 // The report's order: each file's rule lines, then its criticisms; the
@@ -229,16 +243,6 @@ void TFindingsWorkbook::WriteText(lxw_worksheet* sheet, uint32_t row, uint16_t c
 
 void TFindingsWorkbook::WriteNumber(lxw_worksheet* sheet, uint32_t row, uint16_t column, double value) {
   Check(worksheet_write_number(sheet, row, column, value, nullptr));
-}
-
-template <typename Step>
-void TFindingsWorkbook::Guarded(Step&& step) {
-  try {
-    step();
-  } catch (...) {
-    failed_ = true;
-    throw;
-  }
 }
 
 void TFindingsWorkbook::Check(int error) {

@@ -102,6 +102,7 @@ class TFindingsWorkbook : public TFindingSink {
                  lxw_format* format = nullptr);
   void WriteNumber(lxw_worksheet* sheet, uint32_t row, uint16_t column, double value);
   void Splice();
+  std::string LibraryPath() const;
   void Check(int error);
   template <typename Step>
   void Guarded(Step&& step);

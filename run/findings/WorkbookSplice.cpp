@@ -93,20 +93,15 @@ class TSplice {
   void CopyEntry() {
     char name[256];
     Unzip(unzGetCurrentFileInfo64(from_.get(), &info_, name, sizeof name, nullptr, 0, nullptr, 0));
-    const auto sheet = std::find_if(rows_.begin(), rows_.end(), [&, n = size_t(0)](const TSplicedRows&) mutable {
-      return SheetEntry(++n) == name;
-    });
-    if (sheet == rows_.end())
-      CopyRaw(name);
-    else
-      Splice(name, *sheet);
+    for (size_t i = 0; i < rows_.size(); ++i)
+      if (SheetEntry(i + 1) == name) return Splice(name, rows_[i]);
+    CopyRaw(name);
   }
 
+  // A new entry with the library's entry's date (the DOS date as it is),
+  // attributes and version.
   void Open(const char* name, int method, int level) {
     zip_fileinfo entry{};
-    entry.tmz_date.tm_sec = info_.tmu_date.tm_sec, entry.tmz_date.tm_min = info_.tmu_date.tm_min;
-    entry.tmz_date.tm_hour = info_.tmu_date.tm_hour, entry.tmz_date.tm_mday = info_.tmu_date.tm_mday;
-    entry.tmz_date.tm_mon = info_.tmu_date.tm_mon, entry.tmz_date.tm_year = info_.tmu_date.tm_year;
     entry.dosDate = info_.dosDate, entry.internal_fa = info_.internal_fa, entry.external_fa = info_.external_fa;
     errno = 0;
     Zip(zipOpenNewFileInZip4_64(to_.get(), name, &entry, nullptr, 0, nullptr, 0, nullptr, method, level, /*raw=*/1,
