@@ -155,7 +155,7 @@ TEST(FindingsWorkbook, RowsAreTheXmlTheLibraryWritesForThem) {
       {"RISCOS", "OBS", "data", "trail\t"},
       {"RISCOS", "OBS", "dominio", "\nx\n"},
       {"RISCOS", "OBS", "dominio", "a&b<c>d\"e'f ]]> \x80\x9f\xa0\xff"},
-      {"RISCOS", "OBS", "dominio", std::string("\x00\x01\r\x0b\x1f_x0041_ _x12_", 21)},
+      {"RISCOS", "OBS", "dominio", std::string("\x00\x01\r\x0b\x1f_x0041_ _x12_", 18)},
       {"RISCOS", "OBS", "critica 1", std::string(65535, '&')},
       {"RISCOS", "OBS", "critica 1", std::string(kCellCharacters, ' ')},
       {"SINISTROS", "", "sem_apolice", "=HYPERLINK(\"http://x\")"},
