@@ -95,7 +95,9 @@ constexpr const char* kFooter =
     "auxiliares julgam os registros adiante e buscam as ap\xf3lices de blocos de\n"
     "sinistros (e, com --findings .csv ou .jsonl, mais duas fazem e gravam as\n"
     "linhas); o log, as mensagens, as ocorr\xeancias e cada contagem s\xe3o\n"
-    "exatamente os de --threads 1, uma thread s\xf3.\n"
+    "exatamente os de --threads 1, uma thread s\xf3. A pasta de trabalho (.xlsx)\n"
+    "comprime suas linhas com at\xe9 N threads (no m\xe1ximo 8), e sai a mesma byte a\n"
+    "byte.\n"
     "\n"
     "--findings ARQUIVO grava uma linha por ocorr\xeancia, na ordem em que a execu\xe7\xe3o\n"
     "as encontra: cada verifica\xe7\xe3o de campo que falhou (nulo, tamanho, data,\n"
@@ -289,9 +291,6 @@ class TCriticar {
         runId_(options.runId.empty() ? NewRunId() : options.runId),
         host_(folder_, TProgressDisplay::ModeFor(options.progress, /*logToStdout=*/options.output.empty())) {}
 
-  // The run on one thread makes the findings rows on it too.
-  unsigned Threads() const { return options_.threads ? options_.threads : AvailableProcessors(); }
-
   // Everything the run needs before its first record: the earlier report,
   // the page's template, the outputs.
   void Prepare() {
@@ -300,9 +299,7 @@ class TCriticar {
     if (!options_.reportJson.empty()) reportFile_.emplace(options_.reportJson);
     if (!options_.reportHtml.empty()) pageFile_.emplace(options_.reportHtml);
     if (!options_.findings.empty())
-      findings_.emplace(options_.findings, runId_, !options_.withoutCriticisms,
-                        Threads() == 1 ? TFindingsWriter::TThreading::CallersThread
-                                       : TFindingsWriter::TThreading::OwnThreads);
+      findings_.emplace(options_.findings, runId_, !options_.withoutCriticisms, Threads());
     output_.emplace(options_.output);
     host_.Log().SetSink([this](const std::string& line) { output_->Write(line); });
     if (options_.hashes) hashes_.emplace(InputsOf(folder_, options_));
@@ -321,6 +318,8 @@ class TCriticar {
     host_.ClearProgress();  // a run that ended by an error leaves its line
     host_.Log().Settle();  // a run that ended by an error leaves lines held
   }
+
+  unsigned Threads() const { return options_.threads ? options_.threads : AvailableProcessors(); }
 
   void WriteOutputs() {
     if (findings_) {
