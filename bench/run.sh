@@ -178,9 +178,10 @@ done
 # kvr-cli index over the realistic risks file (a million risks in random
 # policy order) beside LC_ALL=C sort (its defaults) of the same keys,
 # extracted beforehand (not counted); then the whole kvr-cli criticar on the
-# realistic pair at 100,000, 1,000,000 and 3,000,000 records each beside
-# pgdbf dumping both files. Medians of $rounds interleaved rounds, wall and
-# CPU time (user + system), and the peak RssAnon over the rounds.
+# realistic pair at 100,000, 1,000,000 and 3,000,000 records each, with 1
+# and 8 threads, beside pgdbf dumping both files. Medians of $rounds
+# interleaved rounds, wall and CPU time (user + system), and the peak
+# RssAnon over the rounds.
 rounds=${KVR_BENCH_ROUNDS:-5}
 interleaved() { /usr/bin/python3 "$root/bench/interleaved.py" "$rounds" "$@"; }
 [ -f "$pair-3000000/sinistros.dbf" ] || "$bin/pair_bench" --generate="$pair-3000000" --records=3000000
@@ -208,19 +209,10 @@ interleaved index "$bin/kvr-cli index --key apolice+item --output $pair-1000000/
   { wall[$1] = $2; print "  " $0 }
   END { printf "  index/sort = %.2f (target <= 1.5)\n", wall["index"] / wall["sort"] }'
 rm -f "$pair-1000000/apolice-bench.ntx"
-echo "== the whole run on the realistic pair against pgdbf dumping both files" \
-  "(median of $rounds; wall s, CPU s, peak RssAnon KiB)"
-for n in 100000 1000000 3000000; do
-  dir=$pair-$n
-  interleaved criticar "$bin/kvr-cli criticar --program-dir $dir --output $dir/log.txt $dir/riscos.dbf $dir/sinistros.dbf" \
-    pgdbf "sh -c 'pgdbf $dir/riscos.dbf > /dev/null && pgdbf $dir/sinistros.dbf > /dev/null'" |
-    awk -v n=$n '{ wall[$1] = $2; line[$1] = $0 }
-      END { printf "%s records each:\n  %s\n  %s\n  criticar/pgdbf = %.2f\n", n, line["criticar"], line["pgdbf"],
-            wall["criticar"] / wall["pgdbf"] }'
-done | tee "$KVR_BENCH_DIR/whole-run.txt"
-awk '/records each/ { n = $1 } $1 == "criticar" { wall[n] = $2; anon[n] = $4 }
-  END { printf "growth 3M/1M = %.2f (target <= 3.05); RssAnon 3M - 100k = %d KiB (target <= 8192)\n",
-        wall[3000000] / wall[1000000], anon[3000000] - anon[100000] }' "$KVR_BENCH_DIR/whole-run.txt"
+# The whole run with --threads 1 and 8 against pgdbf, growth and memory, in
+# one interleaved run (bench/threads_bench.sh).
+KVR_BENCH_SIZES="100000 1000000 3000000" KVR_BENCH_ROUNDS=$rounds KVR_PAIR_BENCH_DIR=$pair \
+  bash "$root/bench/threads_bench.sh" "$build"
 
 # --- The findings files ----------------------------------------------------------
 # Without findings, with .csv, .jsonl and .xlsx, interleaved (bench/findings.sh).

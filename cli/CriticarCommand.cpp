@@ -91,10 +91,11 @@ constexpr const char* kFooter =
     "uma linha \"progress N FASE\" cada (25 riscos, 50 sinistros, 75 ap\xf3lices, 90\n"
     "encerramento, 0 fim). N\xfameros e datas seguem o locale do ambiente\n"
     "(LC_ALL=pt_BR.UTF-8 d\xe1 os brasileiros).\n"
-    "--threads N faz as verifica\xe7\xf5" "es de campo com N threads (padr\xe3o: os\n"
-    "processadores dispon\xed" "veis): N - 1 auxiliares julgam os registros adiante; o\n"
-    "log, as mensagens, as ocorr\xeancias e cada contagem s\xe3o exatamente os de\n"
-    "--threads 1, uma thread s\xf3.\n"
+    "--threads N faz as verifica\xe7\xf5" "es de campo e as buscas das ap\xf3lices dos\n"
+    "sinistros com N threads (padr\xe3o: os processadores dispon\xed" "veis): N - 1\n"
+    "auxiliares julgam os registros adiante e buscam as ap\xf3lices de blocos de\n"
+    "sinistros; o log, as mensagens, as ocorr\xeancias e cada contagem s\xe3o\n"
+    "exatamente os de --threads 1, uma thread s\xf3.\n"
     "\n"
     "--findings ARQUIVO grava uma linha por ocorr\xeancia, na ordem em que a execu\xe7\xe3o\n"
     "as encontra: cada verifica\xe7\xe3o de campo que falhou (nulo, tamanho, data,\n"
@@ -467,7 +468,7 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
   app.add_flag("--progress", options->progress,
                Cp1252ToUtf8("Mostra o andamento da execu\xe7\xe3o na sa\xed" "da de erros"));
   describe("--threads", options->threads, "N",
-           "Threads das verifica\xe7\xf5" "es de campo (padr\xe3o: os processadores dispon\xed" "veis; 1: uma s\xf3)")
+           "Threads das verifica\xe7\xf5" "es de campo e das buscas de ap\xf3lices (padr\xe3o: os processadores dispon\xed" "veis; 1: uma s\xf3)")
       ->check(WholeNumberFrom(1, 256));
   describe("RISCOS", options->risks, "", "O arquivo de riscos (a caixa Arquivo de Riscos)")->required();
   describe("SINISTROS", options->claims, "", "O arquivo de sinistros (a caixa Arquivo de Sinistros)")

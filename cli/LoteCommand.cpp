@@ -161,7 +161,7 @@ const TCommand kLote("lote", kDescription, [](CLI::App& app) {
       ->type_name("N")
       ->check(WholeNumberFrom(1, 1024));
   app.add_option("--threads", options->threads,
-                 Cp1252ToUtf8("Threads das verifica\xe7\xf5" "es de campo de cada execu\xe7\xe3o (padr\xe3o 1)"))
+                 Cp1252ToUtf8("Threads das verifica\xe7\xf5" "es de campo e das buscas de ap\xf3lices de cada execu\xe7\xe3o (padr\xe3o 1)"))
       ->type_name("N")
       ->check(WholeNumberFrom(1, 256));
   app.add_option("--program-dir", options->programDir,

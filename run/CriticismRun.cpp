@@ -173,7 +173,8 @@ void TCriticismRun::Impl::Run(TRunState& state) {
         const auto privateFolder = [this] { return host.PrivateFolder(); };
         report->claimsWithoutPolicy = ListClaimsWithoutPolicy(
             {arqRisco, arqSinistro, programFolder, state.claimRecordCount,
-             recorder ? &*recorder : nullptr, lookedUp, privateFolder, settings.threads},
+             recorder ? &*recorder : nullptr, lookedUp, privateFolder, settings.threads,
+             settings.claimBlockRecords},
             host.Log());
         if (tally) report->claimsWithoutPolicy->values = tally->ClaimsReport();
       } catch (Exception& e) {

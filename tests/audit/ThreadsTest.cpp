@@ -97,5 +97,50 @@ TEST(Threads, WorkersGiveWhatOneThreadGives) {
   }
 }
 
+// The claims stage's look-ups on workers: many claims without policy, claims
+// of deleted risks only, keys that are prefixes of the risks' keys, and a
+// claim whose search value cannot be made, in blocks of a few claims (the
+// same for every thread count: the progress is told after each block), so
+// that blocks are looked up ahead of the one listed and a failure falls
+// amid them.
+TEST(Threads, ClaimLookUpsOnWorkersGiveWhatOneThreadGives) {
+  struct TVariant {
+    const char* what;
+    TGeneration generation;
+    uint32_t claimBlock;
+  };
+  std::vector<TVariant> variants;
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    TGeneration many{seed, 300, 400};
+    many.unknownPolicies = 35;
+    many.deletedPolicies = 15;
+    variants.push_back({"many without policy", many, 5 + seed});
+    TGeneration prefixes = many;
+    prefixes.claimItemWidth = 2;
+    variants.push_back({"prefix keys", prefixes, 16});
+    TGeneration failing = many;
+    failing.failingClaimAt = static_cast<int>(60 + seed * 83);
+    variants.push_back({"failing claim", failing, 9});
+  }
+  TGeneration large{2, 3000, 12000};
+  large.deletedPolicies = 10;
+  variants.push_back({"default blocks", large, 0});
+  for (const TVariant& v : variants) {
+    SCOPED_TRACE(std::string(v.what) + ", seed " + std::to_string(v.generation.seed));
+    TTempDir dir;
+    const TGenerated files = Generate(dir, v.generation);
+    const std::string alone = RunOf(dir, files, {1, 0, v.claimBlock});
+    ASSERT_NE(alone.find("sem_apolice"), std::string::npos) << alone.substr(0, 300);
+    if (v.generation.failingClaimAt) {
+      ASSERT_NE(alone.find("record " + std::to_string(v.generation.failingClaimAt) + "\n"), std::string::npos)
+          << alone.substr(0, 300);
+    }
+    for (const unsigned threads : {2u, 3u, 8u}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      EXPECT_EQ(RunOf(dir, files, {threads, 0, v.claimBlock}), alone);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kvr::test
