@@ -95,7 +95,9 @@ constexpr const char* kFooter =
     "sinistros com N threads (padr\xe3o: os processadores dispon\xed" "veis): N - 1\n"
     "auxiliares julgam os registros adiante e buscam as ap\xf3lices de blocos de\n"
     "sinistros; o log, as mensagens, as ocorr\xeancias e cada contagem s\xe3o\n"
-    "exatamente os de --threads 1, uma thread s\xf3.\n"
+    "exatamente os de --threads 1, uma thread s\xf3. A pasta de trabalho (.xlsx)\n"
+    "comprime suas linhas com at\xe9 N threads (no m\xe1ximo 8), e sai a mesma byte a\n"
+    "byte.\n"
     "\n"
     "--findings ARQUIVO grava uma linha por ocorr\xeancia, na ordem em que a execu\xe7\xe3o\n"
     "as encontra: cada verifica\xe7\xe3o de campo que falhou (nulo, tamanho, data,\n"
@@ -296,7 +298,8 @@ class TCriticar {
     if (!options_.reportHtml.empty()) pageTemplate_ = ReadReportTemplate(ReportTemplateFile(ExecutableFolder()));
     if (!options_.reportJson.empty()) reportFile_.emplace(options_.reportJson);
     if (!options_.reportHtml.empty()) pageFile_.emplace(options_.reportHtml);
-    if (!options_.findings.empty()) findings_.emplace(options_.findings, runId_, !options_.withoutCriticisms);
+    if (!options_.findings.empty())
+      findings_.emplace(options_.findings, runId_, !options_.withoutCriticisms, Threads());
     output_.emplace(options_.output);
     host_.Log().SetSink([this](const std::string& line) { output_->Write(line); });
     if (options_.hashes) hashes_.emplace(InputsOf(folder_, options_));
@@ -307,7 +310,7 @@ class TCriticar {
     try {
       run.Execute(options_.risks, options_.claims,
                   {findings_ ? &findings_->Sink() : nullptr, &report_, options_.CountValues()},
-                  {options_.threads ? options_.threads : AvailableProcessors()});
+                  {Threads()});
     } catch (const Exception& e) {
       error_ = e;
     }
@@ -315,6 +318,8 @@ class TCriticar {
     host_.ClearProgress();  // a run that ended by an error leaves its line
     host_.Log().Settle();  // a run that ended by an error leaves lines held
   }
+
+  unsigned Threads() const { return options_.threads ? options_.threads : AvailableProcessors(); }
 
   void WriteOutputs() {
     if (findings_) {

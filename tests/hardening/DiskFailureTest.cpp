@@ -145,7 +145,8 @@ TEST_F(DiskFailureTest, InputAndIndexFailuresGiveTheSystemsReason) {
 }
 
 // One output in the folder "saida" meets a full disk; the others are
-// written beside the data files.
+// written beside the data files. The workbook's scratch files, in the
+// system's temporary folder, may meet it there too.
 TEST_F(DiskFailureTest, AFailedOutputKeepsItsEarlierFileAndTheOthersNameIt) {
   const std::string full = std::strerror(ENOSPC);
   const struct {
@@ -154,12 +155,14 @@ TEST_F(DiskFailureTest, AFailedOutputKeepsItsEarlierFileAndTheOthersNameIt) {
     const char* findingsName;
     const char* failing;  // what the failing files' paths hold, in "saida"
     std::string reason;   // the error's own reason
+    bool scratchThere = false;  // "saida" is the temporary folder
   } attacks[] = {
       {"findings", false, true, false, "f.csv", "#", full},  // the unnamed files there
       {"log", true, false, false, "f.csv", "#", full},
       {"JSON report", false, false, true, "f.csv", "#", full},
       {"findings workbook", false, true, false, "f.xlsx", "f.xlsx.kvr-tmp-",
        "Zip generic error ZIP_ERRNO while creating the xlsx file"},
+      {"findings workbook's scratch", false, true, false, "f.xlsx", "#", full, true},
   };
   for (const auto& attack : attacks) {
     WriteEarlierOutputs();
@@ -169,10 +172,17 @@ TEST_F(DiskFailureTest, AFailedOutputKeepsItsEarlierFileAndTheOthersNameIt) {
     const std::string failed = attack.log ? log : attack.findings ? findings : report;
     std::ofstream(failed) << "earlier";
     TCliResult result;
+    const char* const tmpdir = std::getenv("TMPDIR");
+    const std::optional<std::string> savedTmpdir = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
+    if (attack.scratchThere) ::setenv("TMPDIR", Path("saida").c_str(), 1);
     {
       TFailingDisk disk(Path("saida/") + attack.failing, "write", ENOSPC);
       result = Criticar(log, findings, report);
     }
+    if (savedTmpdir)
+      ::setenv("TMPDIR", savedTmpdir->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
     EXPECT_EQ(result.status, 1) << attack.name;
     const std::string error = "N\u00e3o foi poss\u00edvel gravar \"" + failed + "\": " + attack.reason + ".";
     const std::string where = "Erro no arquivo \"" + failed + "\": sem espa\u00e7o no dispositivo.";
