@@ -22,6 +22,7 @@
 #include "cli/ProgramFolderOption.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/StandardOutput.h"
+#include "cli/UsageErrors.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/Host.h"
@@ -460,7 +461,7 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
                Cp1252ToUtf8("Termina com o c\xf3" "digo do veredito: 0 aprovado, 3 com_falhas, 4 rejeitado, 1 erro"));
   describe("--limite-diferenca", options->rules.differenceLimit, "PCT",
            "Aponta cada modalidade cujo total difere da refer\xeancia em mais de PCT %")
-      ->check(CLI::Validator(CLI::NonNegativeNumber).description(""));
+      ->check(NonNegativeNumber());
   describe("--seguradora", options->rules.expectedInsurer, "CODIGO",
            "O c\xf3" "digo da seguradora que a entrega deve ter (comparado sem brancos nas pontas)");
   describe("--run-id", options->runId, "ID",
@@ -474,7 +475,7 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
                Cp1252ToUtf8("Mostra o andamento da execu\xe7\xe3o na sa\xed" "da de erros"));
   describe("--threads", options->threads, "N",
            "Threads das verifica\xe7\xf5" "es de campo e das buscas de ap\xf3lices (padr\xe3o: os processadores dispon\xed" "veis; 1: uma s\xf3)")
-      ->check(CLI::Validator(CLI::Range(1u, 256u)).description(""));
+      ->check(WholeNumberFrom(1, 256));
   describe("RISCOS", options->risks, "", "O arquivo de riscos (a caixa Arquivo de Riscos)")->required();
   describe("SINISTROS", options->claims, "", "O arquivo de sinistros (a caixa Arquivo de Sinistros)")
       ->required();
