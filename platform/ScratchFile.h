@@ -24,6 +24,9 @@ class TScratchFile {
   // folder); false when the system refuses.
   bool Create(const std::string& folder);
   bool IsOpen() const { return fd_ >= 0; }
+  // For a writer that writes the file by itself (by the name
+  // /proc/self/fd/N); Append and Map know nothing of those bytes.
+  int Descriptor() const { return fd_; }
   // Appends size bytes; false when the disk takes fewer.
   bool Append(const void* data, size_t size);
   uint64_t Size() const { return size_; }
