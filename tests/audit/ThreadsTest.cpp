@@ -4,9 +4,16 @@
 // error or the one-insurer stop ends a pass, what is left up to there. The
 // deliveries are generated (faults, deleted records, a failing check, a
 // record of another insurer, an error of the statistics), blocks of a few
-// records put their bounds everywhere in the files.
+// records put their bounds everywhere in the files. The findings files
+// written on the writers' own threads are those written on the run's.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +22,7 @@
 #include "run/CriticismRun.h"
 #include "run/RunReport.h"
 #include "run/findings/FindingsFormat.h"
+#include "run/findings/FindingsWriter.h"
 #include "tests/audit/GeneratedDelivery.h"
 #include "tests/support/QuietHost.h"
 #include "tests/support/TempDir.h"
@@ -94,6 +102,53 @@ TEST(Threads, WorkersGiveWhatOneThreadGives) {
                    std::to_string(settings.blockRecords));
       EXPECT_EQ(RunOf(dir, files, settings), alone);
     }
+  }
+}
+
+// Hands every finding to each of several sinks.
+class TFindingsTee : public TFindingSink {
+ public:
+  void Found(const TFinding& finding) override {
+    for (TFindingSink* out : outs) out->Found(finding);
+  }
+  std::vector<TFindingSink*> outs;
+};
+
+TEST(Threads, FindingsWritersOnTheirThreadsWriteWhatTheRunsThreadWrites) {
+  TTempDir dir;
+  const TGenerated files = Generate(dir, {1, 12000, 9000, true, false, 0, 0});
+  struct TWritten {
+    TFindingsFormat format;
+    TFindingsWriter::TThreading threading;
+    std::string path;
+    int fd = -1;
+    std::unique_ptr<TFindingsWriter> writer;
+  };
+  std::vector<TWritten> written;
+  for (const TFindingsFormat format : {TFindingsFormat::Csv, TFindingsFormat::JsonLines})
+    for (const auto threading : {TFindingsWriter::TThreading::CallersThread, TFindingsWriter::TThreading::OwnThreads})
+      written.push_back({format, threading, dir.Path("f" + std::to_string(written.size())), -1, nullptr});
+  TFindingsTee tee;
+  for (TWritten& w : written) {
+    w.fd = ::open(w.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(w.fd, 0);
+    w.writer = std::make_unique<TFindingsWriter>(w.fd, w.format, "r-1", w.threading);
+    tee.outs.push_back(w.writer.get());
+  }
+  TQuietHost host(dir.Dir() + "/");
+  TCriticismRun(host).Execute(files.risks, files.claims, {&tee, nullptr}, {4, 0});
+  std::vector<std::string> texts;
+  for (TWritten& w : written) {
+    EXPECT_TRUE(w.writer->Flush());
+    ::close(w.fd);
+    std::ifstream file(w.path, std::ios::binary);
+    texts.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(texts[0].size(), 2 * TThreadedFindingSink::kBlocks * TThreadedFindingSink::kBlockBytes)
+      << "the findings fill each of the writer's blocks more than once";
+  for (size_t i = 0; i < written.size(); i += 2) {
+    EXPECT_EQ(written[i + 1].writer->Count(), written[i].writer->Count());
+    EXPECT_TRUE(texts[i + 1] == texts[i]) << "form " << i / 2 << ": the files differ";
   }
 }
 
