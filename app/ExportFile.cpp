@@ -1,6 +1,5 @@
 #include "app/ExportFile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,29 +7,23 @@
 
 #include <cerrno>
 
+#include "app/DescriptorDevice.h"
 #include "platform/Cp1252.h"
+#include "platform/ErrorContext.h"
 #include "platform/Exception.h"
+#include "platform/OutputGuard.h"
 #include "platform/StagedFile.h"
 
 namespace kvr {
 
-void ThrowCreateError(const QString& fileName, const QString& reason) {
-  throw Exception("Cannot create file \"" + Utf8ToCp1252(QDir::toNativeSeparators(fileName).toStdString()) +
-                  "\". " + Utf8ToCp1252(reason.toStdString()));
+void ThrowWriteError(const QString& fileName, const QString& reason) {
+  throw CannotWriteError(Utf8ToCp1252(QDir::toNativeSeparators(fileName).toStdString()),
+                         Utf8ToCp1252(reason.toStdString()));
 }
 
 namespace {
 
-// The system's reason for errno, in Qt's words (translated as Qt's own
-// dialogs are where Qt has the text).
-QString SystemReason(int error) {
-  switch (error) {
-    case ENOENT: return QCoreApplication::translate("QIODevice", "No such file or directory");
-    case EACCES: return QCoreApplication::translate("QIODevice", "Permission denied");
-    case ENOSPC: return QCoreApplication::translate("QIODevice", "No space left on device");
-    default: return qt_error_string(error);
-  }
-}
+QString ReasonOf(int osError) { return QString::fromStdString(Cp1252ToUtf8(WriteReasonText(osError))); }
 
 }  // namespace
 
@@ -40,17 +33,13 @@ QString SystemReason(int error) {
 // count without an error; the writer writes the rest again, which yields the
 // error.
 void WriteFileSafely(const QString& fileName, const TFileWriter& write) {
-  if (QFileInfo(fileName).isDir())
-    ThrowCreateError(fileName, QCoreApplication::translate("QSaveFile", "Filename refers to a directory"));
+  if (QFileInfo(fileName).isDir()) ThrowWriteError(fileName, ReasonOf(EISDIR));
   TStagedFile replacement(QFile::encodeName(fileName).toStdString());
-  if (!replacement.Create()) ThrowCreateError(fileName, SystemReason(errno));
-  QFile file;  // goes before the replacement closes the descriptor
-  if (!file.open(replacement.Descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-    ThrowCreateError(fileName, file.errorString());
+  if (!replacement.Create()) ThrowWriteError(fileName, ReasonOf(errno));
+  TDescriptorDevice file(replacement.Descriptor());
   QString reason;
-  if (!write(file, reason) || !file.flush())
-    ThrowCreateError(fileName, reason.isEmpty() ? file.errorString() : reason);
-  if (!replacement.Sync() || !replacement.ReplaceTarget()) ThrowCreateError(fileName, SystemReason(errno));
+  if (!write(file, reason)) ThrowWriteError(fileName, reason.isEmpty() ? file.errorString() : reason);
+  if (!replacement.Sync() || !replacement.ReplaceTarget()) ThrowWriteError(fileName, ReasonOf(errno));
 }
 
 bool WriteAll(QIODevice& out, const char* data, qint64 size) {

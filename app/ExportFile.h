@@ -16,13 +16,15 @@ class QIODevice;
 namespace kvr {
 
 // Writes into the file what write puts into the device it is given; write
-// returns false, with the reason, when it could not write everything.
-// Raises kvr::Exception with the file-creation error, which names the file
-// and the reason: Cannot create file "<name>". <reason>
+// returns false, with the reason, when it could not write everything (a
+// failed write leaves the reason, in Portuguese, as the device's
+// errorString). Raises kvr::Exception with the error of an output that
+// cannot be written, which names the file and the reason:
+//   Não foi possível gravar "<name>": <reason>
 using TFileWriter = std::function<bool(QIODevice& file, QString& reason)>;
 void WriteFileSafely(const QString& fileName, const TFileWriter& write);
-// Raises that file-creation error.
-[[noreturn]] void ThrowCreateError(const QString& fileName, const QString& reason);
+// Raises that error.
+[[noreturn]] void ThrowWriteError(const QString& fileName, const QString& reason);
 
 // Writes every byte, or fails: a device may take fewer bytes than asked.
 bool WriteAll(QIODevice& out, const char* data, qint64 size);

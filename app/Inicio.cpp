@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
-#include <cstring>
 #include <exception>
 
 #include "app/DialogStart.h"
@@ -30,6 +29,7 @@
 #include "app/Pictures.h"
 #include "app/ShellOpen.h"
 #include "platform/Cp1252.h"
+#include "platform/ErrorContext.h"
 #include "platform/Exception.h"
 #include "platform/OutputGuard.h"
 #include "platform/Processors.h"
@@ -502,7 +502,7 @@ void TfrmInicio::ExportFindings(const QString& chosen, bool workbook) {
 void TfrmInicio::WriteSpooledExport(const QString& name, const std::function<void(int fd)>& make) {
   QString reason;
   const std::unique_ptr<QFile> made = OpenSpoolFile(reason);
-  if (!made) ThrowCreateError(name, reason);
+  if (!made) ThrowWriteError(name, reason);
   make(made->handle());
   WriteFileSafely(name, [&made](QIODevice& file, QString& reason) {
     const bool written = CopyAll(*made, file);
@@ -522,7 +522,7 @@ void TfrmInicio::MakeFindingsExport(int fd, const QString& name, bool workbook, 
   } else {
     TFindingsWriter csv(fd, TFindingsFormat::Csv);
     findings(csv);
-    if (!csv.Flush()) ThrowCreateError(name, QString::fromLocal8Bit(std::strerror(csv.FailureError())));
+    if (!csv.Flush()) ThrowWriteError(name, FromCp1252(WriteReasonText(csv.FailureError())));
   }
 }
 

@@ -21,7 +21,7 @@ void TLogSpool::Append(const std::string& line) {
   std::string bytes;
   AppendExportLine(bytes, line);
   if (!WriteAll(*file_, bytes.data(), qint64(bytes.size()))) {
-    failure_ = file_->errorString();
+    failure_ = SpoolFailureReason();
     return;
   }
   starts_.push_back(starts_.back() + qint64(bytes.size()));
@@ -34,7 +34,7 @@ void TLogSpool::Restart() {
   starts_.shrink_to_fit();
   if (!file_) return;
   failure_.clear();
-  if (!file_->resize(0) || !file_->seek(0)) failure_ = file_->errorString();
+  if (!file_->resize(0) || !file_->seek(0)) failure_ = SpoolFailureReason();
 }
 
 std::vector<std::string> TLogSpool::Read(std::size_t first, std::size_t count) {
@@ -53,7 +53,7 @@ std::vector<std::string> TLogSpool::Read(std::size_t first, std::size_t count) {
 }
 
 bool TLogSpool::CopyTo(QIODevice& out, QString& reason) {
-  if (failure_.isEmpty() && !file_->flush()) failure_ = file_->errorString();
+  if (failure_.isEmpty() && !file_->flush()) failure_ = SpoolFailureReason();
   if (!failure_.isEmpty()) {
     reason = failure_;
     return false;

@@ -4,6 +4,8 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "platform/Cp1252.h"
+#include "platform/ErrorContext.h"
 #include "platform/Exception.h"
 #include "run/RecordFields.h"
 #include "run/findings/FindingsFormat.h"
@@ -30,6 +33,11 @@ namespace {
 constexpr const char* kColumns[] = {"registro", "apolice", "endosso", "item", "campo",
                                     "verificacao", "valor", "depende", "mensagem"};
 constexpr std::size_t kReadBlock = std::size_t(1) << 20;  // a step of the scan
+// The texts of the columns after registro, in their order.
+constexpr std::string_view TFinding::*kTextColumns[] = {&TFinding::apolice,     &TFinding::endosso, &TFinding::item,
+                                                       &TFinding::campo,       &TFinding::verificacao,
+                                                       &TFinding::valor,       &TFinding::depende,
+                                                       &TFinding::mensagem};
 
 QString Shown(std::string_view text) { return QString::fromStdString(Cp1252ToUtf8(std::string(text))); }
 
@@ -46,9 +54,9 @@ std::string LineAt(int fd, int64_t start) {
 
 }  // namespace
 
-TLineFindingsModel::TLineFindingsModel(int fd, TLineFindings line, QObject* parent)
-    : QAbstractTableModel(parent), fd_(fd), line_(std::move(line)) {
-  connect(&nextStep_, &QTimer::timeout, this, [this] { ScanStep(); });
+TLineFindingsModel::TLineFindingsModel(int fd, TLineFindings line, std::string scratchFolder, QObject* parent)
+    : QAbstractTableModel(parent), fd_(fd), line_(std::move(line)), scratchFolder_(std::move(scratchFolder)) {
+  connect(&nextStep_, &QTimer::timeout, this, [this] { Step(); });
   nextStep_.setSingleShot(true);
   StartScan();
 }
@@ -56,58 +64,91 @@ TLineFindingsModel::TLineFindingsModel(int fd, TLineFindings line, QObject* pare
 void TLineFindingsModel::StartScan() {
   starts_.clear();
   cached_ = -1;
-  scan_ = {line_, 0, 0, {}};
-  ScanStep();
+  scan_.emplace(TScan{line_, TFileLines(fd_, kReadBlock), {}});
+  scanning_ = true;
+  Step();
 }
 
-// A block of the file at a time; the rows found are added at once, and the
-// next step waits for the event loop, so the first rows are shown while the
-// rest of the file is read.
-void TLineFindingsModel::ScanStep() {
-  std::string block(kReadBlock, '\0');
-  std::vector<int64_t> found;
-  TFindingsLineReader reader;
-  const ssize_t got = ::pread(fd_, block.data(), block.size(), scan_.offset);
-  const std::string_view bytes(block.data(), std::size_t(std::max<ssize_t>(got, 0)));
-  std::size_t from = 0;
-  for (std::size_t end; (end = bytes.find('\n', from)) != std::string_view::npos; from = end + 1) {
-    scan_.pending.append(bytes.substr(from, end - from));
-    if (!scan_.pending.empty() && scan_.pending[0] == '{' && Wanted(reader, scan_.pending))
-      found.push_back(scan_.lineStart);
-    scan_.pending.clear();
-    scan_.lineStart = scan_.offset + int64_t(end) + 1;
+// A slice at a time; the next waits for the event loop, so the window
+// answers while the file is read and sorted.
+void TLineFindingsModel::Step() {
+  if (scanning_) {
+    ScanStep();
+  } else if (sort_ && !sort_->Done()) {
+    SortStep();
   }
-  scan_.pending.append(bytes.substr(from));
-  scan_.offset += int64_t(bytes.size());
-  scanning_ = got > 0;
+  if (scanning_ || (sort_ && !sort_->Done())) nextStep_.start(0);
+}
+
+// A block of the file; the rows found are added at once, so the first rows
+// are shown while the rest of the file is read.
+void TLineFindingsModel::ScanStep() {
+  std::vector<int64_t> found;
+  scanning_ = scan_->lines.NextBlock([this, &found](int64_t start, const std::string& line) {
+    if (!line.empty() && line[0] == '{' && Wanted(line)) found.push_back(start);
+  });
   if (!found.empty()) {
     beginInsertRows({}, rowCount(), rowCount() + int(found.size()) - 1);
     starts_.insert(starts_.end(), found.begin(), found.end());
     endInsertRows();
   }
-  if (scanning_) nextStep_.start(0);
+  if (!scanning_) {
+    scan_.reset();
+    if (sortColumn_ >= 0) StartSort();
+  }
 }
 
 // A line not of the form (which the run never writes) is no row.
-bool TLineFindingsModel::Wanted(TFindingsLineReader& reader, const std::string& line) {
+bool TLineFindingsModel::Wanted(const std::string& line) {
   const TFinding* parsed = nullptr;
   try {
-    parsed = &reader.Parse(line);
+    parsed = &scan_->reader.Parse(line);
   } catch (const Exception&) {
     return false;
   }
   const TFinding& finding = *parsed;
-  if (!scan_.line.Matches(finding)) return false;
+  if (!scan_->line.Matches(finding)) return false;
   if (!check_.isEmpty() && Shown(finding.verificacao) != check_) return false;
   return value_.isEmpty() || Shown(finding.valor).contains(value_, Qt::CaseInsensitive);
 }
 
-void TLineFindingsModel::FinishScan() {
-  nextStep_.stop();
-  while (scanning_) {
-    ScanStep();
-    nextStep_.stop();
+void TLineFindingsModel::StartSort() {
+  const int column = sortColumn_;
+  const auto keyOf = [column](const TFinding& finding, std::string& key) {
+    if (column == 0) {
+      for (int shift = 24; shift >= 0; shift -= 8) key += char((finding.registro >> shift) & 0xff);
+    } else {
+      // As UTF-8, whose bytes order as the shown texts' characters do.
+      key = Cp1252ToUtf8(std::string(finding.*kTextColumns[column - 1]));
+    }
+  };
+  sort_ = std::make_unique<TFindingsSort>(fd_, starts_, keyOf, sortOrder_ == Qt::DescendingOrder, scratchFolder_);
+}
+
+void TLineFindingsModel::NoticeSortAsked() {
+  if (notice_) notice_(sortColumn_ >= 0 ? "Ordenando..." : "");
+}
+
+void TLineFindingsModel::SortStep() {
+  if (sort_->Step()) return;
+  if (sort_->Done()) {
+    beginResetModel();
+    cached_ = -1;
+    endResetModel();
+    if (notice_) notice_("");
+    return;
   }
+  const int failure = sort_->Failure();
+  sort_.reset();
+  if (notice_)
+    notice_(Shown("N\xe3o foi poss\xedvel ordenar as ocorr\xeancias: " +
+                  OsReasonText(TErrorContext::OfIoError(failure))));
+}
+
+void TLineFindingsModel::FinishWork() {
+  nextStep_.stop();
+  while (scanning_ || (sort_ && !sort_->Done())) Step();
+  nextStep_.stop();
 }
 
 void TLineFindingsModel::SetFilter(const QString& check, const QString& value) {
@@ -115,29 +156,27 @@ void TLineFindingsModel::SetFilter(const QString& check, const QString& value) {
   beginResetModel();
   check_ = check;
   value_ = value;
+  sort_.reset();  // before the starts it sorts
   starts_.clear();
   endResetModel();
+  NoticeSortAsked();
   StartScan();
 }
 
-// Registro sorts as a number, every other column as its text; equal keys
-// keep the file's order.
 void TLineFindingsModel::sort(int column, Qt::SortOrder order) {
-  if (column < 0 || column >= columnCount()) return;
-  FinishScan();
-  std::vector<std::pair<QString, int64_t>> keys;
-  keys.reserve(starts_.size());
-  for (int row = 0; row < rowCount(); ++row) {
-    const QString cell = Row(row).value(column);
-    keys.emplace_back(column == 0 ? cell.rightJustified(10, '0') : cell, starts_[std::size_t(row)]);
-  }
-  std::stable_sort(keys.begin(), keys.end(), [order](const auto& a, const auto& b) {
-    return order == Qt::AscendingOrder ? a.first < b.first : b.first < a.first;
-  });
-  beginResetModel();
-  for (std::size_t i = 0; i < keys.size(); ++i) starts_[i] = keys[i].second;
+  if (column < 0 || column >= columnCount()) column = -1;
+  if (column == sortColumn_ && order == sortOrder_) return;
+  const bool shown = SortShown();
+  if (shown) beginResetModel();
+  sort_.reset();
+  sortColumn_ = column;
+  sortOrder_ = order;
   cached_ = -1;
-  endResetModel();
+  if (shown) endResetModel();
+  NoticeSortAsked();
+  if (sortColumn_ < 0 || scanning_) return;  // the scan starts the sort when it ends
+  StartSort();
+  Step();
 }
 
 int TLineFindingsModel::rowCount(const QModelIndex& parent) const {
@@ -154,7 +193,7 @@ const QStringList& TLineFindingsModel::Row(int row) const {
   // The spool's rows are the run's own and were written whole (else no
   // window opens); nothing may escape into Qt's painting all the same.
   try {
-    const TFinding& f = reader.Parse(LineAt(fd_, starts_[std::size_t(row)]));
+    const TFinding& f = reader.Parse(LineAt(fd_, StartOfRow(row)));
     cachedRow_ = {QString::number(f.registro), Shown(f.apolice), Shown(f.endosso), Shown(f.item), Shown(f.campo),
                   Shown(f.verificacao), Shown(f.valor), Shown(f.depende), Shown(f.mensagem)};
   } catch (const Exception&) {
@@ -188,10 +227,14 @@ QString CopiedRows(const QAbstractItemModel& model, const QModelIndexList& rows)
   return lines.join('\n');
 }
 
+int64_t TLineFindingsModel::StartOfRow(int row) const {
+  return SortShown() ? sort_->Start(uint64_t(row)) : starts_[std::size_t(row)];
+}
+
 void TLineFindingsModel::EachFinding(TFindingSink& sink) {
-  FinishScan();
+  FinishWork();
   TFindingsLineReader reader;
-  for (const int64_t start : starts_) sink.Found(reader.Parse(LineAt(fd_, start)));
+  for (int row = 0; row < rowCount(); ++row) sink.Found(reader.Parse(LineAt(fd_, StartOfRow(row))));
 }
 
 TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, const TPassReport& pass, TSave save,
@@ -202,7 +245,8 @@ TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, const
   setAttribute(Qt::WA_DeleteOnClose);
   auto* table = new QTableView(this);
   table->setObjectName("tabela");
-  table->setModel(new TLineFindingsModel(findingsFd, std::move(line), table));
+  const std::string scratchFolder = QFile::encodeName(QDir::tempPath()).toStdString() + "/";
+  table->setModel(new TLineFindingsModel(findingsFd, std::move(line), scratchFolder, table));
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
   table->horizontalHeader()->setStretchLastSection(true);
@@ -220,10 +264,7 @@ TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, const
   value->setObjectName("valor");
   value->setPlaceholderText("Valor");
   auto* model = static_cast<TLineFindingsModel*>(table->model());
-  const auto filter = [table, model, check, value] {
-    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    model->SetFilter(check->currentText(), value->text());
-  };
+  const auto filter = [model, check, value] { model->SetFilter(check->currentText(), value->text()); };
   connect(check, &QComboBox::currentTextChanged, this, filter);
   connect(value, &QLineEdit::returnPressed, this, filter);
   auto* filters = new QHBoxLayout;
@@ -231,6 +272,10 @@ TOccurrencesWindow::TOccurrencesWindow(int findingsFd, TLineFindings line, const
   filters->addWidget(check);
   filters->addWidget(new QLabel("Valor:", this));
   filters->addWidget(value, 1);
+  sortNotice_ = new QLabel(this);
+  sortNotice_->setObjectName("ordem");
+  model->SetSortNotice([this](const QString& notice) { sortNotice_->setText(notice); });
+  filters->addWidget(sortNotice_);
   auto* saveButton = new QPushButton("Salvar...", this);
   saveButton->setObjectName("salvar");
   connect(saveButton, &QPushButton::clicked, this, [model, save] { save(*model); });

@@ -11,12 +11,17 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/FileLines.h"
 #include "run/findings/FindingsLineReader.h"
+#include "run/findings/FindingsSort.h"
 #include "run/findings/LineFindings.h"
 
+class QLabel;
 class QPlainTextEdit;
 class QTableView;
 
@@ -25,17 +30,29 @@ namespace kvr {
 // The rows of the findings spool open as fd that the line stands for; the
 // descriptor is read with pread, its offset left alone, and outlives the
 // model. The file is read a block per turn of the event loop, the rows
-// appearing as they are found. The rows can be narrowed to a check and to values holding a text,
-// and sorted by a column (which reads that column of every row once).
+// appearing as they are found. The rows can be narrowed to a check and to
+// values holding a text, and sorted by a column: once the file is read, the
+// sort (run/findings/FindingsSort.h) works a slice per turn too, on disk
+// in scratchFolder (the file system's name), and the rows show in its order
+// when it is whole; until then, and where it fails, in the file's. A sort
+// stays through a change of the filter, which sorts the new rows again.
 class TLineFindingsModel : public QAbstractTableModel {
  public:
-  TLineFindingsModel(int fd, TLineFindings line, QObject* parent = nullptr);
+  // Told "" when the rows show in the order asked, or what keeps them from
+  // it (a sort under way, a sort that failed); Portuguese.
+  using TSortNotice = std::function<void(const QString& notice)>;
+
+  TLineFindingsModel(int fd, TLineFindings line, std::string scratchFolder, QObject* parent = nullptr);
 
   // Only the rows whose verificacao is check (any when empty) and whose
-  // valor holds value (ignoring case; any when empty), in the file's order.
+  // valor holds value (ignoring case; any when empty).
   void SetFilter(const QString& check, const QString& value);
+  // Registro sorts as a number, every other column as its text; equal keys
+  // keep the file's order. A column outside the table is the file's order.
   void sort(int column, Qt::SortOrder order) override;
-  // Every row, as shown (filtered and sorted), once the file is read whole.
+  void SetSortNotice(TSortNotice notice) { notice_ = std::move(notice); }
+  // Every row, as shown (filtered and sorted), once the file is read whole
+  // and the sort done.
   void EachFinding(TFindingSink& sink);
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -46,22 +63,34 @@ class TLineFindingsModel : public QAbstractTableModel {
  private:
   // The shown texts of row (one per column), read once per row in turn.
   const QStringList& Row(int row) const;
+  int64_t StartOfRow(int row) const;
+  bool SortShown() const { return sort_ && sort_->Done(); }
 
   void StartScan();
+  void Step();  // a slice of the scan, else of the sort
   void ScanStep();
-  void FinishScan();  // the rest of the file at once
-  bool Wanted(TFindingsLineReader& reader, const std::string& line);
+  void StartSort();
+  void NoticeSortAsked();  // "Ordenando..." while a sort is asked for
+  void SortStep();
+  void FinishWork();  // the rest of the scan and of the sort at once
+  bool Wanted(const std::string& line);
 
   int fd_;
   TLineFindings line_;  // as given: each scan matches from the start
+  std::string scratchFolder_;
   QString check_, value_;
-  std::vector<int64_t> starts_;  // of each row's line in the file, found so far
+  std::vector<int64_t> starts_;  // of each row's line in the file, found so far, in the file's order
   struct TScan {
     TLineFindings line;
-    int64_t offset, lineStart;  // the next byte to read; the start of the line being read
-    std::string pending;        // the line read so far
-  } scan_;
+    TFileLines lines;
+    TFindingsLineReader reader;
+  };
+  std::optional<TScan> scan_;
   bool scanning_ = false;  // rows may follow
+  int sortColumn_ = -1;
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+  std::unique_ptr<TFindingsSort> sort_;  // of starts_, once the scan is done
+  TSortNotice notice_;
   QTimer nextStep_;
   mutable int cached_ = -1;
   mutable QStringList cachedRow_;
@@ -73,8 +102,11 @@ class TLineFindingsModel : public QAbstractTableModel {
 QString CopiedRows(const QAbstractItemModel& model, const QModelIndexList& rows);
 
 // Ctrl+C copies the selected rows (CopiedRows); "Salvar..." hands the rows
-// shown to save. Beneath the rows, every field of the current row's record
-// as read from the data file now (RecordFields.h), or why it cannot be.
+// shown to save. Beside the filters, what keeps the rows from the order
+// asked (a sort under way or failed); the sort's scratch files go to the
+// temporary folder. Beneath the rows, every field of the current row's
+// record as read from the data file now (RecordFields.h), or why it cannot
+// be.
 class TOccurrencesWindow : public QWidget {
  public:
   using TSave = std::function<void(TLineFindingsModel& rows)>;
@@ -89,6 +121,7 @@ class TOccurrencesWindow : public QWidget {
   void ShowRecord(int row);
 
   QTableView* table_;
+  QLabel* sortNotice_;
   QPlainTextEdit* record_;
   const TPassReport& pass_;
 };

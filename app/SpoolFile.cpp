@@ -3,8 +3,9 @@
 #include <QDir>
 
 #include <cerrno>
-#include <cstring>
 
+#include "platform/Cp1252.h"
+#include "platform/ErrorContext.h"
 #include "platform/TemporaryFiles.h"
 
 namespace kvr {
@@ -12,15 +13,17 @@ namespace kvr {
 std::unique_ptr<QFile> OpenSpoolFile(QString& reason) {
   const int fd = CreateAnonymousFile(QFile::encodeName(QDir::tempPath()).toStdString() + "/");
   if (fd < 0) {
-    reason = QString::fromLocal8Bit(std::strerror(errno));
+    reason = SpoolFailureReason();
     return nullptr;
   }
   auto file = std::make_unique<QFile>();
   if (!file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
-    reason = file->errorString();
+    reason = SpoolFailureReason();
     return nullptr;
   }
   return file;
 }
+
+QString SpoolFailureReason() { return QString::fromStdString(Cp1252ToUtf8(WriteReasonText(errno))); }
 
 }  // namespace kvr

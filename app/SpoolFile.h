@@ -13,4 +13,8 @@ namespace kvr {
 // when it could not be made.
 std::unique_ptr<QFile> OpenSpoolFile(QString& reason);
 
+// The reason, in Portuguese, of the call on a spool file that just failed,
+// from the errno it left (a full disk, a file-size limit).
+QString SpoolFailureReason();
+
 }  // namespace kvr

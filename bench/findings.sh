@@ -8,8 +8,9 @@
 # Four commands in interleaved rounds (bench/interleaved.py): the whole
 # kvr-cli criticar without findings, with --findings .csv, .jsonl and .xlsx.
 # Medians of wall and CPU time, peak RssAnon over the rounds, at 100,000 and
-# 1,000,000 records each; then the workbook's sheets, read from its zip
-# directory and each sheet's dimension, against the CSV's rows.
+# 1,000,000 records each, and their ratios (the workbook's against the
+# CSV's); then the workbook's sheets, read from its zip directory and each
+# sheet's dimension, against the CSV's rows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -30,10 +31,12 @@ for n in 100000 1000000; do
     xlsx "$run --findings $dir/ocorrencias.xlsx $data")
   rows=$(($(wc -l < "$dir/ocorrencias.csv") - 1))
   echo "$times" | awk -v n=$n -v rows=$rows '
-      { wall[$1] = $2; anon[$1] = $4; print "  " $0 }
+      { wall[$1] = $2; cpu[$1] = $3; anon[$1] = $4; print "  " $0 }
       END {
         printf "%s records each, %d rows: csv/none = %.2f, jsonl/none = %.2f (targets <= 1.3), xlsx/csv = %.2f (target <= 2.0)\n",
           n, rows, wall["csv"] / wall["none"], wall["jsonl"] / wall["none"], wall["xlsx"] / wall["csv"]
+        printf "  CPU time beside: csv/none = %.2f, jsonl/none = %.2f, xlsx/csv = %.2f\n",
+          cpu["csv"] / cpu["none"], cpu["jsonl"] / cpu["none"], cpu["xlsx"] / cpu["csv"]
         printf "  RssAnon over the run without: csv %+d, jsonl %+d, xlsx %+d KiB (target <= 16384)\n",
           anon["csv"] - anon["none"], anon["jsonl"] - anon["none"], anon["xlsx"] - anon["none"]
       }'

@@ -178,9 +178,10 @@ done
 # kvr-cli index over the realistic risks file (a million risks in random
 # policy order) beside LC_ALL=C sort (its defaults) of the same keys,
 # extracted beforehand (not counted); then the whole kvr-cli criticar on the
-# realistic pair at 100,000, 1,000,000 and 3,000,000 records each beside
-# pgdbf dumping both files. Medians of $rounds interleaved rounds, wall and
-# CPU time (user + system), and the peak RssAnon over the rounds.
+# realistic pair at 100,000, 1,000,000 and 3,000,000 records each, with 1
+# and 8 threads, beside pgdbf dumping both files. Medians of $rounds
+# interleaved rounds, wall and CPU time (user + system), and the peak
+# RssAnon over the rounds.
 rounds=${KVR_BENCH_ROUNDS:-5}
 interleaved() { /usr/bin/python3 "$root/bench/interleaved.py" "$rounds" "$@"; }
 [ -f "$pair-3000000/sinistros.dbf" ] || "$bin/pair_bench" --generate="$pair-3000000" --records=3000000
@@ -212,19 +213,10 @@ interleaved index1 "$bin/kvr-cli index --threads 1 --key apolice+item --output $
   END { printf "  index1/sort = %.2f, %s/sort = %.2f (target <= 1.5); RssAnon + %d KiB for %d workers\n",
         wall["index1"] / wall["sort"], n, wall[n] / wall["sort"], anon[n] - anon["index1"], substr(n, 6) - 1 }'
 rm -f "$ntx"
-echo "== the whole run on the realistic pair against pgdbf dumping both files" \
-  "(median of $rounds; wall s, CPU s, peak RssAnon KiB)"
-for n in 100000 1000000 3000000; do
-  dir=$pair-$n
-  interleaved criticar "$bin/kvr-cli criticar --program-dir $dir --output $dir/log.txt $dir/riscos.dbf $dir/sinistros.dbf" \
-    pgdbf "sh -c 'pgdbf $dir/riscos.dbf > /dev/null && pgdbf $dir/sinistros.dbf > /dev/null'" |
-    awk -v n=$n '{ wall[$1] = $2; line[$1] = $0 }
-      END { printf "%s records each:\n  %s\n  %s\n  criticar/pgdbf = %.2f\n", n, line["criticar"], line["pgdbf"],
-            wall["criticar"] / wall["pgdbf"] }'
-done | tee "$KVR_BENCH_DIR/whole-run.txt"
-awk '/records each/ { n = $1 } $1 == "criticar" { wall[n] = $2; anon[n] = $4 }
-  END { printf "growth 3M/1M = %.2f (target <= 3.05); RssAnon 3M - 100k = %d KiB (target <= 8192)\n",
-        wall[3000000] / wall[1000000], anon[3000000] - anon[100000] }' "$KVR_BENCH_DIR/whole-run.txt"
+# The whole run with --threads 1 and 8 against pgdbf, growth and memory, in
+# one interleaved run (bench/threads_bench.sh).
+KVR_BENCH_SIZES="100000 1000000 3000000" KVR_BENCH_ROUNDS=$rounds KVR_PAIR_BENCH_DIR=$pair \
+  bash "$root/bench/threads_bench.sh" "$build"
 
 # --- The findings files ----------------------------------------------------------
 # Without findings, with .csv, .jsonl and .xlsx, interleaved (bench/findings.sh).
@@ -285,6 +277,21 @@ bash "$root/bench/threads_bench.sh" "$build"
 
 # --- The window's "Ocorrências" --------------------------------------------------
 # The first rows of a line with a million findings, against one plain read
-# of the same findings spool.
-echo "== Ocorrencias: the first rows of a million findings"
+# of the same findings spool; the first sorted rows after a click on a
+# column. Then private memory from outside, in interleaved rounds: the
+# million rows read whole, and read whole and sorted by registro and by
+# valor (the spool in $KVR_OCCURRENCES_BENCH_DIR, default /tmp/kvr-occurrences-bench).
+echo "== Ocorrencias: the first rows of a million findings, and the first sorted rows"
 "$bin/occurrences_bench"
+(
+  dir=${KVR_OCCURRENCES_BENCH_DIR:-/tmp/kvr-occurrences-bench}
+  mkdir -p "$dir"
+  spool=$dir/ocorrencias.jsonl
+  [ -f "$spool" ] || "$bin/occurrences_bench" --generate="$spool"
+  echo "== Ocorrencias: private memory (label, wall s, CPU s, RssAnon peak KiB)"
+  /usr/bin/python3 "$root/bench/interleaved.py" "${KVR_BENCH_RUNS:-5}" \
+    read "$bin/occurrences_bench --open=$spool" \
+    sorted_registro "$bin/occurrences_bench --open=$spool --sort=0" \
+    sorted_valor "$bin/occurrences_bench --open=$spool --sort=6"
+  echo "(target: sorting adds no more than a few MiB, whatever the rows)"
+)

@@ -8,6 +8,7 @@
 #include "cli/Command.h"
 #include "cli/ErrorReport.h"
 #include "cli/HelpLabels.h"
+#include "cli/UsageErrors.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/QtLocale.h"
@@ -40,6 +41,7 @@ int RunCommandLine(int argc, char** argv) {
 
   CLI::App app{kvr::Cp1252ToUtf8("kvr-cli: a cr\xedtica de dados do Seguro Verurivizoru (kvr) em lote")};
   UsePortugueseHelp(app, std::string("kvr-cli ") + KVR_VERSION);
+  UsePortugueseUsageErrors(app);
   app.require_subcommand(1);
   std::function<int()> run;
   for (const auto& command : RegisteredCommands()) {

@@ -22,6 +22,7 @@
 #include "cli/ProgramFolderOption.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/StandardOutput.h"
+#include "cli/UsageErrors.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
 #include "platform/Host.h"
@@ -90,10 +91,14 @@ constexpr const char* kFooter =
     "uma linha \"progress N FASE\" cada (25 riscos, 50 sinistros, 75 ap\xf3lices, 90\n"
     "encerramento, 0 fim). N\xfameros e datas seguem o locale do ambiente\n"
     "(LC_ALL=pt_BR.UTF-8 d\xe1 os brasileiros).\n"
-    "--threads N faz as verifica\xe7\xf5" "es de campo com N threads (padr\xe3o: os\n"
-    "processadores dispon\xed" "veis): N - 1 auxiliares julgam os registros adiante; o\n"
-    "log, as mensagens, as ocorr\xeancias e cada contagem s\xe3o exatamente os de\n"
-    "--threads 1, uma thread s\xf3.\n"
+    "--threads N faz as verifica\xe7\xf5" "es de campo e as buscas das ap\xf3lices dos\n"
+    "sinistros com N threads (padr\xe3o: os processadores dispon\xed" "veis): N - 1\n"
+    "auxiliares julgam os registros adiante e buscam as ap\xf3lices de blocos de\n"
+    "sinistros (e, com --findings .csv ou .jsonl, mais duas fazem e gravam as\n"
+    "linhas); o log, as mensagens, as ocorr\xeancias e cada contagem s\xe3o\n"
+    "exatamente os de --threads 1, uma thread s\xf3. A pasta de trabalho (.xlsx)\n"
+    "comprime suas linhas com at\xe9 N threads (no m\xe1ximo 8), e sai a mesma byte a\n"
+    "byte.\n"
     "\n"
     "--findings ARQUIVO grava uma linha por ocorr\xeancia, na ordem em que a execu\xe7\xe3o\n"
     "as encontra: cada verifica\xe7\xe3o de campo que falhou (nulo, tamanho, data,\n"
@@ -294,7 +299,8 @@ class TCriticar {
     if (!options_.reportHtml.empty()) pageTemplate_ = ReadReportTemplate(ReportTemplateFile(ExecutableFolder()));
     if (!options_.reportJson.empty()) reportFile_.emplace(options_.reportJson);
     if (!options_.reportHtml.empty()) pageFile_.emplace(options_.reportHtml);
-    if (!options_.findings.empty()) findings_.emplace(options_.findings, runId_, !options_.withoutCriticisms);
+    if (!options_.findings.empty())
+      findings_.emplace(options_.findings, runId_, !options_.withoutCriticisms, Threads());
     output_.emplace(options_.output);
     host_.Log().SetSink([this](const std::string& line) { output_->Write(line); });
     if (options_.hashes) hashes_.emplace(InputsOf(folder_, options_));
@@ -305,7 +311,7 @@ class TCriticar {
     try {
       run.Execute(options_.risks, options_.claims,
                   {findings_ ? &findings_->Sink() : nullptr, &report_, options_.CountValues()},
-                  {options_.threads ? options_.threads : AvailableProcessors()});
+                  {Threads()});
     } catch (const Exception& e) {
       error_ = e;
     }
@@ -313,6 +319,8 @@ class TCriticar {
     host_.ClearProgress();  // a run that ended by an error leaves its line
     host_.Log().Settle();  // a run that ended by an error leaves lines held
   }
+
+  unsigned Threads() const { return options_.threads ? options_.threads : AvailableProcessors(); }
 
   void WriteOutputs() {
     if (findings_) {
@@ -453,7 +461,7 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
                Cp1252ToUtf8("Termina com o c\xf3" "digo do veredito: 0 aprovado, 3 com_falhas, 4 rejeitado, 1 erro"));
   describe("--limite-diferenca", options->rules.differenceLimit, "PCT",
            "Aponta cada modalidade cujo total difere da refer\xeancia em mais de PCT %")
-      ->check(CLI::Validator(CLI::NonNegativeNumber).description(""));
+      ->check(NonNegativeNumber());
   describe("--seguradora", options->rules.expectedInsurer, "CODIGO",
            "O c\xf3" "digo da seguradora que a entrega deve ter (comparado sem brancos nas pontas)");
   describe("--run-id", options->runId, "ID",
@@ -466,8 +474,8 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
   app.add_flag("--progress", options->progress,
                Cp1252ToUtf8("Mostra o andamento da execu\xe7\xe3o na sa\xed" "da de erros"));
   describe("--threads", options->threads, "N",
-           "Threads das verifica\xe7\xf5" "es de campo (padr\xe3o: os processadores dispon\xed" "veis; 1: uma s\xf3)")
-      ->check(CLI::Validator(CLI::Range(1u, 256u)).description(""));
+           "Threads das verifica\xe7\xf5" "es de campo e das buscas de ap\xf3lices (padr\xe3o: os processadores dispon\xed" "veis; 1: uma s\xf3)")
+      ->check(WholeNumberFrom(1, 256));
   describe("RISCOS", options->risks, "", "O arquivo de riscos (a caixa Arquivo de Riscos)")->required();
   describe("SINISTROS", options->claims, "", "O arquivo de sinistros (a caixa Arquivo de Sinistros)")
       ->required();

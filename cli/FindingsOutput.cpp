@@ -12,16 +12,19 @@ bool IsFindingsFileName(std::string_view fileName) {
   return FindingsFormatOf(fileName) || IsWorkbookName(fileName);
 }
 
-// The library writes the workbook by name, into the temporary file.
-TFindingsOutput::TFindingsOutput(const std::string& path, std::string runId, bool withCriticisms) {
+// The workbook is written by name, into the temporary file.
+TFindingsOutput::TFindingsOutput(const std::string& path, std::string runId, bool withCriticisms,
+                                 unsigned threads) {
+  const auto threading =
+      threads == 1 ? TFindingsWriter::TThreading::CallersThread : TFindingsWriter::TThreading::OwnThreads;
   if (path == kStandardOutput) {
-    writer_.emplace(STDOUT_FILENO, TFindingsFormat::JsonLines, std::move(runId));
+    writer_.emplace(STDOUT_FILENO, TFindingsFormat::JsonLines, std::move(runId), threading);
   } else {
     file_.emplace(path, IsWorkbookName(path));
     if (IsWorkbookName(path))
-      workbook_.emplace(file_->TemporaryPath(), file_->DisplayName());
+      workbook_.emplace(file_->TemporaryPath(), file_->DisplayName(), kSheetRows, threads);
     else
-      writer_.emplace(file_->Descriptor(), *FindingsFormatOf(path), std::move(runId));
+      writer_.emplace(file_->Descriptor(), *FindingsFormatOf(path), std::move(runId), threading);
   }
   if (!withCriticisms) withoutCriticisms_.emplace(Written());
 }

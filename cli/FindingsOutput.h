@@ -25,7 +25,10 @@ class TFindingsOutput {
  public:
   // runId: each JSON Lines row's execucao. Without criticisms the rows of
   // the coverage criticisms are left out (the report still counts them).
-  TFindingsOutput(const std::string& path, std::string runId, bool withCriticisms);
+  // threads: the workbook's (FindingsWorkbook.h); the rows of .csv and
+  // .jsonl are made and written on the writer's threads, or with one thread
+  // on the caller's.
+  TFindingsOutput(const std::string& path, std::string runId, bool withCriticisms, unsigned threads);
   TFindingSink& Sink();
   // The rows the file holds once in place (none after a failed write).
   int64_t Count() const;

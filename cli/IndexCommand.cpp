@@ -11,6 +11,7 @@
 
 #include "cli/Command.h"
 #include "cli/ErrorReport.h"
+#include "cli/UsageErrors.h"
 #include "platform/StagedFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -116,7 +117,7 @@ const TCommand kIndexCommand{
                      Cp1252ToUtf8("Threads que calculam e ordenam as chaves (padr\xe3o: os processadores "
                                   "dispon\xed" "veis; 1: uma s\xf3)"))
           ->type_name("N")
-          ->check(CLI::Validator(CLI::Range(1u, 256u)).description(""));
+          ->check(WholeNumberFrom(1, 256));
       app.add_option("--output", o->output, "O arquivo NTX a gravar")->type_name("ARQUIVO")->required();
       app.add_option("DBF", o->dbf, "O arquivo DBF a indexar")->type_name("")->required();
       return [o] { return Run(*o); };

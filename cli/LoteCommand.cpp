@@ -12,6 +12,7 @@
 #include "cli/Command.h"
 #include "cli/ProgramFolderOption.h"
 #include "cli/OutputFile.h"
+#include "cli/UsageErrors.h"
 #include "cli/WholeFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
@@ -158,11 +159,11 @@ const TCommand kLote("lote", kDescription, [](CLI::App& app) {
   app.add_option("-j,--jobs", options->jobs,
                  Cp1252ToUtf8("Execu\xe7\xf5" "es ao mesmo tempo (padr\xe3o: os processadores dispon\xed" "veis)"))
       ->type_name("N")
-      ->check(CLI::Validator(CLI::Range(1u, 1024u)).description(""));
+      ->check(WholeNumberFrom(1, 1024));
   app.add_option("--threads", options->threads,
-                 Cp1252ToUtf8("Threads das verifica\xe7\xf5" "es de campo de cada execu\xe7\xe3o (padr\xe3o 1)"))
+                 Cp1252ToUtf8("Threads das verifica\xe7\xf5" "es de campo e das buscas de ap\xf3lices de cada execu\xe7\xe3o (padr\xe3o 1)"))
       ->type_name("N")
-      ->check(CLI::Validator(CLI::Range(1u, 256u)).description(""));
+      ->check(WholeNumberFrom(1, 256));
   app.add_option("--program-dir", options->programDir,
                  Cp1252ToUtf8("Pasta de tabelas.dbf, anexos.dbf e DadosQdl.DBF, a \xfanica lida"))
       ->type_name("PASTA");

@@ -71,6 +71,11 @@ std::string OsReasonText(const TErrorContext& context) {
   return os.osError != 0 ? Utf8ToCp1252(std::strerror(os.osError)) : "erro do sistema";
 }
 
+std::string WriteReasonText(int osError) {
+  if (osError == ENOENT || osError == ENOTDIR) return "a pasta n\xe3o existe";
+  return OsReasonText(TErrorContext::OfIoError(osError == 0 ? EIO : osError));
+}
+
 std::string ContextText(const TErrorContext& context) {
   if (context.Empty()) return "";
   const std::string file = context.file ? "arquivo \"" + TextOfOsPath(*context.file) + "\"" : "arquivo";

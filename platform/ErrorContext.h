@@ -107,6 +107,11 @@ struct TErrorContext {
 // The reason in Portuguese ("o arquivo não existe"); empty without one.
 std::string OsReasonText(const TErrorContext& context);
 
+// Why a file could not be created or written, for errno osError, in
+// Portuguese: a folder of its path missing ("a pasta não existe"), else as
+// OsReasonText tells a failed transfer ("sem espaço no dispositivo").
+std::string WriteReasonText(int osError);
+
 // The context as one Portuguese line, e.g.
 //   Erro no arquivo "/dados/riscos.dbf", registro 292, campo PREMIO.
 //   Erro ao abrir o arquivo "/dados/riscos.dbf": o arquivo não existe.

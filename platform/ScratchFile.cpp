@@ -52,6 +52,19 @@ bool TScratchFile::WriteAt(uint64_t offset, const void* data, size_t size) const
   return true;
 }
 
+bool TScratchFile::Read(uint64_t at, void* data, size_t size) const {
+  auto* bytes = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t got = ::pread(fd_, bytes, size, off_t(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes += got;
+    at += uint64_t(got);
+    size -= size_t(got);
+  }
+  return true;
+}
+
 const uint8_t* TScratchFile::Map() {
   if (mapped_ && mappedSize_ == size_) return static_cast<const uint8_t*>(mapped_);
   Unmap();

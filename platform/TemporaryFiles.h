@@ -45,6 +45,10 @@ bool NameTemporaryFile(int fd, const std::string& target, std::string& name);
 // unnamed where possible, otherwise made named and unlinked at once.
 int CreateAnonymousFile(const std::string& folder);
 
+// The system's folder for temporary files: $TMPDIR when it names a folder,
+// else /tmp.
+std::string SystemTemporaryFolder();
+
 // Removes the files that processes which have ended left in folder.
 void RemoveLeftoverTemporaryFiles(const std::string& folder);
 

@@ -30,8 +30,13 @@ struct TClaimsWithoutPolicyInput {
   // Makes the private folder the index goes to when the user may not create
   // it in the program folder (THost::PrivateFolder); may be empty.
   std::function<std::string()> makePrivateFolder;
-  // The threads the index is built with (TNTXIndex::BuildThreads).
+  // Threads of the index build and of the look-ups: the run's own and
+  // threads - 1 workers (TNTXIndex::BuildThreads, run/ParallelClaims.h);
+  // every count gives the same results.
   unsigned threads = 1;
+  // Claims per block (TClaimsBlock), 0 for the default: a block size gives
+  // the same results whatever the threads, its progress told after each.
+  uint32_t blockRecords = 0;
 };
 
 // Returns what the summary line says. Raises kvr::Exception when the stage

@@ -173,7 +173,8 @@ void TCriticismRun::Impl::Run(TRunState& state) {
         const auto privateFolder = [this] { return host.PrivateFolder(); };
         report->claimsWithoutPolicy = ListClaimsWithoutPolicy(
             {arqRisco, arqSinistro, programFolder, state.claimRecordCount,
-             recorder ? &*recorder : nullptr, lookedUp, privateFolder, settings.threads},
+             recorder ? &*recorder : nullptr, lookedUp, privateFolder, settings.threads,
+             settings.claimBlockRecords},
             host.Log());
         if (tally) report->claimsWithoutPolicy->values = tally->ClaimsReport();
       } catch (Exception& e) {
@@ -274,6 +275,7 @@ TPassReport& TCriticismRun::Impl::BeginPass(const TTableRow& table, const std::s
   pass.ordem = table.ordem.value_or(0);
   pass.arquivo = TextOfOsPath(path);  // as the log's "Arquivo:" line shows it
   pass.path = path;
+  pass.identity = IdentityOf(tbDados.Stream().Handle());
   pass.fileSize = tbDados.FileSize();
   pass.versionByte = tbDados.VersionByte();
   const TSmartDBF::TUpdateDate update = tbDados.LastUpdate();

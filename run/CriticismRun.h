@@ -25,14 +25,18 @@ struct TRunOutputs {
 
 // How a run may use the machine; every setting gives the same results.
 struct TRunSettings {
-  // Threads of the field checks and of the policy index build: the run's
-  // own and threads - 1 workers that judge records ahead of it
-  // (run/ParallelFieldChecks.h) or evaluate and sort the index's keys
-  // (TNTXIndex::BuildThreads); 1 is the run on its own thread alone.
+  // Threads of the field checks, of the policy index build and of the
+  // look-ups of claims without policy: the run's own and threads - 1 workers
+  // that judge records ahead of it (run/ParallelFieldChecks.h), evaluate and
+  // sort the index's keys (TNTXIndex::BuildThreads) or look claims up
+  // (run/ParallelClaims.h); 1 is the run on its own thread alone.
   unsigned threads = 1;
-  // Records per block of the workers; 0 for the default (tests make blocks
-  // small to cross their bounds).
+  // Records per block of the field checks' workers; 0 for the default
+  // (tests make blocks small to cross their bounds).
   uint32_t blockRecords = 0;
+  // Claims per block of the look-ups, 0 for the default; unlike the field
+  // checks' blocks it shows in the progress, told after each block.
+  uint32_t claimBlockRecords = 0;
 };
 
 class TCriticismRun {

@@ -3,17 +3,19 @@
 #include "platform/Cp1252.h"
 #include "platform/ErrorContext.h"
 #include "platform/Exception.h"
+#include "platform/SameFile.h"
 #include "table/dbf/DBFDataSet.h"
 
 namespace kvr {
 
 namespace {
 
-// The file is not the one the run read when its size, record count or
-// header date moved.
+// The file is not the one the run read when it is another file (another
+// device or inode: replaced, even by one of the same size and date), or
+// its size, record count or header date moved.
 bool ChangedSince(TSmartDBF& table, const TPassReport& pass) {
   const TSmartDBF::TUpdateDate date = table.LastUpdate();
-  return table.FileSize() != pass.fileSize || table.RecordCount() != pass.fileRecords ||
+  return IdentityOf(table.Stream().Handle()) != pass.identity || table.FileSize() != pass.fileSize || table.RecordCount() != pass.fileRecords ||
          date.year != pass.updateYear || date.month != pass.updateMonth || date.day != pass.updateDay;
 }
 

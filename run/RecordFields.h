@@ -15,7 +15,9 @@ namespace kvr {
 struct TRecordFields {
   std::vector<std::pair<std::string, std::string>> fields;  // name, value as text
   // Why the fields may not be the record the run read (the file changed
-  // since, or could not be read); empty when they are. Windows-1252.
+  // since: another file under its name, or its size, record count or
+  // header date moved; or it could not be read); empty when they are.
+  // Windows-1252.
   std::string note;
 };
 

@@ -12,6 +12,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "platform/SameFile.h"
 #include "run/findings/FieldFailureSink.h"
 
 namespace kvr {
@@ -132,6 +133,7 @@ struct TPassReport {
   bool risks = false;
   std::string arquivo;  // as typed
   std::string path;     // the file system's name
+  std::optional<TFileIdentity> identity;  // the file's device and inode as the pass opened it
   int64_t fileSize = 0;
   int versionByte = 0;
   int updateYear = 0, updateMonth = 0, updateDay = 0;  // from the header

@@ -21,8 +21,8 @@ KVR_PACKAGES=(
   clang-14 libclang-rt-14-dev
   # the Debian package (cpack -G DEB works out its dependencies with dpkg-shlibdeps)
   dpkg-dev
-  # the findings workbook, and a reader that checks it
-  libxlsxwriter-dev python3-openpyxl
+  # the findings workbook (its zip assembled with minizip), and a reader that checks it
+  libxlsxwriter-dev libminizip-dev zlib1g-dev python3-openpyxl
   # the HTML report: its template engine, and a browser and PDF reader that check it
   libkainjow-mustache-dev chromium poppler-utils
   # SHA-256 of the inputs; the JSON Lines findings loaded into a database in the tests

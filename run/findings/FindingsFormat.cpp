@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <cstdio>
 
 #include "platform/AsciiCase.h"
 #include "platform/Cp1252.h"
@@ -31,28 +30,89 @@ bool NeedsQuotes(std::string_view text) {
   return false;
 }
 
-bool NeedsJsonEscape(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
+// True when the text is ASCII without a double quote, a backslash or a
+// control byte: the JSON string is the text as it is (the usual case),
+// tested eight bytes at a time.
+bool IsPlainJsonText(std::string_view text) {
+  using namespace words;
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
+    const uint64_t w = Word(text.data() + i);
+    const uint64_t others = NonZeroBytes(w ^ (kOnes * '"')) & NonZeroBytes(w ^ (kOnes * '\\')) &
+                            NonZeroBytes(w & (kOnes * 0xE0));
+    if ((w & kHighBits) != 0 || others != kHighBits) return false;
+  }
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 || c < 0x20 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+// How JSON writes each byte that it cannot hold as it is: a double quote
+// and a backslash after a backslash, a control byte as \u00XX; empty for
+// every other byte.
+using TJsonEscape = std::array<char, 6>;
+constexpr std::array<TJsonEscape, 256> MakeJsonEscapes() {
+  std::array<TJsonEscape, 256> escapes{};
+  constexpr const char* kHex = "0123456789abcdef";
+  for (unsigned c = 0; c < 0x20; ++c) escapes[c] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+  escapes['"'] = {'\\', '"'};
+  escapes['\\'] = {'\\', '\\'};
+  return escapes;
+}
+constexpr std::array<TJsonEscape, 256> kJsonEscapes = MakeJsonEscapes();
+
+std::string_view JsonEscapeOf(char c) {
+  const TJsonEscape& escape = kJsonEscapes[static_cast<unsigned char>(c)];
+  return {escape.data(), escape[0] == 0 ? 0 : escape[2] == 0 ? 2 : escape.size()};
+}
 
 // Runs of bytes that need no escape are converted at once.
 void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
+  if (IsPlainJsonText(text)) {
+    out += text;
+    out += '"';
+    return;
+  }
   for (size_t from = 0; from < text.size();) {
     size_t to = from;
-    while (to < text.size() && !NeedsJsonEscape(text[to])) ++to;
+    while (to < text.size() && JsonEscapeOf(text[to]).empty()) ++to;
     AppendCp1252AsUtf8(out, text.substr(from, to - from));
     if (to == text.size()) break;
-    const char c = text[to];
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
-      out += escape;
-    }
+    out += JsonEscapeOf(text[to]);
     from = to + 1;
   }
   out += '"';
+}
+
+// The constant texts of a JSON Lines row, made once from the key names:
+// each column's key with what comes before it ("{" or ","), each
+// criticism key, the four of them null, and the run id's key.
+struct TJsonKeys {
+  std::array<std::string, kFindingColumnCount> columns;
+  std::array<std::string, kCriticismKeys.size()> criticism;
+  std::string noCriticism;
+  std::string runId;
+};
+
+std::string JsonKey(const char* before, std::string_view name) {
+  return before + ("\"" + std::string(name) + "\":");
+}
+
+const TJsonKeys& JsonKeys() {
+  static const TJsonKeys keys = [] {
+    TJsonKeys made;
+    for (size_t i = 0; i < kFindingColumnCount; ++i) made.columns[i] = JsonKey(i == 0 ? "{" : ",", kFindingColumns[i]);
+    for (size_t i = 0; i < kCriticismKeys.size(); ++i) {
+      made.criticism[i] = JsonKey(",", kCriticismKeys[i]);
+      made.noCriticism += made.criticism[i] + "null";
+    }
+    made.runId = JsonKey(",", kRunIdKey);
+    return made;
+  }();
+  return keys;
 }
 
 // tabela and arquivo, which every row of a pass shares, start the row.
@@ -71,9 +131,7 @@ void AppendColumns(std::string& out, TFindingsFormat format, const TFindingColum
         AppendCsvField(out, columns[i]);
       continue;
     }
-    out += i > 0 ? ",\"" : "{\"";
-    out += kFindingColumns[i];
-    out += "\":";
+    out += JsonKeys().columns[i];
     if (i == kRegistroColumn)
       out += columns[i];
     else if (columns[i].empty() && IsAbsentWhenEmpty(i))
@@ -83,14 +141,8 @@ void AppendColumns(std::string& out, TFindingsFormat format, const TFindingColum
   }
 }
 
-void AppendJsonNumberOrNull(std::string& out, const char* key, int32_t value, bool present) {
-  out += ",\"";
+void AppendJsonNumber(std::string& out, std::string_view key, int32_t value) {
   out += key;
-  out += "\":";
-  if (!present) {
-    out += "null";
-    return;
-  }
   char digits[16];
   out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
@@ -98,13 +150,14 @@ void AppendJsonNumberOrNull(std::string& out, const char* key, int32_t value, bo
 // The keys only JSON Lines has: the criticism's parts, and the run's id
 // when one is given.
 void AppendJsonOnlyKeys(std::string& out, const TFinding& f, std::string_view runId) {
-  const bool criticism = f.critica != 0;
-  const int32_t parts[kCriticismKeys.size()] = {f.critica, f.tipo, f.classe, f.cobertura};
-  for (size_t i = 0; i < kCriticismKeys.size(); ++i) AppendJsonNumberOrNull(out, kCriticismKeys[i], parts[i], criticism);
+  if (f.critica == 0) {
+    out += JsonKeys().noCriticism;
+  } else {
+    const int32_t parts[kCriticismKeys.size()] = {f.critica, f.tipo, f.classe, f.cobertura};
+    for (size_t i = 0; i < kCriticismKeys.size(); ++i) AppendJsonNumber(out, JsonKeys().criticism[i], parts[i]);
+  }
   if (runId.empty()) return;
-  out += ",\"";
-  out += kRunIdKey;
-  out += "\":";
+  out += JsonKeys().runId;
   AppendJsonString(out, runId);
 }
 

@@ -2,14 +2,20 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include "platform/AsciiCase.h"
 #include "platform/Cp1252.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/OutputGuard.h"
+#include "platform/Processors.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/Trim.h"
 #include "run/RunReport.h"
 #include "run/findings/FindingsFormat.h"
+#include "run/findings/WorkbookSplice.h"
 
 namespace kvr {
 
@@ -28,73 +34,6 @@ constexpr std::array<const char*, 8> kSummaryColumns = {
 constexpr std::array<double, kSummaryColumns.size()> kSummaryWidths = {12, 60, 10, 10,
                                                                        10, 10, 10, 11};
 
-constexpr size_t kEscapeCharacters = 7;  // _xHHHH_
-const char* const kCut = "[\xe2\x80\xa6]";  // "[…]" in UTF-8, three characters
-
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-// The text holds an escape of the workbook's form at `at`: _xHHHH_.
-bool IsEscapeAt(std::string_view text, size_t at) {
-  if (text.size() - at < kEscapeCharacters || text[at] != '_' || text[at + 1] != 'x' ||
-      text[at + 6] != '_')
-    return false;
-  for (size_t i = at + 2; i < at + 6; ++i)
-    if (!IsHexDigit(text[i])) return false;
-  return true;
-}
-
-// A byte written as an escape: a control byte other than tab and LF, or the
-// underscore that starts a text's own escape.
-bool NeedsEscape(std::string_view text, size_t at) {
-  const auto byte = static_cast<unsigned char>(text[at]);
-  if (byte < 0x20) return byte != '\t' && byte != '\n';
-  return byte == '_' && IsEscapeAt(text, at);
-}
-
-void AppendEscape(std::string& out, unsigned char byte) {
-  static const char kHex[] = "0123456789ABCDEF";
-  out += "_x00";
-  out += kHex[byte >> 4];
-  out += kHex[byte & 0xF];
-  out += '_';
-}
-
-// The UTF-8 cell text of a Windows-1252 text, escaped and cut (see the
-// header). Each byte is a character, each escape kEscapeCharacters; runs of
-// plain bytes are converted at once. While no cut is marked, the characters
-// so far fit before the cut mark "[…]".
-void MakeCellText(std::string_view text, std::string& out) {
-  constexpr size_t kKept = kCellCharacters - 3;
-  out.clear();
-  size_t characters = 0;
-  size_t cutAt = std::string::npos;  // where a text too long is cut
-  for (size_t from = 0; from < text.size();) {
-    size_t to = from;
-    while (to < text.size() && !NeedsEscape(text, to)) ++to;
-    const size_t run = to - from;
-    if (cutAt == std::string::npos && characters + run > kKept) {
-      const size_t room = kKept - characters;
-      AppendCp1252AsUtf8(out, text.substr(from, room));
-      cutAt = out.size();
-      AppendCp1252AsUtf8(out, text.substr(from + room, run - room));
-    } else {
-      AppendCp1252AsUtf8(out, text.substr(from, run));
-    }
-    characters += run;
-    if (to == text.size()) break;
-    if (cutAt == std::string::npos && characters + kEscapeCharacters > kKept) cutAt = out.size();
-    characters += kEscapeCharacters;
-    AppendEscape(out, static_cast<unsigned char>(text[to]));
-    from = to + 1;
-  }
-  if (characters > kCellCharacters) {
-    out.resize(cutAt);
-    out += kCut;
-  }
-}
-
 std::string SheetName(int number) {
   std::string name = "Ocorr\xc3\xaancias";
   if (number > 1) name += " " + std::to_string(number);
@@ -107,6 +46,10 @@ std::string_view PeriodOf(std::string_view periodLine) {
   return colon == std::string_view::npos ? periodLine : periodLine.substr(colon + 2);
 }
 
+unsigned ThreadsOf(unsigned threads) {
+  return std::min(threads == 0 ? AvailableProcessors() : threads, TFindingsWorkbook::kMaxThreads);
+}
+
 }  // namespace
 
 bool IsWorkbookName(std::string_view fileName) {
@@ -115,13 +58,17 @@ bool IsWorkbookName(std::string_view fileName) {
          EqualsIgnoringAsciiCase(fileName.substr(fileName.size() - kSuffix.size()), kSuffix);
 }
 
-TFindingsWorkbook::TFindingsWorkbook(const std::string& path, std::string displayName,
-                                     uint32_t sheetRows)
-    : displayName_(std::move(displayName)), sheetRows_(sheetRows < 2 ? 2 : sheetRows) {
+// The library writes its file by name: the scratch file's under /proc,
+// which every open file has, named or not.
+TFindingsWorkbook::TFindingsWorkbook(const std::string& path, std::string displayName, uint32_t sheetRows,
+                                     unsigned threads)
+    : path_(path), displayName_(std::move(displayName)), sheetRows_(sheetRows < 2 ? 2 : sheetRows) {
+  if (!libraryFile_.Create(SystemTemporaryFolder())) Check(LXW_ERROR_CREATING_TMPFILE);
+  rows_.emplace(ThreadsOf(threads), displayName_);
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
   options.use_zip64 = LXW_TRUE;
-  workbook_.reset(workbook_new_opt(path.c_str(), &options));
+  workbook_.reset(workbook_new_opt(LibraryPath().c_str(), &options));
   if (!workbook_) Check(LXW_ERROR_MEMORY_MALLOC_FAILED);
   bold_ = workbook_add_format(workbook_.get());
   format_set_bold(bold_);
@@ -131,6 +78,17 @@ TFindingsWorkbook::TFindingsWorkbook(const std::string& path, std::string displa
 void TFindingsWorkbook::TFree::operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
 
 TFindingsWorkbook::~TFindingsWorkbook() = default;
+
+// A step that raises leaves the workbook failed.
+template <typename Step>
+void TFindingsWorkbook::Guarded(Step&& step) {
+  try {
+    step();
+  } catch (...) {
+    failed_ = true;
+    throw;
+  }
+}
 
 lxw_worksheet* TFindingsWorkbook::AddSheet(const std::string& name) {
   lxw_worksheet* sheet = workbook_add_worksheet(workbook_.get(), name.c_str());
@@ -146,11 +104,13 @@ void TFindingsWorkbook::StartFindingsSheet() {
   }
   worksheet_freeze_panes(sheet_, 1, 0);
   row_ = 1;
+  Guarded([this] { rows_->StartSheet(); });
 }
 
 // The autofilter spans the header and every row of the sheet.
 void TFindingsWorkbook::EndFindingsSheet() {
   Check(worksheet_autofilter(sheet_, 0, 0, row_ - 1, kLastFindingColumn));
+  lastRows_.push_back(row_);
 }
 
 void TFindingsWorkbook::Found(const TFinding& finding) {
@@ -158,13 +118,7 @@ void TFindingsWorkbook::Found(const TFinding& finding) {
     EndFindingsSheet();
     StartFindingsSheet();
   }
-  const TFindingColumns columns = FindingColumns(finding, {});
-  for (uint16_t c = 0; c <= kLastFindingColumn; ++c) {
-    if (c == kRegistroColumn)
-      WriteNumber(sheet_, row_, c, finding.registro);
-    else
-      WriteText(sheet_, row_, c, columns[c]);
-  }
+  Guarded([&] { rows_->Add(row_ + 1, finding); });
   ++row_;
   ++count_;
   CountInSplit(finding);
@@ -189,9 +143,29 @@ TFindingsWorkbook::TSplit TFindingsWorkbook::SplitOf(std::string_view tabela, st
 
 void TFindingsWorkbook::Finish(const TRunReport& report, const TWorkbookRunFacts& facts) {
   EndFindingsSheet();
+  Guarded([this] { rows_->Finish(); });
   WriteSummary(report);
   WriteRunFacts(report, facts);
   Check(workbook_close(workbook_.release()));  // which frees it, whatever it returns
+  Guarded([this] { Splice(); });
+}
+
+// Each findings sheet's rows follow the sheet before's in the rows' file.
+void TFindingsWorkbook::Splice() {
+  const uint8_t* at = rows_->Map();
+  if (!at && rows_->Sheets().front().size != 0)  // the file holds the first sheet's rows first
+    throw WorkbookWriteError(displayName_, LXW_ERROR_MEMORY_MALLOC_FAILED, errno);
+  std::vector<TSplicedRows> spliced;
+  for (size_t i = 0; i < rows_->Sheets().size(); ++i) {
+    const TDeflatedRows& rows = rows_->Sheets()[i];
+    spliced.push_back({at, rows.size, rows.crc, rows.length, lastRows_[i]});
+    at += rows.size;
+  }
+  SpliceWorkbook(LibraryPath(), path_, spliced, displayName_);
+}
+
+std::string TFindingsWorkbook::LibraryPath() const {
+  return "/proc/self/fd/" + std::to_string(libraryFile_.Descriptor());
 }
 
 // The report's order: each file's rule lines, then its criticisms; the

@@ -1,7 +1,14 @@
 #pragma once
-// The findings as a workbook (.xlsx), written with libxlsxwriter in its
-// constant-memory mode: each row goes to the library's temporary file as
-// the next one starts, so memory stays flat in the number of findings.
+// The findings as a workbook (.xlsx). libxlsxwriter, in its constant-memory
+// mode, writes the whole workbook (its styles and parts, every sheet with
+// its header row, views, column widths and autofilter) but the findings
+// rows: those are made as the run hands them over, as the sheet XML the
+// library writes for such rows (FindingRowXml.h), and deflated in chunks by
+// worker threads into a scratch file (DeflatedSheetRows.h); Finish has the
+// library write its file, a scratch file too, and splices the rows into
+// their sheets as it copies that file to the workbook's
+// (WorkbookSplice.h). So memory stays flat in the number of findings, and
+// the file is the same byte for byte whatever the number of threads.
 //
 // Sheets, in this order:
 //   "Ocorrências"  the findings' columns (FindingsFormat.h) under a bold,
@@ -18,13 +25,8 @@
 //                  version, the findings' count and how the run ended (the
 //                  error's text when an error ended it).
 //
-// Cells: a cell holds at most kCellCharacters characters; a longer text is
-// cut to kCellCharacters - 3 and followed by "[…]". Bytes XML cannot carry
-// (the control bytes but tab and LF) and CR, which XML readers turn into LF,
-// are written in the workbook's escape form _xHHHH_, and a text's own
-// "_xHHHH_" gets its underscore escaped (_x005F_), so that a spreadsheet
-// reads every byte back as it was. The escapes count as characters in the
-// limit (the library counts them so).
+// Cells: at most kCellCharacters characters, escaped as WorkbookCellText.h
+// tells.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -32,8 +34,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/ScratchFile.h"
+#include "run/findings/DeflatedSheetRows.h"
 #include "run/findings/Finding.h"
+#include "run/findings/WorkbookCellText.h"
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -44,7 +50,6 @@ namespace kvr {
 struct TRunReport;
 
 inline constexpr uint32_t kSheetRows = 1048576;  // a sheet's rows, the header's included
-inline constexpr size_t kCellCharacters = 32767;
 
 // True when the file name asks for a workbook (ends in .xlsx, in any case).
 bool IsWorkbookName(std::string_view fileName);
@@ -57,21 +62,28 @@ struct TWorkbookRunFacts {
 
 class TFindingsWorkbook : public TFindingSink {
  public:
-  // The workbook that Finish writes to `path` (the file system's name; the
-  // library creates or truncates the file by that name); displayName names
-  // it in error texts. sheetRows counts a findings sheet's header row; a
-  // test lowers it to see the findings go on in the next sheet.
-  TFindingsWorkbook(const std::string& path, std::string displayName, uint32_t sheetRows = kSheetRows);
-  // Without Finish nothing is written (the library's temporary files go).
+  // The workbook that Finish writes to `path` (the file system's name; it
+  // is created or truncated by that name); displayName names it in error
+  // texts. sheetRows counts a findings sheet's header row; a test lowers it
+  // to see the findings go on in the next sheet. threads deflate the rows
+  // (DeflatedSheetRows.h): 0 takes the processors available, up to
+  // kMaxThreads.
+  TFindingsWorkbook(const std::string& path, std::string displayName, uint32_t sheetRows = kSheetRows,
+                    unsigned threads = 0);
+  // Without Finish nothing is written (the scratch files go).
   ~TFindingsWorkbook() override;
   TFindingsWorkbook(const TFindingsWorkbook&) = delete;
   TFindingsWorkbook& operator=(const TFindingsWorkbook&) = delete;
 
-  // Raises CannotWriteError (platform/OutputGuard.h) when the
-  // library refuses the row.
+  // More threads than this add little: the rows come from one thread.
+  static constexpr unsigned kMaxThreads = 8;
+
+  // Raises CannotWriteError (platform/OutputGuard.h) when the rows' scratch
+  // file refuses the row.
   void Found(const TFinding& finding) override;
   int64_t Count() const { return count_; }
-  // Adds "Resumo" and "Execução" and writes the file (the same error).
+  // Adds "Resumo" and "Execução" and writes the file (the same error, or
+  // WorkbookWriteError, WorkbookSplice.h).
   void Finish(const TRunReport& report, const TWorkbookRunFacts& facts);
   // A write failed: the workbook cannot be finished.
   bool Failed() const { return failed_; }
@@ -89,19 +101,27 @@ class TFindingsWorkbook : public TFindingSink {
   void WriteText(lxw_worksheet* sheet, uint32_t row, uint16_t column, std::string_view text,
                  lxw_format* format = nullptr);
   void WriteNumber(lxw_worksheet* sheet, uint32_t row, uint16_t column, double value);
+  void Splice();
+  std::string LibraryPath() const;
   void Check(int error);
+  template <typename Step>
+  void Guarded(Step&& step);
 
   struct TFree {
     void operator()(lxw_workbook* workbook) const;
   };
 
+  std::string path_;
   std::string displayName_;
   uint32_t sheetRows_;
+  TScratchFile libraryFile_;  // what the library writes
   std::unique_ptr<lxw_workbook, TFree> workbook_;
+  std::optional<TDeflatedSheetRows> rows_;
+  std::vector<uint32_t> lastRows_;  // of the findings sheets ended
   lxw_format* bold_;
   lxw_worksheet* sheet_ = nullptr;  // the findings sheet being filled
   int sheets_ = 0;                  // findings sheets so far
-  uint32_t row_ = 0;                // the next row of sheet_
+  uint32_t row_ = 0;                // the next row of sheet_, 0-based
   int64_t count_ = 0;
   bool failed_ = false;
   std::string cell_;  // the cell text being made (UTF-8)

@@ -1,55 +1,100 @@
 #include "run/findings/FindingsWriter.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 namespace kvr {
 
 namespace {
 constexpr size_t kBufferBytes = 64 * 1024;
+constexpr size_t kWriteBuffers = 3;
+constexpr size_t kWritebackBytes = 8 << 20;
 }  // namespace
 
-TFindingsWriter::TFindingsWriter(int fd, TFindingsFormat format, std::string runId)
-    : fd_(fd), format_(format), runId_(std::move(runId)) {
-  buffer_.reserve(kBufferBytes + 1024);
-  buffer_ = FindingsPreamble(format_);
+TFindingsWriter::TFindingsWriter(int fd, TFindingsFormat format, std::string runId, TThreading threading)
+    : rows_(fd, format, std::move(runId), threading) {
+  if (threading == TThreading::OwnThreads) thread_ = std::make_unique<TThreadedFindingSink>(rows_);
 }
 
 void TFindingsWriter::Found(const TFinding& finding) {
-  if (failed_) return;
-  if (!startMade_ || finding.tabela != tabela_ || finding.arquivo != arquivo_) {
-    startMade_ = true;
-    tabela_ = finding.tabela;
-    arquivo_ = finding.arquivo;
-    start_.clear();
-    AppendFindingStart(start_, format_, finding);
-  }
-  buffer_ += start_;
-  AppendFindingRest(buffer_, format_, finding, runId_);
-  ++count_;
-  if (buffer_.size() >= kBufferBytes) WriteBuffer();
+  if (rows_.failed.load(std::memory_order_relaxed)) return;
+  if (thread_)
+    thread_->Found(finding);
+  else
+    rows_.Found(finding);
 }
 
 bool TFindingsWriter::Flush() {
-  if (!failed_) WriteBuffer();
-  return !failed_;
+  if (thread_) thread_->Drain();
+  rows_.Flush();
+  return !rows_.failed;
 }
 
-void TFindingsWriter::WriteBuffer() {
-  size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+TFindingsWriter::TRows::TRows(int fd, TFindingsFormat format, std::string runId, TThreading threading)
+    : fd(fd), format(format), runId(std::move(runId)) {
+  if (threading == TThreading::OwnThreads) {
+    std::vector<TBytes> buffers(kWriteBuffers);
+    for (TBytes& b : buffers) b.bytes.reserve(kBufferBytes + 1024);
+    writes = std::make_unique<TBlockThread<TBytes>>(std::move(buffers), [this](TBytes& b) { Write(b.bytes); });
+  } else {
+    buffer.reserve(kBufferBytes + 1024);
+  }
+  Buffer() += FindingsPreamble(format);
+}
+
+void TFindingsWriter::TRows::Found(const TFinding& finding) {
+  if (failed.load(std::memory_order_relaxed)) return;
+  if (!startMade || finding.tabela != tabela || finding.arquivo != arquivo) {
+    startMade = true;
+    tabela = finding.tabela;
+    arquivo = finding.arquivo;
+    start.clear();
+    AppendFindingStart(start, format, finding);
+  }
+  std::string& out = Buffer();
+  out += start;
+  AppendFindingRest(out, format, finding, runId);
+  ++count;
+  if (out.size() < kBufferBytes) return;
+  if (writes) {
+    writes->HandOver();
+  } else {
+    Write(buffer);
+    buffer.clear();
+  }
+}
+
+void TFindingsWriter::TRows::Flush() {
+  if (writes) {
+    writes->Drain();
+  } else {
+    Write(buffer);
+    buffer.clear();
+  }
+}
+
+void TFindingsWriter::TRows::Write(const std::string& bytes) {
+  if (failed) return;
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      failureError_ = n == 0 ? ENOSPC : errno;
-      failed_ = true;
-      buffer_.clear();
+      failureError = n == 0 ? ENOSPC : errno;
+      failed = true;
       return;
     }
     done += static_cast<size_t>(n);
   }
-  buffer_.clear();
+  notWrittenBack += bytes.size();
+  // The disk gets the rows as they come (a hint, on a pipe refused), not
+  // all at once when the file is synced into place after the run.
+  if (notWrittenBack >= kWritebackBytes) {
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    notWrittenBack = 0;
+  }
 }
 
 }  // namespace kvr

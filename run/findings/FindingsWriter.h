@@ -1,52 +1,84 @@
 #pragma once
 // A findings sink that writes every finding as a row of a findings file
-// (FindingsFormat.h) to an open file descriptor, through a buffer of fixed
+// (FindingsFormat.h) to an open file descriptor, through buffers of fixed
 // size: only whole rows are handed to the file, so what reaches it is always
 // a sequence of complete rows, and memory does not grow with the number of
 // findings.
 //
+// The rows are made on a thread of the writer's own (ThreadedFindingSink.h)
+// and written by another (BlockThread.h): the caller's thread only copies
+// each finding. The file is byte for byte the one made and written on the
+// caller's thread, which the writer can be asked to do instead. Every few
+// MiB the system is asked to start writing the rows to the disk, so that a
+// caller who syncs the file at its end does not wait for all of them then.
+//
 // A write the file refuses (a full disk) does not stop the run: nothing more
 // is written, and the failure is kept for the caller, who ends the run with
 // it and does not put the file in place.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "run/findings/BlockThread.h"
 #include "run/findings/Finding.h"
 #include "run/findings/FindingsFormat.h"
+#include "run/findings/ThreadedFindingSink.h"
 
 namespace kvr {
 
 class TFindingsWriter : public TFindingSink {
  public:
+  enum class TThreading { OwnThreads, CallersThread };
+
   // fd stays the caller's (it is never closed here). Writes the form's
   // preamble first. runId, when not empty, is each JSON Lines row's execucao.
-  TFindingsWriter(int fd, TFindingsFormat format, std::string runId = {});
+  TFindingsWriter(int fd, TFindingsFormat format, std::string runId = {},
+                  TThreading threading = TThreading::OwnThreads);
 
   void Found(const TFinding& finding) override;
-  // Hands the buffered rows to the file; false when a write failed (now or
-  // before).
+  // Hands every row to the file; false when a write failed (now or before).
   bool Flush();
-  // The rows found, flushed or not.
-  int64_t Count() const { return count_; }
+  // The rows found, once flushed without a failed write.
+  int64_t Count() const { return rows_.count; }
   // A write failed: the file may end inside a row.
-  bool Failed() const { return failed_; }
+  bool Failed() const { return rows_.failed; }
   // The system's reason of the failed write (errno; ENOSPC when the file
-  // took no bytes without one).
-  int FailureError() const { return failureError_; }
+  // took no bytes without one), once flushed.
+  int FailureError() const { return rows_.failureError; }
 
  private:
-  void WriteBuffer();
+  struct TBytes {
+    std::string bytes;
+    bool Empty() const { return bytes.empty(); }
+    void Clear() { bytes.clear(); }
+  };
 
-  int fd_;
-  TFindingsFormat format_;
-  std::string runId_;
-  std::string buffer_;
-  // The start of the rows of the last tabela and arquivo, made once.
-  std::string tabela_, arquivo_, start_;
-  bool startMade_ = false;
-  int64_t count_ = 0;
-  bool failed_ = false;
-  int failureError_ = 0;
+  // The rows as they are made, on the writer's first thread when it has
+  // them, and written, on its second.
+  struct TRows : TFindingSink {
+    TRows(int fd, TFindingsFormat format, std::string runId, TThreading threading);
+    void Found(const TFinding& finding) override;
+    void Flush();
+    std::string& Buffer() { return writes ? writes->Filling().bytes : buffer; }
+    void Write(const std::string& bytes);
+
+    int fd;
+    TFindingsFormat format;
+    std::string runId;
+    std::string buffer;  // without threads
+    // The start of the rows of the last tabela and arquivo, made once.
+    std::string tabela, arquivo, start;
+    bool startMade = false;
+    int64_t count = 0;
+    std::atomic<bool> failed{false};  // read by every thread at any time
+    int failureError = 0;
+    size_t notWrittenBack = 0;  // bytes written since the disk was last asked to take them
+    std::unique_ptr<TBlockThread<TBytes>> writes;
+  };
+
+  TRows rows_;
+  std::unique_ptr<TThreadedFindingSink> thread_;  // none on the caller's thread
 };
 
 }  // namespace kvr

@@ -305,9 +305,14 @@ bool TSmartDBF::ReadWorkRecord(uint32_t recNo) {
 }
 
 bool TSmartDBF::RecordAccepted(uint32_t recNo) {
+  if (const std::optional<bool> noted = NotedAcceptance(recNo)) return *noted;
+  return ReadWorkRecord(recNo) && Accepted(s_->work);
+}
+
+std::optional<bool> TSmartDBF::NotedAcceptance(uint32_t recNo) const {
   const State& s = *s_;
   if (recNo != 0 && recNo <= s.deleted.size()) return !SetDeleted || !s.deleted[recNo - 1];
-  return ReadWorkRecord(recNo) && Accepted(s.work);
+  return std::nullopt;
 }
 
 void TSmartDBF::NoteDeletionFlag(uint32_t recNo, const uint8_t* record) {

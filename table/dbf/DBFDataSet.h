@@ -27,6 +27,7 @@
 // A failed Open leaves the table closed and no file open.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,6 +135,10 @@ class TSmartDBF {
   void GoToRecord(uint32_t recNo);
   // Whether record recNo is acceptable to the cursor (live, or SetDeleted off).
   bool RecordAccepted(uint32_t recNo);
+  // RecordAccepted's answer when it needs no read (the record's deletion
+  // flag was noted), else nullopt. Reads nothing but the noted flags, so
+  // other threads may ask while nothing notes flags or changes SetDeleted.
+  std::optional<bool> NotedAcceptance(uint32_t recNo) const;
   // Notes the deletion flag of record recNo as a read of the whole file (an
   // index build) meets it, from record 1 on, so that RecordAccepted need not
   // read the record again: one bit per record, kept until the table closes.

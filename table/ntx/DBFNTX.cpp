@@ -62,7 +62,12 @@ TNTXIndex::~TNTXIndex() {
 
 void TNTXIndex::SetKeyExpresion(const std::string& text) {
   keyExpression_ = HasControlCharacter(text) ? std::string() : text;
-  if (table_.Active()) key_.ParseExpression(FitsTheHeader(keyExpression_) ? keyExpression_ : "");
+  if (table_.Active()) ParseKeyInto(key_);
+}
+
+void TNTXIndex::ParseKeyInto(TDBFExprParser& evaluator) const {
+  evaluator.IndexMode = true;
+  evaluator.ParseExpression(FitsTheHeader(keyExpression_) ? keyExpression_ : "");
 }
 
 void TNTXIndex::SetForExpresion(const std::string& text) {

@@ -119,6 +119,13 @@ class TNTXIndex : public TIndex {
   uint32_t SeekEntry(std::string_view key, bool partial, bool softSeek, uint32_t recNo) override;
   void PrefetchSearches(const std::vector<std::string_view>& keys) override;
 
+  // The open file readied for searches from several threads at once
+  // (TNTXFile::ShareForSearches); nullptr when it cannot be searched so.
+  TNTXFile* SharedFile() { return file_ && file_->ShareForSearches() ? file_.get() : nullptr; }
+  // Parses the key expression into an evaluator of index mode, as the
+  // index's own is parsed (TNTXSearcher.h).
+  void ParseKeyInto(TDBFExprParser& evaluator) const;
+
   // Whether this index uses bag (told before the bag goes).
   bool Uses(const TDBFIndexBag& bag) const { return bag_ == &bag; }
   void LetGoOfBag();

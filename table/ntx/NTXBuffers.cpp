@@ -150,8 +150,26 @@ uint8_t* TNTXBuffers::Zeroed(int64_t at, uint8_t* data) {
 // being allocated past the end is zeroed.
 TNTXPageRef TNTXBuffers::DirectRef(uint32_t pageOffset, bool read) {
   KnowFileEnd();
-  if (read && int64_t(pageOffset) + kNTXPageSize > fileEnd_) Fail("GetNTXBuffer", "Page beyond the end of");
+  if (read) CheckWhole(pageOffset);
   return TNTXPageRef(this, nullptr, Zeroed(pageOffset, mapping_->At(pageOffset)));
+}
+
+void TNTXBuffers::CheckWhole(uint32_t pageOffset) const {
+  if (int64_t(pageOffset) + kNTXPageSize > fileEnd_) Fail("GetNTXBuffer", "Page beyond the end of");
+}
+
+bool TNTXBuffers::ShareForReading() {
+  if (!Direct()) return false;
+  KnowFileEnd();
+  return true;
+}
+
+// What GetNTXBuffer does for a page to read from the mapping, the file's
+// size known: a whole page within the file is served as it is.
+const uint8_t* TNTXBuffers::SharedPage(uint32_t pageOffset) const {
+  if (MappingFaulted()) Fail("GetNTXBuffer", "Read error in");
+  CheckWhole(pageOffset);
+  return mapping_->At(pageOffset);
 }
 
 // A changed page of the mapping is the file's at once.

@@ -118,6 +118,18 @@ class TNTXBuffers {
   void CheckMappedReads() const {
     if (MappingFaulted()) Fail("GetNTXBuffer", "Read error in");
   }
+  // Whether a mapped page was lost so (and no later read can be trusted).
+  bool MappingFaulted() const { return mapping_ && mapping_->Faulted(); }
+
+  // Readies the cache for readers on several threads at once, while nothing
+  // changes the file: true when pages are handed out straight from the
+  // mapping, the file's size then known (asked now if it is not).
+  bool ShareForReading();
+  // The page at pageOffset for reading, as GetNTXBuffer(pageOffset, true)
+  // gives it and with its errors, touching nothing of the cache: safe on
+  // any thread after ShareForReading returned true, while nothing changes
+  // the file.
+  const uint8_t* SharedPage(uint32_t pageOffset) const;
 
   // Raises the read error for a page that the file's tree should not lead
   // to: the file holds no tree this engine wrote.
@@ -141,6 +153,8 @@ class TNTXBuffers {
   TNTXPageRef DirectRef(uint32_t pageOffset, bool read);
   void NoteChanged(const uint8_t* page);
   void KnowFileEnd();
+  // Raises unless the whole page lies within the file's known size.
+  void CheckWhole(uint32_t pageOffset) const;
   uint8_t* Zeroed(int64_t at, uint8_t* data);
 
   // A block of the list with its offset and counts beside it, so that a
@@ -154,7 +168,6 @@ class TNTXBuffers {
   };
   using TSlots = std::vector<TSlot>;
 
-  bool MappingFaulted() const { return mapping_ && mapping_->Faulted(); }
   uint32_t BlockBytes() const { return uint32_t(pagesPerBuffer_) * 1024u; }
   TSlots::iterator SortedPlace(uint32_t blockOffset);
   TNTXBuffer* Reuse(uint32_t blockOffset, TSlots::iterator place);

@@ -19,7 +19,8 @@ TNTXFile::TNTXFile(TProxyStream& stream, TNTXHeader& header, std::string fileNam
       header_(header),
       fileName_(TextOfOsPath(fileName)),
       geometry_(header.Geometry()),
-      cache_(stream, std::move(fileName)) {}
+      cache_(stream, std::move(fileName)),
+      search_(new TSearchContext(false)) {}
 
 void TNTXFile::WriteAt(int64_t offset, const void* data, int64_t size) {
   if (stream_.Seek(offset, TSeekOrigin::soBeginning) == offset && stream_.Write(data, size) == size) return;
@@ -231,17 +232,40 @@ TNTXFile::TPromotion TNTXFile::Split(TNTXPageRef& ref, uint32_t pageOffset, int 
 uint32_t TNTXFile::SeekEntry(std::string_view text, bool partial, bool softSeek, uint32_t recNo,
                              const TAcceptance& accept) try {
   if (!updateMode_ && !BeingCreated) RefreshHeaderPrefix();
+  return Seek(*search_, text, partial, softSeek, recNo, accept);
+} catch (const TNTXBadPage&) {
+  cache_.FailBadPage();
+}
+
+uint32_t TNTXFile::SeekEntry(TSearchContext& context, std::string_view text, bool partial,
+                             bool softSeek, uint32_t recNo, const TAcceptance& accept) try {
+  return Seek(context, text, partial, softSeek, recNo, accept);
+} catch (const TNTXBadPage&) {
+  cache_.FailBadPage();
+}
+
+bool TNTXFile::ShareForSearches() {
+  if (!updateMode_ || BeingCreated || !cache_.ShareForReading()) return false;
+  sharedPages_ = FilePages();
+  return true;
+}
+
+// Pages not written back yet lie past the end the cache knows (a build's).
+uint64_t TNTXFile::FilePages() {
+  return uint64_t(std::max<int64_t>(cache_.FileEnd(), int64_t(nextPage_))) / kNTXPageSize;
+}
+
+uint32_t TNTXFile::Seek(TSearchContext& context, std::string_view text, bool partial, bool softSeek,
+                        uint32_t recNo, const TAcceptance& accept) {
   const int length = int(std::min<size_t>(text.size(), size_t(geometry_.keySize)));
   if (!partial && !softSeek && length < geometry_.keySize) return 0;
   const auto* searched = reinterpret_cast<const uint8_t*>(text.data());
-  const TDescent* descent = recNo == 0 ? TakeDescent(searched, length) : nullptr;
-  // Pages not written back yet lie past the end the cache knows (a build's).
-  pagesLeft_ = uint64_t(std::max<int64_t>(cache_.FileEnd(), int64_t(nextPage_))) / kNTXPageSize;
-  const uint32_t found = Search(header_.Root(), text, length, softSeek, recNo, accept, descent, 0);
+  const TDescent* descent = recNo == 0 ? TakeDescent(context, searched, length) : nullptr;
+  context.pagesLeft = context.shared ? sharedPages_ : FilePages();
+  const uint32_t found =
+      Search(context, header_.Root(), text, length, softSeek, recNo, accept, descent, 0);
   cache_.CheckMappedReads();  // the last page read may have been lost
   return found;
-} catch (const TNTXBadPage&) {
-  cache_.FailBadPage();
 }
 
 // The first item of the page whose key the text does not sort after, over
@@ -278,29 +302,32 @@ int TNTXFile::FirstNotBefore(const TNTXPage& page, int n, const uint8_t* text, i
   return lo;
 }
 
-// The position of the latest search at the level-th page of its descent,
-// when that was pageOffset; else -1.
-int TNTXFile::PathGuess(uint32_t pageOffset, size_t level) const {
-  return level < lastPath_.size() && lastPath_[level].first == pageOffset ? lastPath_[level].second : -1;
+void TNTXFile::TSearchContext::NotePath(uint32_t pageOffset, size_t level, int position) {
+  if (lastPath.size() <= level) lastPath.resize(level + 1);
+  lastPath[level] = {pageOffset, position};
 }
 
-void TNTXFile::NotePath(uint32_t pageOffset, size_t level, int position) {
-  if (lastPath_.size() <= level) lastPath_.resize(level + 1);
-  lastPath_[level] = {pageOffset, position};
-}
-
-TNTXPage TNTXFile::ReadPage(uint32_t pageOffset, TNTXPageRef& ref, bool prefetched) {
-  ref = cache_.GetNTXBuffer(pageOffset, true);
-  const TNTXPage page = View(ref);
+TNTXPage TNTXFile::ReadPage(const TSearchContext& context, uint32_t pageOffset, TNTXPageRef& ref,
+                            bool prefetched) {
+  uint8_t* data = nullptr;
+  if (context.shared) {
+    data = const_cast<uint8_t*>(cache_.SharedPage(pageOffset));  // only read
+  } else {
+    ref = cache_.GetNTXBuffer(pageOffset, true);
+    data = ref.Data();
+  }
+  const TNTXPage page(data, geometry_);
   if (!prefetched) page.Prefetch();
   return page;
 }
 
-const TNTXFile::TDescent* TNTXFile::TakeDescent(const uint8_t* text, int length) {
-  for (size_t k = nextDescent_; k < descentCount_; ++k) {
-    const TDescent& d = descents_[k];
+const TNTXFile::TDescent* TNTXFile::TakeDescent(TSearchContext& context, const uint8_t* text,
+                                                int length) const {
+  if (context.descentsAt != changes_) return nullptr;
+  for (size_t k = context.nextDescent; k < context.descentCount; ++k) {
+    const TDescent& d = context.descents[k];
     if (d.length == length && std::memcmp(d.text, text, size_t(length)) == 0) {
-      nextDescent_ = k + 1;
+      context.nextDescent = k + 1;
       return &d;
     }
   }
@@ -309,24 +336,26 @@ const TNTXFile::TDescent* TNTXFile::TakeDescent(const uint8_t* text, int length)
 
 // The position depends only on the page's bytes and the text, and the tree
 // has not changed since the descent was kept, so the kept one is the same.
-int TNTXFile::StartOf(const TNTXPage& page, int n, uint32_t pageOffset, const uint8_t* text,
-                      int length, const TDescent* descent, size_t level) const {
+int TNTXFile::StartOf(const TSearchContext& context, const TNTXPage& page, int n,
+                      uint32_t pageOffset, const uint8_t* text, int length, const TDescent* descent,
+                      size_t level) const {
   if (Kept(descent, pageOffset, level)) return descent->steps[level].second;
-  return FirstNotBefore(page, n, text, length, PathGuess(pageOffset, level));
+  return FirstNotBefore(page, n, text, length, context.PathGuess(pageOffset, level));
 }
 
-uint32_t TNTXFile::Search(uint32_t pageOffset, std::string_view text, int length, bool softSeek,
-                          uint32_t recNo, const TAcceptance& accept, const TDescent* descent,
-                          size_t level) {
+uint32_t TNTXFile::Search(TSearchContext& context, uint32_t pageOffset, std::string_view text,
+                          int length, bool softSeek, uint32_t recNo, const TAcceptance& accept,
+                          const TDescent* descent, size_t level) {
   CheckStep(pageOffset, level);
-  if (pagesLeft_ == 0) cache_.FailBadPage();  // a page read twice: a cycle
-  --pagesLeft_;
+  if (context.pagesLeft == 0) cache_.FailBadPage();  // a page read twice: a cycle
+  --context.pagesLeft;
   TNTXPageRef ref;
-  const TNTXPage page = ReadPage(pageOffset, ref, Kept(descent, pageOffset, level));
+  const TNTXPage page = ReadPage(context, pageOffset, ref, Kept(descent, pageOffset, level));
   const auto* searched = reinterpret_cast<const uint8_t*>(text.data());
   const int n = page.Count();
-  const int start = recNo == 0 ? StartOf(page, n, pageOffset, searched, length, descent, level) : 0;
-  if (recNo == 0) NotePath(pageOffset, level, start);
+  const int start =
+      recNo == 0 ? StartOf(context, page, n, pageOffset, searched, length, descent, level) : 0;
+  if (recNo == 0) context.NotePath(pageOffset, level, start);
   for (int i = start; i < n; ++i) {
     const uint8_t* slot = page.Slot(i);
     const int d = CompareNTXKeys(searched, TNTXPage::KeyOf(slot), length, Descending);
@@ -336,7 +365,7 @@ uint32_t TNTXFile::Search(uint32_t pageOffset, std::string_view text, int length
     if (e > 0) continue;
     if (const uint32_t child = TNTXPage::ChildOf(slot))
       if (const uint32_t found =
-              Search(child, text, length, softSeek, recNo, accept, descent, level + 1))
+              Search(context, child, text, length, softSeek, recNo, accept, descent, level + 1))
         return found;
     if (d == 0 || softSeek) {
       if (accept(itemRecNo)) return itemRecNo;
@@ -345,26 +374,33 @@ uint32_t TNTXFile::Search(uint32_t pageOffset, std::string_view text, int length
     return 0;
   }
   const uint32_t rightmost = page.Child(n);
-  return rightmost ? Search(rightmost, text, length, softSeek, recNo, accept, descent, level + 1)
-                   : 0;
+  return rightmost
+             ? Search(context, rightmost, text, length, softSeek, recNo, accept, descent, level + 1)
+             : 0;
 }
 
-void TNTXFile::PrefetchSearches(const std::vector<std::string_view>& texts) try {
+void TNTXFile::PrefetchSearches(const std::vector<std::string_view>& texts) {
+  PrefetchSearches(*search_, texts);
+}
+
+void TNTXFile::PrefetchSearches(TSearchContext& context, const std::vector<std::string_view>& texts) try {
   std::vector<uint32_t> pages(texts.size(), header_.Root());
-  if (descents_.size() < texts.size()) descents_.resize(texts.size());
+  std::vector<TDescent>& descents = context.descents;
+  if (descents.size() < texts.size()) descents.resize(texts.size());
   for (size_t i = 0; i < texts.size(); ++i) {
-    TDescent& d = descents_[i];
+    TDescent& d = descents[i];
     d.length = int(std::min<size_t>(texts[i].size(), size_t(geometry_.keySize)));
     std::memcpy(d.text, texts[i].data(), size_t(d.length));
     d.steps.clear();
   }
-  descentCount_ = texts.size();
-  nextDescent_ = 0;
+  context.descentCount = texts.size();
+  context.nextDescent = 0;
+  context.descentsAt = changes_;
   for (bool deeper = true; deeper;) {
     deeper = false;
     for (size_t i = 0; i < texts.size(); ++i) {
       if (!pages[i]) continue;
-      TDescent& d = descents_[i];
+      TDescent& d = descents[i];
       const size_t level = d.steps.size();
       CheckStep(pages[i], level);
       const uint8_t* data = cache_.MappedPage(pages[i]);
@@ -374,10 +410,10 @@ void TNTXFile::PrefetchSearches(const std::vector<std::string_view>& texts) try 
       }
       const TNTXPage page(const_cast<uint8_t*>(data), geometry_);  // only read
       const int n = page.Count();
-      const TDescent* before = i > 0 ? &descents_[i - 1] : nullptr;
+      const TDescent* before = i > 0 ? &descents[i - 1] : nullptr;
       const int guess = before && level < before->steps.size() && before->steps[level].first == pages[i]
                             ? before->steps[level].second
-                            : PathGuess(pages[i], level);
+                            : context.PathGuess(pages[i], level);
       const int p = FirstNotBefore(page, n, d.text, d.length, guess);
       d.steps.emplace_back(pages[i], p);
       pages[i] = n > 0 ? page.Child(p) : 0;

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,10 @@ namespace kvr {
 class TNTXFile {
  public:
   using TAcceptance = std::function<bool(uint32_t recNo)>;
+  // What a run of searches keeps between them to make the next one cheap
+  // (the latest descent, the descents a hint found): the file keeps one for
+  // its own searches, a thread searching beside others has its own.
+  class TSearchContext;
 
   // fileName names the file in error messages. The header image belongs to
   // the caller (the order) and must outlive this object.
@@ -103,6 +108,18 @@ class TNTXFile {
   // texts that follow (in this order) start there without searching the
   // page again; any change to the tree forgets them.
   void PrefetchSearches(const std::vector<std::string_view>& texts);
+  // Searches from several threads at once, each with a context of its own:
+  // ShareForSearches readies the file (on the thread that owns it) and
+  // tells whether it can be searched so: only with its pages served
+  // straight from a mapping, in update mode (no other process writes it)
+  // and outside a build. From then until the last such search has ended
+  // nothing may change the file, and of its other functions only SeekEntry
+  // and PrefetchSearches with the file's own context may run, on one
+  // thread. The answers and errors are those of the calls without context.
+  bool ShareForSearches();
+  uint32_t SeekEntry(TSearchContext& context, std::string_view text, bool partial, bool softSeek,
+                     uint32_t recNo, const TAcceptance& accept);
+  void PrefetchSearches(TSearchContext& context, const std::vector<std::string_view>& texts);
   // The first entry of the tree; false when the tree is empty.
   bool FirstKey(std::string& key, uint32_t& recNo);
 
@@ -137,9 +154,11 @@ class TNTXFile {
   };
 
   TNTXPage View(const TNTXPageRef& ref) const { return TNTXPage(ref.Data(), geometry_); }
-  // A page to read, fetched (and, from a block, locked) in ref, its cache
-  // lines asked for at once unless a hint has asked for them already.
-  TNTXPage ReadPage(uint32_t pageOffset, TNTXPageRef& ref, bool prefetched);
+  // A page to read, fetched (and, from a block, locked) in ref, or, for a
+  // shared context, read straight from the mapping; its cache lines asked
+  // for at once unless a hint has asked for them already.
+  TNTXPage ReadPage(const TSearchContext& context, uint32_t pageOffset, TNTXPageRef& ref,
+                    bool prefetched);
   TNTXPageRef AllocatePage(uint32_t& offset);
   [[noreturn]] void FailTooLarge() const;
   bool Before(const uint8_t* key, uint32_t recNo, const uint8_t* itemKey, uint32_t itemRecNo) const;
@@ -150,12 +169,6 @@ class TNTXFile {
                    uint32_t right);
   // The page's count n is read once by the caller, checked, and passed on.
   int FirstNotBefore(const TNTXPage& page, int n, const uint8_t* text, int length, int guess) const;
-  // The latest search's descent as a guess for the next one's: searches
-  // come in key order, and a page a level holds the next position near the
-  // previous one.
-  int PathGuess(uint32_t pageOffset, size_t level) const;
-  void NotePath(uint32_t pageOffset, size_t level, int position);
-
   // A search's first descent as PrefetchSearches found it: from the root,
   // each level's page and the FirstNotBefore position of the text in it.
   struct TDescent {
@@ -163,9 +176,10 @@ class TNTXFile {
     int length = 0;
     std::vector<std::pair<uint32_t, int>> steps;
   };
-  // The descent kept for a search of text over length bytes: the first
-  // match from the next unused one on, nullptr when none matches.
-  const TDescent* TakeDescent(const uint8_t* text, int length);
+  // The descent the context kept for a search of text over length bytes:
+  // the first match from the next unused one on, nullptr when none matches
+  // or the tree has changed since.
+  const TDescent* TakeDescent(TSearchContext& context, const uint8_t* text, int length) const;
   // Whether the kept descent went through the page at pageOffset as its
   // level-th (and so asked for its lines).
   static bool Kept(const TDescent* descent, uint32_t pageOffset, size_t level) {
@@ -173,12 +187,17 @@ class TNTXFile {
   }
   // FirstNotBefore of the page at pageOffset, the level-th of a descent,
   // from the kept descent when it went through that page.
-  int StartOf(const TNTXPage& page, int n, uint32_t pageOffset, const uint8_t* text, int length,
-              const TDescent* descent, size_t level) const;
-  void ForgetDescents() { descentCount_ = nextDescent_ = 0; }
+  int StartOf(const TSearchContext& context, const TNTXPage& page, int n, uint32_t pageOffset,
+              const uint8_t* text, int length, const TDescent* descent, size_t level) const;
+  // Every kept descent is of the tree before a change.
+  void ForgetDescents() { ++changes_; }
 
-  uint32_t Search(uint32_t pageOffset, std::string_view text, int length, bool softSeek,
-                  uint32_t recNo, const TAcceptance& accept, const TDescent* descent,
+  // The pages the file holds, those not written back yet included.
+  uint64_t FilePages();
+  uint32_t Seek(TSearchContext& context, std::string_view text, bool partial, bool softSeek,
+                uint32_t recNo, const TAcceptance& accept);
+  uint32_t Search(TSearchContext& context, uint32_t pageOffset, std::string_view text, int length,
+                  bool softSeek, uint32_t recNo, const TAcceptance& accept, const TDescent* descent,
                   size_t level);
   // The page at pageOffset as the level-th page of a descent (0: the
   // root): raises the read error unless it may be a page of the tree.
@@ -199,15 +218,38 @@ class TNTXFile {
   inline static std::atomic<uint64_t> maxFileSizeOfNewFiles_{kNTXMaxFileSize};
   const uint64_t maxFileSize_ = maxFileSizeOfNewFiles_;
   bool updateMode_ = false;
-  // The descents of the latest PrefetchSearches (the first descentCount_;
-  // the rest are kept for their memory) and the next one to use.
-  std::vector<TDescent> descents_;
-  size_t descentCount_ = 0, nextDescent_ = 0;
+  uint64_t changes_ = 0;      // changes to the tree so far
+  uint64_t sharedPages_ = 0;  // the pages the file holds, as ShareForSearches found
+  std::unique_ptr<TSearchContext> search_;  // the file's own
+};
+
+class TNTXFile::TSearchContext {
+ public:
+  TSearchContext() = default;
+
+ private:
+  friend class TNTXFile;
+  explicit TSearchContext(bool shared) : shared(shared) {}
+  // The latest search's descent as a guess for the next one's: searches
+  // come in key order, and a page a level holds the next position near the
+  // previous one.
+  int PathGuess(uint32_t pageOffset, size_t level) const {
+    return level < lastPath.size() && lastPath[level].first == pageOffset ? lastPath[level].second : -1;
+  }
+  void NotePath(uint32_t pageOffset, size_t level, int position);
+
+  bool shared = true;  // pages read straight from the mapping
+  // The descents of the latest PrefetchSearches (the first descentCount;
+  // the rest are kept for their memory), the next one to use, and the
+  // file's count of changes when they were found.
+  std::vector<TDescent> descents;
+  size_t descentCount = 0, nextDescent = 0;
+  uint64_t descentsAt = 0;
   // Each level's page and FirstNotBefore position of the latest search, a
   // page's latest when the search went down through several.
-  std::vector<std::pair<uint32_t, int>> lastPath_;
+  std::vector<std::pair<uint32_t, int>> lastPath;
   // The pages the current lookup may still read: no more than the file holds.
-  uint64_t pagesLeft_ = 0;
+  uint64_t pagesLeft = 0;
 };
 
 }  // namespace kvr

@@ -30,17 +30,19 @@ struct sigaction gPrevious;
 
 // A page of zeros in place of the faulting page of a live mapping; any
 // other fault goes back to the disposition that was there before, which
-// takes it again as the access is repeated.
+// takes it again as the access is repeated. The mapping is marked first:
+// a thread that reads the zeros (any thread, not only the one that
+// faulted) then finds the mark when it checks after its reads.
 void OnBusError(int, siginfo_t* info, void*) {
   const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
   for (TLiveMapping& slot : gLive) {
     const uintptr_t base = slot.base.load();
     if (base == 0 || at - base >= kMappedBytes) continue;
+    slot.faulted.store(true);
     void* page = reinterpret_cast<void*>(at & ~(gSystemPage - 1));
     if (::mmap(page, gSystemPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
                0) == MAP_FAILED)
       break;
-    slot.faulted.store(true);
     return;
   }
   ::sigaction(SIGBUS, &gPrevious, nullptr);

@@ -14,7 +14,8 @@
 // a mapped page past the new end then raises SIGBUS. A handler of the
 // process, installed with the first mapping, puts a page of zeros in the
 // place of any page of a live mapping that faults, in whatever thread
-// touched it, and marks the mapping Faulted, so that the access goes on and
+// touched it, and marks the mapping Faulted (before the zeros can be read
+// by any thread), so that the access goes on and
 // the cache raises its read or write error at its next page or check. A
 // fault outside every mapping is left to the disposition that was there
 // before. A faulted mapping never reads or writes the file again through
@@ -46,7 +47,12 @@ class TNTXMapping {
   // The bytes that may be touched: the file's size as reserved or trimmed.
   int64_t Reserved() const { return reserved_; }
   // Whether a page of the mapping faulted because the file was cut short.
-  bool Faulted() const { return faulted_->load(std::memory_order_relaxed); }
+  // The reads made before are not moved after the look: a reader that got
+  // a lost page's zeros finds the mark.
+  bool Faulted() const {
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return faulted_->load(std::memory_order_relaxed);
+  }
 
  private:
   TNTXMapping(TProxyStream& stream, uint8_t* base, int64_t size, std::atomic<bool>* faulted)

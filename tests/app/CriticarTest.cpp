@@ -593,7 +593,7 @@ class CriticarTest : public QObject {
         table->sortByColumn(0, Qt::DescendingOrder);
         QStringList sorted = expected;
         std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.toUInt() > b.toUInt(); });
-        QCOMPARE(Column(*model, 0), sorted);
+        QTRY_COMPARE_WITH_TIMEOUT(Column(*model, 0), sorted, 30000);  // sorted a slice per turn
         const QString check = model->index(0, 5).data().toString(), value = model->index(0, 6).data().toString();
         const QStringList checks = Column(*model, 5), values = Column(*model, 6);
         int matching = 0;

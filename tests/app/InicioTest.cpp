@@ -494,7 +494,8 @@ class InicioTest : public QObject {
     QVERIFY(w.boxes.empty());
   }
 
-  // The system's reason comes in Qt's Portuguese.
+  // The output's error names the file and the system's reason, in
+  // Portuguese.
   void ExportThatCannotCreateTheFileShowsTheCreationError() {
     TTestWindow w;
     QTemporaryDir dir;
@@ -503,8 +504,8 @@ class InicioTest : public QObject {
       QString name;
       QString reason;
     } cases[] = {
-        {dir.filePath("faltando/out.txt"), "N\u00e3o existe o arquivo ou pasta"},
-        {dir.filePath("pasta.txt"), "O nome do arquivo se refere a uma pasta"},
+        {dir.filePath("faltando/out.txt"), "a pasta n\u00e3o existe"},
+        {dir.filePath("pasta.txt"), "o nome \u00e9 de uma pasta, n\u00e3o de um arquivo"},
     };
     w.Log().Add("linha");
     for (const auto& c : cases) {
@@ -514,7 +515,7 @@ class InicioTest : public QObject {
       QCOMPARE(w.boxes.size(), std::size_t{1});
       QCOMPARE(w.boxes[0].icon, QMessageBox::Critical);
       QCOMPARE(w.boxes[0].title, QString("VERURIVIZORU KVR"));
-      QCOMPARE(w.boxes[0].text, "Cannot create file \"" + c.name + "\". " + c.reason + ".");
+      QCOMPARE(w.boxes[0].text, "N\u00e3o foi poss\u00edvel gravar \"" + c.name + "\": " + c.reason + ".");
     }
     QVERIFY(w.opened.empty());
     w.answers = {dir.filePath("depois.txt")};  // the log is unchanged: a later export holds it
@@ -633,7 +634,7 @@ class InicioTest : public QObject {
     std::signal(SIGXFSZ, previous);
 
     QCOMPARE(w.boxes.size(), std::size_t{1});
-    QCOMPARE(w.boxes[0].text, "Cannot create file \"" + name + "\". File too large.");
+    QCOMPARE(w.boxes[0].text, "N\u00e3o foi poss\u00edvel gravar \"" + name + "\": arquivo grande demais.");
     QVERIFY(w.opened.empty());
     QCOMPARE(ReadAll(name), QByteArray("earlier\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});

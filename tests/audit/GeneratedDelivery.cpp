@@ -1,5 +1,7 @@
 #include "tests/audit/GeneratedDelivery.h"
 
+#include <tuple>
+
 #include "tests/audit/AuditFixture.h"
 #include "tests/audit/StandardFiles.h"
 
@@ -15,9 +17,10 @@ std::vector<TDbfFieldSpec> GeneratedRiskFields() {
           {"TIPO_FRANQ", 'C', 1}, {"UF", 'C', 2}};
 }
 
-std::vector<TDbfFieldSpec> GeneratedClaimFields() {
+std::vector<TDbfFieldSpec> GeneratedClaimFields(const TGeneration& g) {
+  const TDbfFieldSpec item{"ITEM", g.failingClaimAt ? 'N' : 'C', static_cast<uint16_t>(g.claimItemWidth)};
   return {{"COD_SEG", 'C', 5},   {"APOLICE", 'C', 10}, {"ENDOSSO", 'C', 6},
-          {"ITEM", 'C', 4},      {"TIPO", 'N', 1},     {"CLASSE", 'N', 2},
+          item,                  {"TIPO", 'N', 1},     {"CLASSE", 'N', 2},
           {"COBERTURA", 'N', 4}, {"D_AVISO", 'C', 8},  {"INDENIZ", 'N', 12, 2},
           {"UF", 'C', 2}};
 }
@@ -26,7 +29,7 @@ std::vector<TDbfFieldSpec> GeneratedClaimFields() {
 // depending on TIPO, INICIO_VIG date, PREMIO and TIPO_FRANQ missing. Two
 // claims tables (the claims file is read twice): D_AVISO date, COBERTURA
 // domain, CLASSE domain depending on TIPO.
-std::vector<TRuleSpec> GeneratedRules() {
+std::vector<TRuleSpec> GeneratedRules(const TGeneration& g) {
   std::vector<TRuleSpec> rules = RulesFor("RISCOS", GeneratedRiskFields());
   RuleOf(rules, "APOLICE").nulo = "0";
   RuleOf(rules, "APOLICE").zerosesq = "1";
@@ -38,7 +41,7 @@ std::vector<TRuleSpec> GeneratedRules() {
   RuleOf(rules, "PREMIO").nulo = "0";
   RuleOf(rules, "TIPO_FRANQ").nulo = "0";
   for (const char* table : {"SINISTROS", "SINISTRO2"}) {
-    std::vector<TRuleSpec> claims = RulesFor(table, GeneratedClaimFields());
+    std::vector<TRuleSpec> claims = RulesFor(table, GeneratedClaimFields(g));
     for (TRuleSpec& rule : claims) rule.ordem = std::to_string(std::stoi(rule.ordem));
     RuleOf(claims, "D_AVISO").data = "1";
     RuleOf(claims, "D_AVISO").zeros = "1";
@@ -95,7 +98,7 @@ std::string Date(TDice& dice, bool faults) {
 }  // namespace
 
 TGenerated Generate(const TTempDir& dir, const TGeneration& g) {
-  std::vector<TRuleSpec> rules = GeneratedRules();
+  std::vector<TRuleSpec> rules = GeneratedRules(g);
   // The blank TIPO fails its missing check before its domain check raises.
   if (g.checkErrorAt) RuleOf(rules, "TIPO").nulo = "0";
   WriteTabelas(dir.Path("tabelas.dbf"), rules);
@@ -104,7 +107,7 @@ TGenerated Generate(const TTempDir& dir, const TGeneration& g) {
   TDice dice(g.seed);
   const std::vector<std::string> coberturas = {"170", "180", "210", "640", "800", "930", "9999", "1060"};
   std::vector<TDataRecord> risks, claims;
-  std::vector<std::pair<std::string, std::string>> policies;
+  std::vector<std::pair<std::string, std::string>> policies, deletedOnes;
   TGenerated out{dir.Path("riscos.dbf"), dir.Path("sinistros.dbf")};
   for (int i = 1; i <= g.risks; ++i) {
     std::string apolice = Digits(1000000 + i, 10), item = Digits(1 + dice.Next(3), 4);
@@ -126,11 +129,19 @@ TGenerated Generate(const TTempDir& dir, const TGeneration& g) {
     risks.push_back({{i == g.otherInsurerAt ? "00999" : "00123", apolice, "000001", item, tipo, classe, dice.Pick(coberturas), inicio,
                       premio, franq, "SP"},
                      deleted});
-    if (!deleted) policies.push_back({apolice, item});
+    (deleted ? deletedOnes : policies).push_back({apolice, item});
   }
+  const auto isNumber = [](const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  };
   for (int i = 1; i <= g.claims; ++i) {
     auto [apolice, item] = dice.Pick(policies);
-    if (g.faults && dice.Percent(15)) apolice = Digits(9000000 + i, 10);
+    if (g.faults && dice.Percent(static_cast<uint32_t>(g.unknownPolicies))) apolice = Digits(9000000 + i, 10);
+    if (g.faults && g.deletedPolicies && !deletedOnes.empty() && dice.Percent(static_cast<uint32_t>(g.deletedPolicies)))
+      std::tie(apolice, item) = dice.Pick(deletedOnes);
+    item = item.substr(0, static_cast<size_t>(g.claimItemWidth));
+    if (g.failingClaimAt && !isNumber(apolice)) apolice = Digits(8000000 + i, 10);
+    if (i == g.failingClaimAt) apolice = "x" + apolice.substr(1);
     std::string cobertura = g.faults && dice.Percent(8) ? "555" : dice.Pick(coberturas);
     if (cobertura == "1060") cobertura = "930";
     const std::string classe = g.faults && dice.Percent(5) ? "7" : "1";
@@ -139,7 +150,7 @@ TGenerated Generate(const TTempDir& dir, const TGeneration& g) {
                       g.faults && dice.Percent(3)});
   }
   WriteData(out.risks, GeneratedRiskFields(), risks);
-  WriteData(out.claims, GeneratedClaimFields(), claims);
+  WriteData(out.claims, GeneratedClaimFields(g), claims);
   return out;
 }
 

@@ -26,6 +26,16 @@ struct TGeneration {
   // missing check fails (TIPO gets one) and its domain check raises, and
   // one of another insurer, which stops the pass.
   int checkErrorAt = 0, otherInsurerAt = 0;
+  // With faults, the share (in percent) of claims whose policy is in no
+  // risk, and of those whose policy is only a deleted risk's.
+  int unknownPolicies = 15, deletedPolicies = 0;
+  // Narrower than the risks' 4, the claims' ITEM is the beginning of the
+  // risk's, so that every search key is a prefix of the risks' keys.
+  int claimItemWidth = 4;
+  // A claim (1-based, 0: none) whose search value cannot be made: the
+  // claims' ITEM is then a number, added to the APOLICE read as a number,
+  // and that claim's APOLICE is no number (the other claims' all are).
+  int failingClaimAt = 0;
 };
 
 // Writes tabelas.dbf, anexos.dbf, DadosQdl.DBF, riscos.dbf and sinistros.dbf in dir.

@@ -14,7 +14,10 @@ tools read it, and checks it:
     split into tamanho, data and dominio counted from the rows), "Execução"
     tells the findings' count and how the run ended;
 
-or, with --expected, equal what an expected document lists. With --part
+or, with --expected, equal what an expected document lists; and the zip
+whole (every entry's CRC-32 right). With --same-as, every entry of the zip
+but the library's creation time (docProps/core.xml) is the same bytes, still
+deflated, as the other workbook's. With --part
 the JSON Lines rows are a part of the run's findings (the rows a window
 shows): "Resumo" splits ErroDom by those rows alone, so the split need not
 add up to the report's ErroDom.
@@ -25,7 +28,9 @@ Prints what failed and exits 1, or exits 0.
 import argparse
 import json
 import re
+import struct
 import sys
+import zipfile
 
 import openpyxl
 
@@ -189,6 +194,30 @@ def check_run_facts(book, report, rows):
         expect(facts.get("Erro") == report["erro"]["mensagem"], "Erro %r" % facts.get("Erro"))
 
 
+def raw_entries(path):
+    """Each entry's name, CRC-32, size and deflated bytes, in order."""
+    entries = []
+    with zipfile.ZipFile(path) as book, open(path, "rb") as f:
+        for info in book.infolist():
+            f.seek(info.header_offset)
+            name_size, extra_size = struct.unpack("<HH", f.read(30)[26:30])
+            f.seek(info.header_offset + 30 + name_size + extra_size)
+            entries.append((info.filename, info.CRC, info.file_size, f.read(info.compress_size)))
+    return entries
+
+
+def check_zip(path, same_as):
+    with zipfile.ZipFile(path) as book:
+        bad = book.testzip()
+    expect(bad is None, "zip entry %r damaged" % bad)
+    if same_as:
+        ours = [e for e in raw_entries(path) if e[0] != "docProps/core.xml"]
+        theirs = [e for e in raw_entries(same_as) if e[0] != "docProps/core.xml"]
+        expect([e[0] for e in ours] == [e[0] for e in theirs], "entries differ")
+        for a, b in zip(ours, theirs):
+            expect(a == b, "%s differs from %s's" % (a[0], same_as))
+
+
 def read_jsonl(path):
     with open(path, "rb") as f:
         return [[obj[c] if obj[c] is not None else "" for c in COLUMNS]
@@ -202,7 +231,10 @@ def main():
     parser.add_argument("--report", help="the same run's JSON report")
     parser.add_argument("--expected", help="a document: sheet_rows, rows, resumo, execucao")
     parser.add_argument("--part", action="store_true", help="the JSON Lines rows are a part of the run's")
+    parser.add_argument("--same-as", help="a workbook of the same rows")
     args = parser.parse_args()
+
+    check_zip(args.xlsx, args.same_as)
 
     book = openpyxl.load_workbook(args.xlsx)
     if args.expected:

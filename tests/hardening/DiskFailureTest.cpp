@@ -91,9 +91,13 @@ class DiskFailureTest : public ::testing::Test {
       std::ofstream(Path(name)) << "earlier";
   }
   std::string Path(const std::string& name) const { return dir_.Path(name); }
-  TCliResult Criticar(const std::string& log, const std::string& findings, const std::string& report) {
-    return RunCli({"criticar", "--program-dir", dir_.Dir(), "--output", log, "--findings", findings,
-                   "--report-json", report, Path("riscos.dbf"), Path("sinistros.dbf")});
+  TCliResult Criticar(const std::string& log, const std::string& findings, const std::string& report,
+                      const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"criticar",      "--program-dir", dir_.Dir(), "--output", log,
+                                     "--findings",    findings,        "--report-json", report};
+    args.insert(args.end(), more.begin(), more.end());
+    args.insert(args.end(), {Path("riscos.dbf"), Path("sinistros.dbf")});
+    return RunCli(args);
   }
   // The last two lines of standard error: where, then the error.
   static std::vector<std::string> LastTwo(const TCliResult& result) {
@@ -145,7 +149,8 @@ TEST_F(DiskFailureTest, InputAndIndexFailuresGiveTheSystemsReason) {
 }
 
 // One output in the folder "saida" meets a full disk; the others are
-// written beside the data files.
+// written beside the data files. The workbook's scratch files, in the
+// system's temporary folder, may meet it there too.
 TEST_F(DiskFailureTest, AFailedOutputKeepsItsEarlierFileAndTheOthersNameIt) {
   const std::string full = std::strerror(ENOSPC);
   const struct {
@@ -154,12 +159,14 @@ TEST_F(DiskFailureTest, AFailedOutputKeepsItsEarlierFileAndTheOthersNameIt) {
     const char* findingsName;
     const char* failing;  // what the failing files' paths hold, in "saida"
     std::string reason;   // the error's own reason
+    bool scratchThere = false;  // "saida" is the temporary folder
   } attacks[] = {
       {"findings", false, true, false, "f.csv", "#", full},  // the unnamed files there
       {"log", true, false, false, "f.csv", "#", full},
       {"JSON report", false, false, true, "f.csv", "#", full},
       {"findings workbook", false, true, false, "f.xlsx", "f.xlsx.kvr-tmp-",
        "Zip generic error ZIP_ERRNO while creating the xlsx file"},
+      {"findings workbook's scratch", false, true, false, "f.xlsx", "#", full, true},
   };
   for (const auto& attack : attacks) {
     WriteEarlierOutputs();
@@ -169,10 +176,17 @@ TEST_F(DiskFailureTest, AFailedOutputKeepsItsEarlierFileAndTheOthersNameIt) {
     const std::string failed = attack.log ? log : attack.findings ? findings : report;
     std::ofstream(failed) << "earlier";
     TCliResult result;
+    const char* const tmpdir = std::getenv("TMPDIR");
+    const std::optional<std::string> savedTmpdir = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
+    if (attack.scratchThere) ::setenv("TMPDIR", Path("saida").c_str(), 1);
     {
       TFailingDisk disk(Path("saida/") + attack.failing, "write", ENOSPC);
       result = Criticar(log, findings, report);
     }
+    if (savedTmpdir)
+      ::setenv("TMPDIR", savedTmpdir->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
     EXPECT_EQ(result.status, 1) << attack.name;
     const std::string error = "N\u00e3o foi poss\u00edvel gravar \"" + failed + "\": " + attack.reason + ".";
     const std::string where = "Erro no arquivo \"" + failed + "\": sem espa\u00e7o no dispositivo.";
@@ -195,6 +209,34 @@ TEST_F(DiskFailureTest, AFailedOutputKeepsItsEarlierFileAndTheOthersNameIt) {
       const size_t rows = attack.findings ? 0 : Lines(Read(findings), "\r\n").size() - 1;  // the header
       EXPECT_EQ(written["ocorrencias"]["quantidade"], rows) << attack.name;
     }
+  }
+}
+
+// The findings file's disk fills after its first rows, while the run goes
+// on: the rows made on the run's thread (--threads 1) or on the writer's
+// own (more threads), the run ends the same way, with the same texts.
+TEST_F(DiskFailureTest, AFindingsFileFullMidwayEndsTheRunAsOnOneThread) {
+  for (const char* name : {"f.csv", "f.jsonl"}) {
+    const std::string findings = Path(std::string("saida/") + name);
+    std::vector<std::string> ends[2];
+    for (const char* threads : {"1", "4"}) {
+      std::ofstream(findings) << "earlier";
+      TCliResult result;
+      {
+        TFailingDisk disk(Path("saida/#"), "write", ENOSPC, 65536);
+        result = Criticar(Path("log.txt"), findings, Path("r.json"), {"--threads", threads});
+      }
+      EXPECT_EQ(result.status, 1) << name << threads;
+      EXPECT_EQ(Read(findings), "earlier") << name << threads;
+      const std::vector<std::string> log = Lines(Read(Path("log.txt")), "\r\n");
+      ASSERT_GE(log.size(), 2u);
+      const json report = Report(Path("r.json"));
+      std::vector<std::string>& end = ends[threads[0] == '4'];
+      end = LastTwo(result);
+      end.insert(end.end(), {log[log.size() - 2], log.back(), report["erro"].dump(), report["ocorrencias"].dump()});
+    }
+    EXPECT_EQ(ends[1], ends[0]) << name;
+    EXPECT_EQ(ends[0][0], "Erro no arquivo \"" + findings + "\": sem espa\u00e7o no dispositivo.") << name;
   }
 }
 

@@ -3,10 +3,10 @@
 // files whose path (as /proc/self/fd shows it: an unnamed file is
 // "FOLDER/#N (deleted)") contains $KVR_FAIL_FILE, $KVR_FAIL_OP "read" fails
 // reads (pread) at offsets from $KVR_FAIL_FROM on (default 0), "write" fails
-// writes (write, pwrite, and fwrite from other libraries), "reserve"
-// fails posix_fallocate and "sync" fsync; "rename" fails renames onto a
-// path that contains $KVR_FAIL_FILE; all with errno $KVR_FAIL_ERRNO. Every
-// other call goes to the system unchanged.
+// writes (write and pwrite at offsets from $KVR_FAIL_FROM on, and fwrite
+// from other libraries), "reserve" fails posix_fallocate and "sync" fsync;
+// "rename" fails renames onto a path that contains $KVR_FAIL_FILE; all with
+// errno $KVR_FAIL_ERRNO. Every other call goes to the system unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -65,7 +65,7 @@ ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
 ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) { return pread(fd, buffer, count, offset); }
 
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
-  if (Fails(fd, "write")) {
+  if (offset >= FailFrom() && Fails(fd, "write")) {
     errno = FailErrno();
     return -1;
   }
@@ -76,7 +76,7 @@ ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
 ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) { return pwrite(fd, buffer, count, offset); }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
-  if (fd > 2 && Fails(fd, "write")) {
+  if (fd > 2 && ::lseek(fd, 0, SEEK_CUR) >= FailFrom() && Fails(fd, "write")) {
     errno = FailErrno();
     return -1;
   }
