@@ -18,17 +18,11 @@ bool TScratchFile::Create(const std::string& folder) {
   return fd_ >= 0;
 }
 
+// The file is written at its end, so its size is where the next bytes go.
 bool TScratchFile::Append(const void* data, size_t size) {
   Unmap();
-  const auto* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t wrote = ::write(fd_, bytes, size);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    bytes += wrote;
-    size -= size_t(wrote);
-    size_ += uint64_t(wrote);
-  }
+  if (!WriteAt(size_, data, size)) return false;
+  size_ += size;
   return true;
 }
 
