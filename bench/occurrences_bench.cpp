@@ -2,7 +2,7 @@
 // the first rows (the model built over the findings spool and its first row
 // read), against reading the same spool file once with nothing done, and
 // the time from a click on a column to the first sorted rows, in one
-// interleaved run.
+// interleaved run, with the longest turn of the event loop while sorting.
 //
 // --generate=SPOOL writes the million findings to SPOOL; --open=SPOOL reads
 // it whole into the model and exits, --open=SPOOL --sort=COLUMN sorts it by
@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -83,12 +85,21 @@ void ReadWhole(kvr::TLineFindingsModel& model) {
   while (model.rowCount() < kFindings) QCoreApplication::processEvents();
 }
 
-// Turns of the event loop until the rows show in the order asked.
-void SortShown(kvr::TLineFindingsModel& model, int column) {
+// Turns of the event loop until the rows show in the order asked; the
+// longest turn (ms), which is how long the window may not answer.
+double SortShown(kvr::TLineFindingsModel& model, int column) {
   bool sorted = false;
   model.SetSortNotice([&sorted](const QString& notice) { sorted = notice.isEmpty(); });
+  double longest = 0;
+  auto last = std::chrono::steady_clock::now();
   model.sort(column, Qt::DescendingOrder);
-  while (!sorted) QCoreApplication::processEvents();
+  while (!sorted) {
+    QCoreApplication::processEvents();
+    const auto now = std::chrono::steady_clock::now();
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+  }
+  return longest;
 }
 
 void BM_FirstRowsOfAMillion(benchmark::State& state) {
@@ -120,7 +131,7 @@ void BM_FirstSortedRowsOfAMillion(benchmark::State& state) {
     kvr::TLineFindingsModel model(fd, *kvr::TLineFindings::OfLine(Spool().report, kRuleLine), Spool().Folder());
     ReadWhole(model);
     state.ResumeTiming();
-    SortShown(model, int(state.range(0)));
+    state.counters["longest_turn_ms"] = SortShown(model, int(state.range(0)));
     benchmark::DoNotOptimize(model.index(0, 8).data());
   }
   ::close(fd);

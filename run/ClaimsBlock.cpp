@@ -4,7 +4,6 @@
 
 #include "platform/Exception.h"
 #include "run/ReadContext.h"
-#include "run/ReportFormat.h"
 #include "run/findings/FindingRecorder.h"
 #include "table/ntx/NTXSearcher.h"
 
@@ -16,24 +15,60 @@ TMissingClaims::TMissingClaims(TResultLog& log, TFindingRecorder* findings, TDBF
   if (findings_) record_.emplace(claims);
 }
 
-void TMissingClaims::List(const uint8_t* image, uint32_t recNo) {
+void TMissingClaims::List(const uint8_t* image, uint32_t recNo, std::string* line) {
   ++count_;
-  log_.Add(LineOf(image));
+  if (line) {
+    log_.Add(std::move(*line));
+  } else {
+    if (!line_) line_ = TClaimLine::Find(claims_);
+    log_.Add(line_->Of(image));
+  }
   if (!findings_) return;
   record_->SetImage(image, recNo);
   findings_->ClaimWithoutPolicy(*record_, arquivo_);
 }
 
-std::string TMissingClaims::LineOf(const uint8_t* image) {
-  if (lineFields_.empty()) {
-    std::vector<TField*> found;
-    for (const char* name : {"tipo", "classe", "apolice", "endosso", "item", "cobertura", "uf"})
-      found.push_back(&claims_.FieldByName(name));
-    lineFields_ = std::move(found);
+namespace {
+
+// The fields of the line, each with its column's width (the last one's
+// text stands as it is).
+struct TLineColumn {
+  const char* field;
+  size_t width;
+};
+constexpr TLineColumn kLineColumns[] = {{"tipo", 5},  {"classe", 7},    {"apolice", 22}, {"endosso", 12},
+                                        {"item", 12}, {"cobertura", 10}, {"uf", 0}};
+
+}  // namespace
+
+TClaimLine TClaimLine::Find(TDBFNTX& claims) {
+  std::vector<TField*> fields;
+  for (const TLineColumn& column : kLineColumns) fields.push_back(&claims.FieldByName(column.field));
+  return TClaimLine(std::move(fields));
+}
+
+std::optional<TClaimLine> TClaimLine::FindIfPresent(TDBFNTX& claims) {
+  std::vector<TField*> fields;
+  for (const TLineColumn& column : kLineColumns)
+    if (!fields.emplace_back(claims.FindField(column.field))) return std::nullopt;
+  return TClaimLine(std::move(fields));
+}
+
+// Each field's text padded to its column's width, a character field's
+// straight from the image.
+std::string TClaimLine::Of(const uint8_t* image) const {
+  std::string line;
+  line.reserve(82);
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const TField& field = *fields_[i];
+    const size_t start = line.size();
+    if (field.DataType() == ftString)
+      line.append(field.CharText(image));
+    else
+      line.append(field.AsStringOf(image));
+    if (line.size() < start + kLineColumns[i].width) line.resize(start + kLineColumns[i].width, ' ');
   }
-  auto text = [&](size_t i) { return lineFields_[i]->AsStringOf(image); };
-  return pad(text(0), 5) + pad(text(1), 7) + pad(text(2), 22) + pad(text(3), 12) +
-         pad(text(4), 12) + pad(text(5), 10) + text(6);
+  return line;
 }
 
 void TClaimKeyFields::Find(TDBFNTX& claims) {
@@ -51,13 +86,16 @@ TClaimsBlock::TClaimsBlock(TDBFNTX& risks, TDBFNTX& claims, TClaimKeyFields& key
       images_(capacity_ * length_),
       searches_(capacity_),
       found_(capacity_),
-      recNos_(capacity_) {}
+      recNos_(capacity_),
+      lines_(capacity_),
+      lined_(capacity_) {}
 
 bool TClaimsBlock::Take(bool withKeys) {
   count_ = 0;
   failure_ = nullptr;
   failedAt_ = SIZE_MAX;
   undecided_.clear();
+  std::fill(lined_.begin(), lined_.end(), false);
   processed_ = false;
   try {
     for (; count_ < capacity_ && !claims_.Eof(); claims_.Next()) Add(withKeys);
@@ -114,10 +152,11 @@ void TClaimsBlock::LookUp(TNTXSearcher* searcher) {
   }
 }
 
-void TClaimsBlock::Process(TNTXSearcher& searcher) noexcept {
+void TClaimsBlock::Process(TNTXSearcher& searcher, const TClaimLine* line) noexcept {
   try {
     MakeKeys(&searcher);
     LookUp(&searcher);
+    if (line) MakeLines(*line);
     processed_ = true;
   } catch (...) {
     // Out of memory, or a failure outside every claim's look-up: the
@@ -125,7 +164,18 @@ void TClaimsBlock::Process(TNTXSearcher& searcher) noexcept {
   }
 }
 
+// The lines of the claims without policy before the first failure; a
+// look-up left to Settle leaves its claim without one.
+void TClaimsBlock::MakeLines(const TClaimLine& line) {
+  for (size_t i = 0; i < count_ && i < failedAt_; ++i) {
+    lined_[i] = !found_[i];
+    if (lined_[i]) lines_[i] = line.Of(Image(i));
+  }
+  for (const size_t i : undecided_) lined_[i] = false;
+}
+
 void TClaimsBlock::Settle(bool pagesLost) {
+  if (!processed_ || pagesLost) std::fill(lined_.begin(), lined_.end(), false);
   if (!processed_) {
     failure_ = fillFailure_;
     failedAt_ = fillFailedAt_;
@@ -138,7 +188,7 @@ void TClaimsBlock::Settle(bool pagesLost) {
 
 void TClaimsBlock::ListMissing(TMissingClaims& missing) {
   for (size_t i = 0; i < count_ && i < failedAt_; ++i)
-    if (!found_[i]) missing.List(Image(i), recNos_[i]);
+    if (!found_[i]) missing.List(Image(i), recNos_[i], lined_[i] ? &lines_[i] : nullptr);
   if (failure_) std::rethrow_exception(failure_);
 }
 

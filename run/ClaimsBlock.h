@@ -33,6 +33,23 @@ namespace kvr {
 class TFindingRecorder;
 class TNTXSearcher;
 
+// The listing line of a claims record, from its image, through the fields
+// it names, in the order it names them.
+class TClaimLine {
+ public:
+  // The fields looked up by name in that order, so that a missing one
+  // raises the error reading them would raise first.
+  static TClaimLine Find(TDBFNTX& claims);
+  // The same, without raising: nullopt when a field is missing.
+  static std::optional<TClaimLine> FindIfPresent(TDBFNTX& claims);
+  // Reads the image and the fields only: on any thread.
+  std::string Of(const uint8_t* image) const;
+
+ private:
+  explicit TClaimLine(std::vector<TField*> fields) : fields_(std::move(fields)) {}
+  std::vector<TField*> fields_;
+};
+
 // Where the claims without policy go: counted, listed in the log and, when
 // findings are written out, each one a finding.
 class TMissingClaims {
@@ -40,22 +57,19 @@ class TMissingClaims {
   TMissingClaims(TResultLog& log, TFindingRecorder* findings, TDBFNTX& claims, std::string arquivo);
 
   // The one place where a claim is found without policy: claims record
-  // recNo, whose bytes are `image`.
-  void List(const uint8_t* image, uint32_t recNo);
+  // recNo, whose bytes are `image`; its listing line made already when
+  // `line` is not null (taken), else made here, its fields looked up at
+  // the first line.
+  void List(const uint8_t* image, uint32_t recNo, std::string* line = nullptr);
   int32_t Count() const { return count_; }
 
  private:
-  std::string LineOf(const uint8_t* image);
-
   TResultLog& log_;
   TFindingRecorder* findings_;
   TDBFNTX& claims_;
   std::string arquivo_;                  // the claims file as the log shows it
   std::optional<TFailedRecord> record_;  // over the claims table, with findings
-  // The listing line's fields, looked up by name at the first line, in the
-  // order the line names them (so a missing one is the one reading them
-  // would miss first), then kept.
-  std::vector<TField*> lineFields_;
+  std::optional<TClaimLine> line_;
   int32_t count_ = 0;
 };
 
@@ -86,8 +100,9 @@ class TClaimsBlock {
   // On the run's thread, after Fill.
   void LookUp() { LookUp(nullptr); }
   // On a worker, after FillRecords: the keys and their look-ups through
-  // searcher, which may leave some look-ups, or the whole block, to Settle.
-  void Process(TNTXSearcher& searcher) noexcept;
+  // searcher, which may leave some look-ups, or the whole block, to Settle;
+  // with line, the listing lines of the claims found without policy.
+  void Process(TNTXSearcher& searcher, const TClaimLine* line) noexcept;
   // On the run's thread after Process: does what the worker left to it;
   // with pagesLost (the index's mapped pages may have read as zeros since
   // the block was processed) every look-up again, as the run's thread
@@ -106,6 +121,7 @@ class TClaimsBlock {
   void Add(bool withKeys);
   const uint8_t* Image(size_t i) const { return images_.data() + i * length_; }
   void MakeKeys(TNTXSearcher* searcher);
+  void MakeLines(const TClaimLine& line);
   void LookUp(TNTXSearcher* searcher);
   void SortByKey();
   // The look-ups of a group ask for their index pages together first, so
@@ -136,6 +152,8 @@ class TClaimsBlock {
   std::vector<TOrderItem> order_;
   std::vector<const TDBFNTX::TKeySearch*> group_;
   std::vector<size_t> undecided_;  // the claims whose look-ups a worker left
+  std::vector<std::string> lines_;  // the listing lines Process made
+  std::vector<bool> lined_;         // whether Process made claim i's
   bool processed_ = false;         // Process ran to its end
   size_t count_ = 0;
   std::exception_ptr failure_, fillFailure_;

@@ -48,8 +48,9 @@ class ClaimsWithoutPolicy : public ::testing::Test {
     std::ofstream(dir_.Path("sinistros.dbf"), std::ios::binary) << b.Bytes();
     return dir_.Path("sinistros.dbf");
   }
-  TClaimsWithoutPolicyInput Input(int32_t claimRecordCount) {
-    return {dir_.Path("riscos.dbf"), dir_.Path("sinistros.dbf"), dir_.Dir() + "/", claimRecordCount, nullptr, {}, {}};
+  TClaimsWithoutPolicyInput Input(int32_t claimRecordCount, unsigned threads = 1) {
+    return {dir_.Path("riscos.dbf"), dir_.Path("sinistros.dbf"), dir_.Dir() + "/", claimRecordCount, nullptr, {}, {},
+            threads};
   }
   static std::string Line(const TClaim& c, int itemWidth = 6) {
     return fmt::format("{:<5}{:<7}{:<22}{:<12}{:<12}{:<10}{}", c.tipo, c.classe,
@@ -99,8 +100,9 @@ TEST_F(ClaimsWithoutPolicy, ListsTheClaimsWhosePolicyItemHasNoLiveRisk) {
   ExpectTablesClosed();
 }
 
-// Claims are looked up a block at a time in the order of their keys; the
-// listing still follows the claims file, across blocks of wide records.
+// Claims are looked up a block at a time in the order of their keys, on one
+// thread or on workers; the listing still follows the claims file, across
+// blocks of wide records.
 TEST_F(ClaimsWithoutPolicy, ManyWideClaimsAreListedInFileOrder) {
   std::vector<TRisk> risks;
   for (int i = 0; i < 3000; ++i) risks.push_back({fmt::format("{:06}", (i * 7919) % 3000), "1", i % 50 == 0});
@@ -125,8 +127,11 @@ TEST_F(ClaimsWithoutPolicy, ManyWideClaimsAreListedInFileOrder) {
                   {kRule, "", fmt::format("{} sinistros sem ap\xf3lice no per\xedodo, num total de 9000 "
                                           "sinistros ({}%).", missing, share)});
   WriteClaims(claims, 6, true, 250);  // 305-byte records: a few thousand a block
-  ListClaimsWithoutPolicy(Input(9000), log_);
-  EXPECT_EQ(log_.Lines(), expected);
+  for (const unsigned threads : {1u, 4u}) {
+    TResultLog log;
+    ListClaimsWithoutPolicy(Input(9000, threads), log);
+    EXPECT_EQ(log.Lines(), expected) << threads << " threads";
+  }
   EXPECT_GT(missing, 1500);
   EXPECT_FALSE(fs::exists(dir_.Path("apolice.ntx")));
 }
@@ -152,18 +157,24 @@ TEST_F(ClaimsWithoutPolicy, NoMissingClaimStillWritesTheFrameAndSummary) {
                               "0 sinistros sem ap\xf3lice no per\xedodo, num total de 1 sinistros (0,00%)."}));
 }
 
+// With workers too, who then leave the listing line to the run's thread.
 TEST_F(ClaimsWithoutPolicy, AnErrorStillClosesTheTablesAndRemovesTheIndex) {
   WriteRisks({{"1001", "1"}});
-  WriteClaims({{"1", "01", "2002", "0", "1", "010", "SP"}}, 6, /*withUf=*/false);
-  try {
-    ListClaimsWithoutPolicy(Input(1), log_);
-    FAIL() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "tbSinistros: Field 'uf' not found");
+  WriteClaims({{"1", "01", "1001", "0", "1", "010", "SP"}, {"1", "01", "2002", "0", "1", "010", "SP"}}, 6,
+              /*withUf=*/false);
+  for (const unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(threads);
+    TResultLog log;
+    try {
+      ListClaimsWithoutPolicy(Input(2, threads), log);
+      FAIL() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "tbSinistros: Field 'uf' not found");
+    }
+    EXPECT_EQ(log.Count(), 2u);  // the lines written so far stay
+    EXPECT_FALSE(fs::exists(dir_.Path("apolice.ntx")));
+    ExpectTablesClosed();
   }
-  EXPECT_EQ(log_.Count(), 2u);  // the lines written so far stay
-  EXPECT_FALSE(fs::exists(dir_.Path("apolice.ntx")));
-  ExpectTablesClosed();
 }
 
 // An index that would grow past the largest size of an NTX file: the stage
