@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/Trim.h"
+#include "run/findings/ValueTally.h"
 
 namespace kvr {
 
@@ -48,12 +49,8 @@ std::string_view TFindingMessage::Domain(std::string_view campo, std::string_vie
 std::string_view TFindingMessage::Criticism(int number, int32_t tipo, int32_t classe, int32_t cobertura) {
   text_ = "Cr\xedtica ";
   AppendNumber(text_, number);
-  text_ += ": tipo ";
-  AppendNumber(text_, tipo);
-  text_ += ", classe ";
-  AppendNumber(text_, classe);
-  text_ += ", cobertura ";
-  AppendNumber(text_, cobertura);
+  text_ += ": ";
+  AppendCriticismCodes(text_, tipo, classe, cobertura, " ", ", ");
   return text_;
 }
 
