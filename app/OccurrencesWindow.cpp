@@ -141,8 +141,7 @@ void TLineFindingsModel::SortStep() {
   const int failure = sort_->Failure();
   sort_.reset();
   if (notice_)
-    notice_(Shown("N\xe3o foi poss\xedvel ordenar as ocorr\xeancias: " +
-                  OsReasonText(TErrorContext::OfIoError(failure))));
+    notice_(Shown("N\xe3o foi poss\xedvel ordenar as ocorr\xeancias: " + WriteReasonText(failure)));
 }
 
 void TLineFindingsModel::FinishWork() {

@@ -202,13 +202,17 @@ with open(sys.argv[1], "rb") as f:
             r = f.read(length)
             out.write(r[a:a + al] + r[i:i + il] + b"\n")
 PY
-echo "== kvr-cli index of 1,000,000 shuffled risks against LC_ALL=C sort of their keys" \
-  "(median of $rounds; wall s, CPU s, peak RssAnon KiB)"
-interleaved index "$bin/kvr-cli index --key apolice+item --output $pair-1000000/apolice-bench.ntx $pair-1000000/riscos.dbf" \
-  sort "sh -c 'LC_ALL=C sort $keys > /dev/null'" | awk '
-  { wall[$1] = $2; print "  " $0 }
-  END { printf "  index/sort = %.2f (target <= 1.5)\n", wall["index"] / wall["sort"] }'
-rm -f "$pair-1000000/apolice-bench.ntx"
+threads=${KVR_BENCH_THREADS:-8}
+echo "== kvr-cli index of 1,000,000 shuffled risks (--threads 1 and $threads) against LC_ALL=C sort" \
+  "of their keys (median of $rounds; wall s, CPU s, peak RssAnon KiB)"
+ntx=$pair-1000000/apolice-bench.ntx
+interleaved index1 "$bin/kvr-cli index --threads 1 --key apolice+item --output $ntx $pair-1000000/riscos.dbf" \
+  index$threads "$bin/kvr-cli index --threads $threads --key apolice+item --output $ntx $pair-1000000/riscos.dbf" \
+  sort "sh -c 'LC_ALL=C sort $keys > /dev/null'" | awk -v n="index$threads" '
+  { wall[$1] = $2; anon[$1] = $4; print "  " $0 }
+  END { printf "  index1/sort = %.2f, %s/sort = %.2f (target <= 1.5); RssAnon + %d KiB for %d workers\n",
+        wall["index1"] / wall["sort"], n, wall[n] / wall["sort"], anon[n] - anon["index1"], substr(n, 6) - 1 }'
+rm -f "$ntx"
 # The whole run with --threads 1 and 8 against pgdbf, growth and memory, in
 # one interleaved run (bench/threads_bench.sh).
 KVR_BENCH_SIZES="100000 1000000 3000000" KVR_BENCH_ROUNDS=$rounds KVR_PAIR_BENCH_DIR=$pair \

@@ -18,16 +18,30 @@ bool TScratchFile::Create(const std::string& folder) {
   return fd_ >= 0;
 }
 
+// The file is written at its end, so its size is where the next bytes go.
 bool TScratchFile::Append(const void* data, size_t size) {
   Unmap();
+  if (!WriteAt(size_, data, size)) return false;
+  size_ += size;
+  return true;
+}
+
+bool TScratchFile::Resize(uint64_t size) {
+  Unmap();
+  if (fd_ < 0 || ::ftruncate(fd_, off_t(size)) != 0) return false;
+  size_ = size;
+  return true;
+}
+
+bool TScratchFile::WriteAt(uint64_t offset, const void* data, size_t size) const {
   const auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t wrote = ::write(fd_, bytes, size);
+    const ssize_t wrote = ::pwrite(fd_, bytes, size, off_t(offset));
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return false;
     bytes += wrote;
     size -= size_t(wrote);
-    size_ += uint64_t(wrote);
+    offset += uint64_t(wrote);
   }
   return true;
 }

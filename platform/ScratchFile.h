@@ -3,10 +3,10 @@
 // keeps on disk for a while instead of in its memory (the sorted runs of an
 // index build, a sorted order of rows). It is gone when closed, however the
 // process ends, and never meets another file of the folder. Written by
-// appending, then read in pieces or through a mapping of the whole file,
-// whose pages are the file's and not the process's private memory. Nothing
-// else can reach the file, so the mapped bytes never change under the
-// reader.
+// appending (or sized, then written in place), then read in pieces or
+// through a mapping of the whole file, whose pages are the file's and not
+// the process's private memory. Nothing else can reach the file, so the
+// mapped bytes never change under the reader.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +29,13 @@ class TScratchFile {
   int Descriptor() const { return fd_; }
   // Appends size bytes; false when the disk takes fewer.
   bool Append(const void* data, size_t size);
+  // Makes the file size bytes long (zeros past the old end), to be written
+  // in place by WriteAt; false when the system refuses.
+  bool Resize(uint64_t size);
+  // Writes size bytes at offset, within the file's size; false when the
+  // disk takes fewer. Calls for distinct bytes may run on several threads
+  // at once, while nothing else is done with the file.
+  bool WriteAt(uint64_t offset, const void* data, size_t size) const;
   uint64_t Size() const { return size_; }
   // Reads size bytes from offset at (all within Size()); false when the
   // system refuses.

@@ -27,6 +27,14 @@ void TWorkerPool::Run(TTask task) {
   queued_.notify_one();
 }
 
+TWorkerPool::TTicket TWorkerPool::RunClaimable(TTask task) {
+  auto ticket = std::make_shared<std::atomic<bool>>(false);
+  Run([ticket, task = std::move(task)](unsigned worker) {
+    if (Claim(ticket)) task(worker);
+  });
+  return ticket;
+}
+
 void TWorkerPool::Work(unsigned worker) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {

@@ -31,9 +31,12 @@ TBuildReader::TBuildReader(TSmartDBF& table, std::vector<std::unique_ptr<TRecord
       workers_(workers),
       chunks_(std::max<size_t>(1, 2 * size_t(workers.Workers()))) {}
 
+// A chunk no worker has claimed is no worker's business any more.
 TBuildReader::~TBuildReader() {
   std::unique_lock<std::mutex> lock(mutex_);
-  for (TChunk& chunk : chunks_) evaluated_.wait(lock, [&chunk] { return chunk.done; });
+  for (TChunk& chunk : chunks_)
+    if (chunk.ticket && !TWorkerPool::Claim(chunk.ticket))
+      evaluated_.wait(lock, [&chunk] { return chunk.done; });
 }
 
 void TBuildReader::Fail(TKeySort& sort, std::exception_ptr failure) {
@@ -50,6 +53,7 @@ bool TBuildReader::ReadChunk(TChunk& chunk, int64_t& offset, uint32_t& recNo) {
                           ? data.Read(chunk.images.data(), int64_t(chunk.images.size()))
                           : -1;
   chunk.before = recNo;
+  chunk.ticket = nullptr;
   chunk.records = got < 0 ? 0 : size_t(got) / recordLength_;
   chunk.evaluated = 0;
   chunk.failure = nullptr;
@@ -76,6 +80,12 @@ void TBuildReader::Evaluate(TRecordKeys& keys, TChunk& chunk) const {
   }
 }
 
+void TBuildReader::Evaluated(TChunk& chunk) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  chunk.done = true;
+  evaluated_.notify_all();
+}
+
 void TBuildReader::Read(TKeySort& sort, const TProgress& progress, uint32_t step) {
   int64_t offset = table_.HeaderLength();
   uint32_t recNo = 0;
@@ -91,15 +101,17 @@ void TBuildReader::Read(TKeySort& sort, const TProgress& progress, uint32_t step
       }
       chunk.done = false;
       ++read;
-      workers_.Run([this, &chunk](unsigned worker) {
+      chunk.ticket = workers_.RunClaimable([this, &chunk](unsigned worker) {
         Evaluate(*keys_[worker], chunk);
-        std::lock_guard<std::mutex> lock(mutex_);
-        chunk.done = true;
-        evaluated_.notify_all();
+        Evaluated(chunk);
       });
     }
     if (taken == read) break;
     TChunk& chunk = chunks_[taken++ % chunks_.size()];
+    if (chunk.ticket && TWorkerPool::Claim(chunk.ticket)) {
+      Evaluate(*keys_.back(), chunk);
+      Evaluated(chunk);
+    }
     {
       std::unique_lock<std::mutex> lock(mutex_);
       evaluated_.wait(lock, [&chunk] { return chunk.done; });

@@ -3,7 +3,9 @@
 // table (deleted ones included). The calling thread reads the data file in
 // chunks of whole records; the key and FOR condition of a chunk's records
 // are evaluated on a worker of the pool (each worker with its own
-// TRecordKeys), several chunks ahead at once; the calling thread then takes
+// TRecordKeys), several chunks ahead at once, or by the calling thread
+// itself when no worker has started the chunk it wants next (a claimable
+// task, TWorkerPool); the calling thread then takes
 // the chunks in file order and, record by record, tells the progress,
 // notes the deletion flag and adds the entry to the sort. So the sort's
 // entries, the progress reports and the error a build ends with are those
@@ -33,7 +35,8 @@ class TBuildReader {
  public:
   using TProgress = std::function<void(uint64_t read, uint64_t total)>;
 
-  // keys: an evaluator for each worker of the pool, one when it has none.
+  // keys: an evaluator for each worker of the pool and one for the calling
+  // thread (the last).
   TBuildReader(TSmartDBF& table, std::vector<std::unique_ptr<TRecordKeys>>& keys, int keySize,
                TWorkerPool& workers);
   // Waits for the chunks in flight.
@@ -55,10 +58,12 @@ class TBuildReader {
     size_t records = 0;
     size_t evaluated = 0;  // the records before the one whose evaluation failed
     std::exception_ptr failure;
-    bool done = true;  // no worker has it
+    TWorkerPool::TTicket ticket;  // of its evaluation
+    bool done = true;             // no worker has it
   };
 
   bool ReadChunk(TChunk& chunk, int64_t& offset, uint32_t& recNo);
+  void Evaluated(TChunk& chunk);
   void Evaluate(TRecordKeys& keys, TChunk& chunk) const;
   void Take(TChunk& chunk, TKeySort& sort, const TProgress& progress, uint32_t step);
   void Tell(TKeySort& sort, const TProgress& progress, uint32_t read);

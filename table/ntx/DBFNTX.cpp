@@ -155,7 +155,7 @@ void TNTXIndex::CreateIndex(bool activate, int presortBlockSize) {
       throw Exception("TNTXIndex.CreateIndex: Record size too lage");
     TWorkerPool workers(std::max(BuildThreads, 1u) - 1);
     std::vector<std::unique_ptr<TRecordKeys>> keys;
-    for (unsigned w = 0; w < std::max(workers.Workers(), 1u); ++w)
+    for (unsigned w = 0; w <= workers.Workers(); ++w)  // and the calling thread's
       keys.push_back(std::make_unique<TRecordKeys>(table_, keyExpression_, forExpression_, keySize));
     TKeySort sort(keySize, size_t(std::max(presortBlockSize, 0)), desc_, unique_,
                   std::filesystem::path(fileName_).parent_path().string(), TextOfOsPath(fileName_),

@@ -5,14 +5,18 @@
 // added (chunk by chunk, say). They gather in one batch of fixed memory; a
 // full batch is sorted and appended as a sorted run to a scratch file in
 // the index file's folder, and the runs are then merged through a mapping
-// of that file by a tree of losers (one comparison per run level for each
-// entry). A single batch is handed back from memory.
+// of that file (TRunMerge). A single batch is handed back from memory.
 //
-// Given a worker pool, full batches are sorted and written on its workers
-// while the next batch fills: at most kBatchesInFlight at once, each in a
-// batch of its own. The batches, and so the runs and the merged entries,
-// are the same as without workers. Private memory: the batch, the batches
-// in flight and one cursor per run, whatever the number of records.
+// Given a worker pool, each batch takes a kWorkerBatchShare-th of the
+// memory, and full batches are sorted and written on the workers (or by the
+// calling thread, when it would wait for a batch no worker has started) while
+// the next batch fills: one per worker at once, at most kBatchesInFlight, each
+// in a batch of its own; the runs are merged on the workers too, range of
+// keys by range, into a second scratch file (TRangeMerge). The entries
+// handed back are the same as without workers (their order is total).
+// Private memory: the batch, the batches in flight and one cursor per run,
+// whatever the number of records: with workers, at most
+// (1 + kBatchesInFlight) / kWorkerBatchShare times the memory given.
 //
 // A file the scratch cannot be made in or written to gives the write error
 // of the index file (fileName), as a full disk does when the tree is written:
@@ -30,12 +34,15 @@
 #include "platform/WorkerPool.h"
 #include "table/ntx/BatchSorter.h"
 #include "table/ntx/NTXKeyOrder.h"
+#include "table/ntx/RangeMerge.h"
+#include "table/ntx/RunMerge.h"
 
 namespace kvr {
 
 class TKeySort {
  public:
-  static constexpr size_t kBatchesInFlight = 2;
+  static constexpr size_t kWorkerBatchShare = 4;
+  static constexpr size_t kBatchesInFlight = 8;
 
   // memoryBytes: the batch's memory (at least one entry); unique keeps only
   // the first entry of equal keys; scratchFolder: the file system's name of
@@ -60,28 +67,21 @@ class TKeySort {
   bool Next(uint32_t& recNo, const uint8_t*& key);
 
  private:
-  // A run's next entry in the mapped scratch file, with its key's
-  // NTXKeyPrefix.
-  struct TCursor {
-    TNTXKeyPrefix prefix;
-    const uint8_t* at;
-    const uint8_t* end;
-  };
   struct TRun {
     uint64_t begin, end;  // byte offsets in the scratch file
   };
   // A full batch handed to a worker.
   struct TFlight {
     std::unique_ptr<TBatchSorter> batch;
-    bool done = false, written = false;
+    TWorkerPool::TTicket ticket;  // of its sort and write
+    bool done = false, written = false;  // by a worker
   };
   size_t Stride() const { return size_t(keySize_) + 4; }
   void HandOff();
-  void Land(TFlight& flight);
+  bool OldestDone();
+  void LandOldest();
   bool WriteRun(TBatchSorter& batch);
-  void StartMerge();
-  bool Before(size_t a, size_t b) const;
-  bool NextMerged(uint32_t& recNo, const uint8_t*& key);
+  std::vector<TRunBytes> RunBytes() const;
   [[noreturn]] void FailWrite() const;
 
   const int keySize_;
@@ -89,6 +89,7 @@ class TKeySort {
   bool descending_, unique_;
   std::string scratchFolder_, fileName_;
   TWorkerPool* workers_;
+  const size_t inFlight_;  // the batches that may be on workers at once
   TScratchFile scratch_;
   std::vector<TRun> runs_;  // in the order they were written
   std::mutex mutex_;        // the scratch file, runs_ and the flights' flags
@@ -97,14 +98,9 @@ class TKeySort {
   std::vector<std::unique_ptr<TBatchSorter>> spare_;
   bool handedOff_ = false;
   const uint8_t* mapped_ = nullptr;
-  // The merge: the runs' cursors (an exhausted one has at == end) and the
-  // tree of losers over them: losers_[node] for the inner nodes 1 .. n - 1
-  // of a tree whose leaf i is node n + i; winner_ is the least cursor.
-  std::vector<TCursor> cursors_;
-  std::vector<size_t> losers_;
-  size_t winner_ = 0;
+  TRunMerge merge_;                      // the runs merged here,
+  std::unique_ptr<TRangeMerge> ranges_;  // or on the workers
   size_t nextInBatch_ = 0;
-  const uint8_t* lastKey_ = nullptr;  // the latest merged key handed out
 };
 
 }  // namespace kvr

@@ -179,7 +179,7 @@ class OccurrencesWindowTest : public QObject {
     QString notice;
     model.SetSortNotice([&notice](const QString& text) { notice = text; });
     model.sort(0, Qt::DescendingOrder);
-    QTRY_VERIFY(notice.startsWith(QString::fromUtf8("N\u00e3o foi poss\u00edvel ordenar as ocorr\u00eancias: ")));
+    QTRY_COMPARE(notice, QString::fromUtf8("N\u00e3o foi poss\u00edvel ordenar as ocorr\u00eancias: a pasta n\u00e3o existe"));
     QCOMPARE(Column(model, 0), spool.Registros("", std::nullopt));
   }
 

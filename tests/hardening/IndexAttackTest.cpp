@@ -89,12 +89,12 @@ class IndexAttackTest : public ::testing::Test {
   }
   // The run's error message and where-line, "" when it completed.
   std::string Run(std::function<void()> act = nullptr, std::string* log = nullptr,
-                  TPoint point = TPoint::BeforeLookups) {
+                  TPoint point = TPoint::BeforeLookups, unsigned threads = 1) {
     TActingHost host(folder_, std::move(act), point);
     TCriticismRun run(host);
     std::string error;
     try {
-      run.Execute(folder_ + "riscos.dbf", folder_ + "sinistros.dbf");
+      run.Execute(folder_ + "riscos.dbf", folder_ + "sinistros.dbf", {}, {threads});
     } catch (const Exception& e) {
       error = e.Message() + "\n" + ContextText(e.Context());
     }
@@ -121,22 +121,25 @@ class IndexAttackTest : public ::testing::Test {
   std::string folder_, index_;
 };
 
-// One row per attack on the index while it is built or looked up.
+// One row per attack on the index while it is built (on one thread, and
+// with workers evaluating and sorting its keys) or looked up.
 TEST_F(IndexAttackTest, AnIndexCutShortEndsTheRunWithTheEnginesError) {
   struct TCase {
     const char* what;
     int64_t size;
     TPoint point;
+    unsigned threads = 1;
   };
   const TCase cases[] = {
       {"cut to nothing while built", 0, TPoint::WhileBuilt},
+      {"cut to nothing while built with workers", 0, TPoint::WhileBuilt, 4},
       {"cut to nothing before the lookups", 0, TPoint::BeforeLookups},
       {"cut to its header", 1024, TPoint::BeforeLookups},
       {"cut inside its pages", 8192, TPoint::BeforeLookups},
   };
   for (const TCase& c : cases) {
-    const std::string error =
-        Run([&] { ASSERT_EQ(::truncate(index_.c_str(), c.size), 0) << c.what; }, nullptr, c.point);
+    const std::string error = Run([&] { ASSERT_EQ(::truncate(index_.c_str(), c.size), 0) << c.what; },
+                                  nullptr, c.point, c.threads);
     EXPECT_EQ(error.rfind("TNTX", 0), 0u) << c.what << ": " << error;
     EXPECT_NE(error.find("\"" + index_ + "\"\nErro no arquivo \"" + index_ + "\"."), std::string::npos)
         << c.what << ": " << error;  // the index's error, not placed on a claim's record
