@@ -4,9 +4,14 @@
 # coverage criticism and a quarter of the claims have no policy: some 0.8
 # finding rows per record, so a million records each give more rows than a
 # sheet holds and the workbook goes on in a second sheet):
-#   bash bench/findings.sh [BUILD_DIR]      (bench/run.sh runs it too)
+#   bash bench/findings.sh [BUILD_DIR [BASELINE_BUILD_DIR]]
+#                                           (bench/run.sh runs it too)
 # Four commands in interleaved rounds (bench/interleaved.py): the whole
-# kvr-cli criticar without findings, with --findings .csv, .jsonl and .xlsx.
+# kvr-cli criticar without findings, with --findings .csv, .jsonl and .xlsx;
+# with a baseline build (main's, say) its kvr-cli's runs without findings,
+# with .csv and with .jsonl join the same rounds, and their ratios follow.
+# The runs open the catalogue exclusively: for a pair of one's own while
+# others run the benchmark, KVR_PAIR_BENCH_DIR names another folder prefix.
 # Medians of wall and CPU time, peak RssAnon over the rounds, at 100,000 and
 # 1,000,000 records each, and their ratios (the workbook's against the
 # CSV's); then the workbook's sheets, read from its zip directory and each
@@ -15,6 +20,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 bin=$build/bin
+baseline=${2:-}
 pair=${KVR_PAIR_BENCH_DIR:-/tmp/kvr-pair-bench}
 rounds=${KVR_BENCH_ROUNDS:-5}
 
@@ -24,11 +30,17 @@ for n in 100000 1000000; do
   [ -f "$dir/sinistros.dbf" ] || "$bin/pair_bench" --generate="$dir" --records=$n
   run="$bin/kvr-cli criticar --program-dir $dir --output $dir/log.txt"
   data="$dir/riscos.dbf $dir/sinistros.dbf"
+  base=()
+  if [ -n "$baseline" ]; then
+    brun="$baseline/bin/kvr-cli criticar --program-dir $dir --output $dir/log.txt"
+    base=(base-none "$brun $data" base-csv "$brun --findings $dir/ocorrencias.csv $data"
+          base-jsonl "$brun --findings $dir/ocorrencias.jsonl $data")
+  fi
   times=$(/usr/bin/python3 "$root/bench/interleaved.py" "$rounds" \
     none "$run $data" \
     csv "$run --findings $dir/ocorrencias.csv $data" \
     jsonl "$run --findings $dir/ocorrencias.jsonl $data" \
-    xlsx "$run --findings $dir/ocorrencias.xlsx $data")
+    xlsx "$run --findings $dir/ocorrencias.xlsx $data" "${base[@]}")
   rows=$(($(wc -l < "$dir/ocorrencias.csv") - 1))
   echo "$times" | awk -v n=$n -v rows=$rows '
       { wall[$1] = $2; cpu[$1] = $3; anon[$1] = $4; print "  " $0 }
@@ -39,6 +51,10 @@ for n in 100000 1000000; do
           cpu["csv"] / cpu["none"], cpu["jsonl"] / cpu["none"], cpu["xlsx"] / cpu["csv"]
         printf "  RssAnon over the run without: csv %+d, jsonl %+d, xlsx %+d KiB (target <= 16384)\n",
           anon["csv"] - anon["none"], anon["jsonl"] - anon["none"], anon["xlsx"] - anon["none"]
+        if ("base-none" in wall)
+          printf "  baseline: csv/none = %.2f, jsonl/none = %.2f (CPU %.2f, %.2f); its none against this none = %.2f\n",
+            wall["base-csv"] / wall["base-none"], wall["base-jsonl"] / wall["base-none"],
+            cpu["base-csv"] / cpu["base-none"], cpu["base-jsonl"] / cpu["base-none"], wall["base-none"] / wall["none"]
       }'
   /usr/bin/python3 - "$dir/ocorrencias.xlsx" "$rows" <<'PY'
 import re, sys, zipfile

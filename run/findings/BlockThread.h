@@ -27,11 +27,13 @@ class TBlockThread {
  public:
   // `blocks` >= 2.
   TBlockThread(std::vector<TBlock> blocks, std::function<void(TBlock&)> use)
-      : blocks_(std::move(blocks)), use_(std::move(use)) {
-    full_.reserve(blocks_.size());
-    free_.reserve(blocks_.size());
-    filling_ = &blocks_[0];
-    for (size_t i = 1; i < blocks_.size(); ++i) free_.push_back(&blocks_[i]);
+      : use_(std::move(use)) {
+    slots_.reserve(blocks.size());
+    for (TBlock& block : blocks) slots_.push_back(TSlot{std::move(block)});
+    full_.reserve(slots_.size());
+    free_.reserve(slots_.size());
+    for (size_t i = 1; i < slots_.size(); ++i) free_.push_back(&slots_[i].block);
+    filling_ = &slots_[0].block;
     thread_ = std::thread([this] { UseEach(); });
   }
   // Stops the thread; the blocks it was not yet given are dropped.
@@ -115,7 +117,12 @@ class TBlockThread {
     }
   }
 
-  std::vector<TBlock> blocks_;
+  // Each block on cache lines of its own: the caller writes to one while
+  // the thread reads another.
+  struct alignas(64) TSlot {
+    TBlock block;
+  };
+  std::vector<TSlot> slots_;
   std::function<void(TBlock&)> use_;
   TBlock* filling_;  // the caller's; the others are full_'s, free_'s or the thread's
   std::vector<TBlock*> full_, free_;  // full_ in the order filled

@@ -1,9 +1,9 @@
 #include "run/findings/FindingMessage.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "platform/Trim.h"
+#include "run/findings/ValueTally.h"
 
 namespace kvr {
 
@@ -46,23 +46,11 @@ std::string_view TFindingMessage::Domain(std::string_view campo, std::string_vie
   return text_;
 }
 
-std::string_view TFindingMessage::Criticism(int number, std::string_view codes) {
+std::string_view TFindingMessage::Criticism(int number, int32_t tipo, int32_t classe, int32_t cobertura) {
   text_ = "Cr\xedtica ";
   AppendNumber(text_, number);
   text_ += ": ";
-  // Each name=value part becomes "name value", the parts joined by ", ".
-  for (size_t from = 0; from <= codes.size();) {
-    const size_t end = std::min(codes.find(';', from), codes.size());
-    const std::string_view part = codes.substr(from, end - from);
-    const size_t equals = part.find('=');
-    if (from > 0) text_ += ", ";
-    if (equals == std::string_view::npos) {
-      text_ += part;
-    } else {
-      ((text_ += part.substr(0, equals)) += ' ') += part.substr(equals + 1);
-    }
-    from = end + 1;
-  }
+  AppendCriticismCodes(text_, tipo, classe, cobertura, " ", ", ");
   return text_;
 }
 

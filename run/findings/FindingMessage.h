@@ -36,8 +36,8 @@ class TFindingMessage {
   std::string_view Date(std::string_view campo, std::string_view valor);
   // depende is the finding's NAME=text of a dependent domain, or empty.
   std::string_view Domain(std::string_view campo, std::string_view valor, std::string_view depende);
-  // codes is the finding's valor, tipo=T;classe=C;cobertura=K.
-  std::string_view Criticism(int number, std::string_view codes);
+  // The codes the finding's valor spells tipo=T;classe=C;cobertura=K.
+  std::string_view Criticism(int number, int32_t tipo, int32_t classe, int32_t cobertura);
   static std::string_view ClaimWithoutPolicy();
 
  private:

@@ -80,7 +80,7 @@ void TFindingRecorder::CountedInCriticism(const TFailedRecord& record, int numbe
   finding.valor = valor_;
   finding.critica = number;
   finding.tipo = tipo, finding.classe = classe, finding.cobertura = cobertura;
-  finding.mensagem = message_.Criticism(number, finding.valor);
+  finding.mensagem = message_.Criticism(number, tipo, classe, cobertura);
   Hand(finding, line);
 }
 
@@ -112,14 +112,23 @@ std::string_view TFindingRecorder::MessageOf(const TFieldFailure& failure, const
 
 TFinding TFindingRecorder::RecordFinding(const TFailedRecord& record, std::string_view tabela,
                                          std::string_view arquivo) const {
-  TFinding finding;
-  finding.tabela = tabela;
-  finding.arquivo = arquivo;
-  finding.registro = record.RecordNumber();
-  finding.apolice = TrimRightView(record.Policy());
-  finding.endosso = TrimRightView(record.Endorsement());
-  finding.item = TrimRightView(record.Item());
-  return finding;
+  // Every member named: so the finding is made in place, not first
+  // cleared whole as one made member by member is.
+  return {.tabela = tabela,
+          .arquivo = arquivo,
+          .registro = record.RecordNumber(),
+          .apolice = TrimRightView(record.Policy()),
+          .endosso = TrimRightView(record.Endorsement()),
+          .item = TrimRightView(record.Item()),
+          .campo = {},
+          .verificacao = {},
+          .valor = {},
+          .depende = {},
+          .mensagem = {},
+          .critica = 0,
+          .tipo = 0,
+          .classe = 0,
+          .cobertura = 0};
 }
 
 }  // namespace kvr

@@ -68,12 +68,11 @@ std::string_view JsonEscapeOf(char c) {
   return {escape.data(), escape[0] == 0 ? 0 : escape[2] == 0 ? 2 : escape.size()};
 }
 
-// Runs of bytes that need no escape are converted at once.
-void AppendJsonString(std::string& out, std::string_view text) {
-  out += '"';
+// A text inside a JSON string: runs of bytes that need no escape are
+// converted at once.
+void AppendJsonText(std::string& out, std::string_view text) {
   if (IsPlainJsonText(text)) {
     out += text;
-    out += '"';
     return;
   }
   for (size_t from = 0; from < text.size();) {
@@ -84,32 +83,43 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += JsonEscapeOf(text[to]);
     from = to + 1;
   }
-  out += '"';
 }
 
-// The constant texts of a JSON Lines row, made once from the key names:
-// each column's key with what comes before it ("{" or ","), each
-// criticism key, the four of them null, and the run id's key.
+// Whether a column's value is a JSON string (else a number or null).
+bool IsJsonString(size_t column, std::string_view value) {
+  return column != kRegistroColumn && !(value.empty() && IsAbsentWhenEmpty(column));
+}
+
+// The constant texts of a JSON Lines row, made once from the key names. A
+// string's quotes come with the keys around it: each column's key, for
+// each way the value before it ends (a string, to be closed, or not) and
+// its own value starts (a string, opened, or not), with "{" or "," before
+// it; then the keys after the columns, which follow gravidade (a string):
+// the criticism keys, the four of them null, and the run id's key (its
+// string opened).
 struct TJsonKeys {
-  std::array<std::string, kFindingColumnCount> columns;
+  std::array<std::array<std::array<std::string, kFindingColumnCount>, 2>, 2> columns;  // [closing][opening]
   std::array<std::string, kCriticismKeys.size()> criticism;
   std::string noCriticism;
   std::string runId;
 };
 
-std::string JsonKey(const char* before, std::string_view name) {
-  return before + ("\"" + std::string(name) + "\":");
+std::string JsonKey(bool closing, const char* before, std::string_view name, bool opening) {
+  return (closing ? "\"" : "") + (before + ("\"" + std::string(name) + "\":")) + (opening ? "\"" : "");
 }
 
 const TJsonKeys& JsonKeys() {
   static const TJsonKeys keys = [] {
     TJsonKeys made;
-    for (size_t i = 0; i < kFindingColumnCount; ++i) made.columns[i] = JsonKey(i == 0 ? "{" : ",", kFindingColumns[i]);
+    for (const bool closing : {false, true})
+      for (const bool opening : {false, true})
+        for (size_t i = 0; i < kFindingColumnCount; ++i)
+          made.columns[closing][opening][i] = JsonKey(closing, i == 0 ? "{" : ",", kFindingColumns[i], opening);
     for (size_t i = 0; i < kCriticismKeys.size(); ++i) {
-      made.criticism[i] = JsonKey(",", kCriticismKeys[i]);
+      made.criticism[i] = JsonKey(i == 0, ",", kCriticismKeys[i], false);
       made.noCriticism += made.criticism[i] + "null";
     }
-    made.runId = JsonKey(",", kRunIdKey);
+    made.runId = JsonKey(false, ",", kRunIdKey, true);
     return made;
   }();
   return keys;
@@ -131,13 +141,13 @@ void AppendColumns(std::string& out, TFindingsFormat format, const TFindingColum
         AppendCsvField(out, columns[i]);
       continue;
     }
-    out += JsonKeys().columns[i];
-    if (i == kRegistroColumn)
-      out += columns[i];
-    else if (columns[i].empty() && IsAbsentWhenEmpty(i))
-      out += "null";
+    const bool closing = i > 0 && IsJsonString(i - 1, columns[i - 1]);
+    const bool opening = IsJsonString(i, columns[i]);
+    out += JsonKeys().columns[closing][opening][i];
+    if (opening)
+      AppendJsonText(out, columns[i]);
     else
-      AppendJsonString(out, columns[i]);
+      out += i == kRegistroColumn ? columns[i] : "null";
   }
 }
 
@@ -158,7 +168,8 @@ void AppendJsonOnlyKeys(std::string& out, const TFinding& f, std::string_view ru
   }
   if (runId.empty()) return;
   out += JsonKeys().runId;
-  AppendJsonString(out, runId);
+  AppendJsonText(out, runId);
+  out += '"';
 }
 
 }  // namespace

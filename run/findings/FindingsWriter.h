@@ -71,10 +71,12 @@ class TFindingsWriter : public TFindingSink {
     std::string tabela, arquivo, start;
     bool startMade = false;
     int64_t count = 0;
-    std::atomic<bool> failed{false};  // read by every thread at any time
     int failureError = 0;
     size_t notWrittenBack = 0;  // bytes written since the disk was last asked to take them
     std::unique_ptr<TBlockThread<TBytes>> writes;
+    // Read by every thread at any time, set once: on a cache line of its
+    // own, which the others' writes leave alone.
+    alignas(64) std::atomic<bool> failed{false};
   };
 
   TRows rows_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace kvr {
 
@@ -24,13 +25,15 @@ void AppendNumber(std::string& out, int32_t value) {
 
 }  // namespace
 
-void AppendCriticismCodes(std::string& out, int32_t tipo, int32_t classe, int32_t cobertura) {
-  out += "tipo=";
-  AppendNumber(out, tipo);
-  out += ";classe=";
-  AppendNumber(out, classe);
-  out += ";cobertura=";
-  AppendNumber(out, cobertura);
+void AppendCriticismCodes(std::string& out, int32_t tipo, int32_t classe, int32_t cobertura,
+                          std::string_view equals, std::string_view between) {
+  constexpr const char* kNames[] = {"tipo", "classe", "cobertura"};
+  const int32_t codes[] = {tipo, classe, cobertura};
+  for (size_t i = 0; i < std::size(codes); ++i) {
+    if (i > 0) out += between;
+    (out += kNames[i]) += equals;
+    AppendNumber(out, codes[i]);
+  }
 }
 
 TValueTally::TValueTally() { claims_.counted_ = false; }

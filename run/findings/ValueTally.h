@@ -106,8 +106,10 @@ class TValueTally {
   TLine claims_;
 };
 
-// A criticism's codes as its finding's valor gives them:
-// tipo=T;classe=C;cobertura=K.
-void AppendCriticismCodes(std::string& out, int32_t tipo, int32_t classe, int32_t cobertura);
+// A criticism's codes, each name followed by `equals` and its number, the
+// three joined by `between`: with "=" and ";" as its finding's valor gives
+// them, tipo=T;classe=C;cobertura=K.
+void AppendCriticismCodes(std::string& out, int32_t tipo, int32_t classe, int32_t cobertura,
+                          std::string_view equals = "=", std::string_view between = ";");
 
 }  // namespace kvr

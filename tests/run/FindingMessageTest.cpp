@@ -20,7 +20,7 @@ TEST(FindingMessage, EveryKindNamesFieldValueAndExpectation) {
       {std::string(m.Date("DT_INI", "20210230")), "DT_INI \"20210230\" n\xe3o \xe9 uma data v\xe1lida"},
       {std::string(m.Domain("CLASSE", "7  ", "")), "CLASSE \"7\" fora do dom\xednio"},
       {std::string(m.Domain("CLASSE", " 7", "TIPO=1")), "CLASSE \" 7\" fora do dom\xednio para TIPO=1"},
-      {std::string(m.Criticism(10, "tipo=1;classe=1;cobertura=800")), "Cr\xedtica 10: tipo 1, classe 1, cobertura 800"},
+      {std::string(m.Criticism(10, 1, 1, 800)), "Cr\xedtica 10: tipo 1, classe 1, cobertura 800"},
       {std::string(TFindingMessage::ClaimWithoutPolicy()),
        "Sinistro sem ap\xf3lice correspondente no arquivo de riscos"},
       // A long value is cut, the whole of it is the finding's valor.
