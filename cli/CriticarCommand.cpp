@@ -223,15 +223,15 @@ std::vector<std::string> InputsOf(const std::string& folder, const TOptions& opt
   return paths;
 }
 
-// The usage errors found before the run: a findings file of no known form,
-// two outputs naming one file.
+// The usage errors found before the run (Windows-1252 texts): a findings
+// file of no known form, two outputs naming one file.
 std::optional<std::string> UsageError(const TOptions& options) {
   const bool findingsOut = options.findings == kStandardOutput, reportOut = options.reportJson == kStandardOutput;
   if ((findingsOut || reportOut) && options.output.empty())
-    return "--findings - and --report-json - need --output: the log would go to standard output too";
-  if (findingsOut && reportOut) return "--findings - and --report-json - cannot share standard output";
+    return "--findings - e --report-json - exigem --output: o log tamb\xe9m iria para a sa\xed" "da padr\xe3o";
+  if (findingsOut && reportOut) return "--findings - e --report-json - n\xe3o podem dividir a sa\xed" "da padr\xe3o";
   if (!options.findings.empty() && !findingsOut && !IsFindingsFileName(options.findings))
-    return "--findings: the file name must end in .csv, .jsonl or .xlsx: " + options.findings;
+    return "--findings: o nome do arquivo deve terminar em .csv, .jsonl ou .xlsx: " + TextOfOsPath(options.findings);
   return OutputsConflict({{"--output", options.output},
                           {"--findings", options.findings},
                           {"--report-json", options.reportJson},
@@ -421,7 +421,7 @@ class TCriticar {
 int Run(const TOptions& options) {
   const std::string folder = ProgramFolderOf(options.programDir);
   if (const auto usage = UsageError(options)) {
-    std::cerr << *usage << "\n";
+    std::cerr << Cp1252ToUtf8(*usage) << "\n";
     return 2;
   }
   const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);

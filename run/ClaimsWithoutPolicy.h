@@ -31,8 +31,9 @@ struct TClaimsWithoutPolicyInput {
   // it in the program folder (THost::PrivateFolder); may be empty.
   std::function<std::string()> makePrivateFolder;
   // Threads of the index build and of the look-ups: the run's own and
-  // threads - 1 workers (TNTXIndex::BuildThreads, run/ParallelClaims.h);
-  // every count gives the same results.
+  // threads - 1 workers (TNTXIndex::BuildThreads; run/ParallelClaims.h,
+  // whose claims are read on a thread of their own meanwhile); every count
+  // gives the same results.
   unsigned threads = 1;
   // Claims per block (TClaimsBlock), 0 for the default: a block size gives
   // the same results whatever the threads, its progress told after each.

@@ -7,9 +7,10 @@
 // keys, answers and errors are those of the table's PrepareKeySearch and
 // FindKey.
 //
-// Made on the table's thread, while the index is active. While searchers
-// are in use the table stays open with that index active and unchanged,
-// and the table's thread may use it for FindKey alone. A record's
+// Made on the table's thread, while the index is active, all before any of
+// them searches. While searchers are in use the table stays open with that
+// index active and unchanged, and the table's thread may use it for
+// FindKey alone. A record's
 // acceptance test is answered from the deletion flags the build noted;
 // a look-up that would need the record read (a flag not noted) is left
 // to the table's thread.
