@@ -17,7 +17,6 @@ namespace {
 // The entries of a run are written out through a buffer of this size.
 constexpr size_t kRunWriteBytes = size_t(1) << 18;
 
-
 // The entries a batch of memoryBytes holds (TBatchSorter's memory).
 size_t BatchCapacity(int keySize, size_t memoryBytes) { return memoryBytes / (size_t(keySize) + 28); }
 
@@ -33,9 +32,8 @@ size_t BatchBytes(size_t memoryBytes, TWorkerPool* workers) {
 TKeySort::TKeySort(int keySize, size_t memoryBytes, bool descending, bool unique,
                    std::string scratchFolder, std::string fileName, TWorkerPool* workers)
     : keySize_(keySize),
-      batch_(std::make_unique<TBatchSorter>(keySize, BatchCapacity(keySize, BatchBytes(memoryBytes, workers)),
-                                            descending,
-                                            unique)),
+      batch_(std::make_unique<TBatchSorter>(
+          keySize, BatchCapacity(keySize, BatchBytes(memoryBytes, workers)), descending, unique)),
       descending_(descending),
       unique_(unique),
       scratchFolder_(std::move(scratchFolder)),

@@ -51,7 +51,7 @@ class TKeySort {
   // workers: the pool full batches are sorted on (none: on the caller).
   TKeySort(int keySize, size_t memoryBytes, bool descending, bool unique, std::string scratchFolder,
            std::string fileName, TWorkerPool* workers = nullptr);
-  // Waits for the batches in flight.
+  // Waits for the batches and ranges a worker is at; no worker takes another.
   ~TKeySort();
   TKeySort(const TKeySort&) = delete;
   TKeySort& operator=(const TKeySort&) = delete;
@@ -77,7 +77,7 @@ class TKeySort {
     TWorkerPool::TTicket ticket;  // of its sort and write
     bool done = false, written = false;  // by a worker
   };
-  size_t Stride() const { return size_t(keySize_) + 4; }
+  size_t Stride() const { return size_t(keySize_) + kRunRecNoBytes; }
   void HandOff();
   bool OldestDone();
   void LandOldest();
