@@ -423,8 +423,11 @@ void TfrmInicio::RunWithFindings() {
   runError_.reset();
   QString reason;
   findingsFile_ = OpenSpoolFile(reason);
+  const unsigned threads = AvailableProcessors();
   if (findingsFile_)
-    findingsWriter_ = std::make_unique<TFindingsWriter>(findingsFile_->handle(), TFindingsFormat::JsonLines);
+    findingsWriter_ = std::make_unique<TFindingsWriter>(
+        findingsFile_->handle(), TFindingsFormat::JsonLines, std::string(),
+        TFindingsWriter::ThreadingFor(threads));
   findingsLost_ = !findingsFile_;
   runError_.reset();
   try {
@@ -432,7 +435,7 @@ void TfrmInicio::RunWithFindings() {
     outputs.findings = findingsWriter_.get();
     outputs.report = &report_;
     outputs.countValues = true;
-    run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), outputs, {AvailableProcessors()});
+    run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), outputs, {threads});
   } catch (const Exception& e) {
     runError_ = TRunError::Of(e);
     FlushFindings();

@@ -16,10 +16,10 @@ namespace kvr::cli {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
-constexpr const char* kHeaderForm = "the header row must be riscos,sinistros[,nome] (or with \";\")";
+constexpr const char* kHeaderForm = "a linha de cabe\xe7" "alho deve ser riscos,sinistros[,nome] (ou com \";\")";
 
 [[noreturn]] void Refuse(int line, const std::string& reason) {
-  throw Exception("Manifest line " + std::to_string(line) + ": " + reason);
+  throw Exception("Lista de pares, linha " + std::to_string(line) + ": " + reason);
 }
 
 // Reads the rows of the CSV text one at a time.
@@ -61,7 +61,7 @@ class TRowReader {
   // A quoted field up to its closing quote, which must end the field.
   void ReadQuoted(std::string& field) {
     for (;;) {
-      if (at_ >= text_.size()) Refuse(rowLine_, "a quoted field has no closing quote");
+      if (at_ >= text_.size()) Refuse(rowLine_, "um campo entre aspas n\xe3o tem as aspas que o fecham");
       const char c = text_[at_++];
       if (c == '\n') ++line_;
       if (c != '"') {
@@ -76,11 +76,11 @@ class TRowReader {
     quotedEmpty_ = true;
     if (at_ < text_.size() && text_[at_] != separator_ && text_[at_] != '\n' &&
         !(text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n'))
-      Refuse(line_, "text follows a quoted field's closing quote");
+      Refuse(line_, "h\xe1 texto depois das aspas que fecham um campo");
   }
 
   void Append(std::string& field, char c) const {
-    if (c == '\0') Refuse(line_, "a field holds a NUL byte");
+    if (c == '\0') Refuse(line_, "um campo cont\xe9m um byte NUL");
     field += c;
   }
 
@@ -131,13 +131,12 @@ std::string DefaultName(const TBatchPair& pair) {
 
 void CheckName(const TBatchPair& pair) {
   const std::string& name = pair.name;
-  if (name == "." || name == "..") Refuse(pair.line, "the name \"" + name + "\" is no file name");
+  if (name == "." || name == "..") Refuse(pair.line, "o nome \"" + name + "\" n\xe3o \xe9 um nome de arquivo");
   if (name.size() > kMaxPairName)
-    Refuse(pair.line, "the name is longer than " + std::to_string(kMaxPairName) + " bytes");
+    Refuse(pair.line, "o nome tem mais de " + std::to_string(kMaxPairName) + " bytes");
   for (const char c : name)
     if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == '\x7f')
-      Refuse(pair.line, "the name \"" + TextOfOsPath(name) +
-                           "\" may not hold \"/\" or a control character");
+      Refuse(pair.line, "o nome \"" + TextOfOsPath(name) + "\" n\xe3o pode conter \"/\" nem um caractere de controle");
 }
 
 }  // namespace
@@ -150,17 +149,17 @@ std::vector<TBatchPair> ParseBatchManifest(std::string_view text) {
   std::map<std::string, int> lineOfName;
   while (auto fields = rows.Next()) {
     if (fields->size() != columns)
-      Refuse(rows.Line(), "the row has " + std::to_string(fields->size()) + " fields, the header " +
+      Refuse(rows.Line(), "a linha tem " + std::to_string(fields->size()) + " campos, o cabe\xe7" "alho " +
                              std::to_string(columns));
     TBatchPair pair{std::move((*fields)[0]), std::move((*fields)[1]), {}, rows.Line()};
     pair.name = columns == 3 && !(*fields)[2].empty() ? std::move((*fields)[2]) : DefaultName(pair);
     CheckName(pair);
     if (const auto [it, added] = lineOfName.emplace(pair.name, pair.line); !added)
-      Refuse(pair.line, "the name \"" + TextOfOsPath(pair.name) + "\" is also line " +
-                           std::to_string(it->second) + "'s (give the pairs names of their own)");
+      Refuse(pair.line, "o nome \"" + TextOfOsPath(pair.name) + "\" \xe9 tamb\xe9m o da linha " +
+                           std::to_string(it->second) + " (d\xea a cada par um nome pr\xf3prio)");
     pairs.push_back(std::move(pair));
   }
-  if (pairs.empty()) throw Exception("Manifest: it names no pair");
+  if (pairs.empty()) throw Exception("Lista de pares: n\xe3o indica nenhum par");
   return pairs;
 }
 
@@ -185,8 +184,8 @@ void RefuseSharedDataFiles(const std::vector<TBatchPair>& pairs) {
       if (file->empty()) continue;
       const auto [it, added] = owner.emplace(IdentityOf(*file), &pair);
       if (!added && it->second != &pair)
-        Refuse(pair.line, "the data file \"" + TextOfOsPath(*file) + "\" is also on line " +
-                             std::to_string(it->second->line) + " (a run opens its files exclusively)");
+        Refuse(pair.line, "o arquivo de dados \"" + TextOfOsPath(*file) + "\" est\xe1 tamb\xe9m na linha " +
+                             std::to_string(it->second->line) + " (uma execu\xe7\xe3o abre seus arquivos com exclusividade)");
     }
 }
 

@@ -9,13 +9,13 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "cli/OutputFile.h"
 #include "cli/WholeFile.h"
 #include "platform/Cp1252.h"
+#include "platform/ErrorContext.h"
 #include "platform/Exception.h"
 #include "platform/ProgramFolders.h"
 
@@ -28,8 +28,9 @@ constexpr const char* kCatalogue[] = {kTabelasFile, kAnexosFile, kDadosQdlFile};
 constexpr size_t kMaxCatalogueFile = size_t{64} << 20;
 constexpr int kStoppingSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGPIPE};
 
-[[noreturn]] void Failed(const std::string& what, const std::string& path) {
-  throw Exception(what + " \"" + TextOfOsPath(path) + "\": " + std::strerror(errno));
+// The error of a step of the batch that failed with errno osError.
+[[noreturn]] void Failed(const std::string& what, int osError) {
+  throw Exception("N\xe3o foi poss\xedvel " + what + ": " + SystemReasonText(osError));
 }
 
 // A folder made for the batch; removed, once empty, when the object goes.
@@ -64,7 +65,10 @@ class TRunFolder {
 
  private:
   static std::string MakeFolder(std::string path) {
-    if (::mkdir(path.c_str(), 0700) != 0) Failed("Cannot create", path);
+    if (::mkdir(path.c_str(), 0700) != 0) {
+      const int error = errno;
+      Failed("criar a pasta \"" + TextOfOsPath(path) + "\"", error);
+    }
     return path;
   }
   TMadeFolder folder_;
@@ -148,7 +152,7 @@ std::vector<std::string> CriticarArguments(const TBatchPair& pair, const TBatchS
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::execv("/proc/self/exe", argv.data());
-  const char text[] = "kvr-cli lote: cannot start kvr-cli criticar\n";
+  const char text[] = "kvr-cli lote: n\xc3\xa3o foi poss\xc3\xadvel iniciar kvr-cli criticar\n";  // UTF-8
   [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, text, sizeof text - 1);
   ::_exit(127);
 }
@@ -159,7 +163,7 @@ pid_t StartRun(const std::vector<std::string>& args, int messages) {
   argv.push_back(nullptr);
   const pid_t batch = ::getpid();
   const pid_t pid = ::fork();
-  if (pid < 0) throw Exception(std::string("Cannot start a run: ") + std::strerror(errno));
+  if (pid < 0) Failed("iniciar uma execu\xe7\xe3o", errno);
   if (pid == 0) ExecRun(batch, messages, argv);
   return pid;
 }
@@ -201,7 +205,7 @@ class TBatch {
  private:
   static std::string MakeBatchFolder() {
     const std::string folder = MakePrivateFolder();
-    if (folder.empty()) throw Exception("Cannot create a private folder for the runs of the batch");
+    if (folder.empty()) throw Exception("N\xe3o foi poss\xedvel criar uma pasta privada para as execu\xe7\xf5" "es do lote");
     return folder;
   }
 
@@ -229,7 +233,7 @@ class TBatch {
     const pid_t pid = ::waitpid(-1, &waitStatus, 0);
     if (pid < 0) {
       if (errno == EINTR) return;
-      throw Exception(std::string("Cannot wait for a run: ") + std::strerror(errno));
+      Failed("aguardar uma execu\xe7\xe3o", errno);
     }
     for (size_t s = 0; s < slots_.size(); ++s)
       if (slots_[s] && slots_[s]->pid == pid) return Ended(s, StatusOf(waitStatus));

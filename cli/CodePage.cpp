@@ -33,7 +33,7 @@ char32_t ConvertByte(iconv_t cd, unsigned char byte, const std::string& name) {
   iconv(cd, nullptr, nullptr, nullptr, nullptr);  // reset the shift state
   if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1))
     return outLeft == sizeof out - sizeof(char32_t) ? out[0] : kReplacement;
-  if (errno == EINVAL) throw Exception("Code page '" + name + "' is not a single-byte code page");
+  if (errno == EINVAL) throw Exception("A p\xe1gina de c\xf3" "digo '" + name + "' n\xe3o \xe9 de um byte por caractere");
   return kReplacement;
 }
 
@@ -56,7 +56,7 @@ TCodePage::TCodePage(const std::string& name, bool showControls) : name_(name) {
     for (int b = 0; b < 256; ++b) codes[b] = Cp1252ToUnicode(static_cast<unsigned char>(b));
   } else {
     iconv_t cd = iconv_open("UTF-32LE", name.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw Exception("Unknown code page '" + name + "'");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw Exception("P\xe1gina de c\xf3" "digo desconhecida: '" + name + "'");
     std::unique_ptr<void, int (*)(iconv_t)> closer(cd, iconv_close);
     for (int b = 0; b < 256; ++b) codes[b] = ConvertByte(cd, static_cast<unsigned char>(b), name);
   }

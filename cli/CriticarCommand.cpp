@@ -91,14 +91,14 @@ constexpr const char* kFooter =
     "uma linha \"progress N FASE\" cada (25 riscos, 50 sinistros, 75 ap\xf3lices, 90\n"
     "encerramento, 0 fim). N\xfameros e datas seguem o locale do ambiente\n"
     "(LC_ALL=pt_BR.UTF-8 d\xe1 os brasileiros).\n"
-    "--threads N faz as verifica\xe7\xf5" "es de campo e as buscas das ap\xf3lices dos\n"
-    "sinistros com N threads (padr\xe3o: os processadores dispon\xed" "veis): N - 1\n"
-    "auxiliares julgam os registros adiante e buscam as ap\xf3lices de blocos de\n"
-    "sinistros (e, com --findings .csv ou .jsonl, mais duas fazem e gravam as\n"
-    "linhas); o log, as mensagens, as ocorr\xeancias e cada contagem s\xe3o\n"
-    "exatamente os de --threads 1, uma thread s\xf3. A pasta de trabalho (.xlsx)\n"
-    "comprime suas linhas com at\xe9 N threads (no m\xe1ximo 8), e sai a mesma byte a\n"
-    "byte.\n"
+    "--threads N faz as verifica\xe7\xf5" "es de campo, o \xedndice das ap\xf3lices e as\n"
+    "buscas dos sinistros com N threads (padr\xe3o: os processadores dispon\xed" "veis):\n"
+    "N - 1 auxiliares julgam os registros adiante, calculam e ordenam as chaves do\n"
+    "\xedndice e buscam as ap\xf3lices de blocos de sinistros (e, com --findings .csv\n"
+    "ou .jsonl, mais duas fazem e gravam as linhas); o log, as mensagens, as\n"
+    "ocorr\xeancias, cada contagem e o \xedndice s\xe3o exatamente os de --threads 1,\n"
+    "uma thread s\xf3. A pasta de trabalho (.xlsx) comprime suas linhas com at\xe9 N\n"
+    "threads (no m\xe1ximo 8), e sai a mesma byte a byte.\n"
     "\n"
     "--findings ARQUIVO grava uma linha por ocorr\xeancia, na ordem em que a execu\xe7\xe3o\n"
     "as encontra: cada verifica\xe7\xe3o de campo que falhou (nulo, tamanho, data,\n"
@@ -223,15 +223,15 @@ std::vector<std::string> InputsOf(const std::string& folder, const TOptions& opt
   return paths;
 }
 
-// The usage errors found before the run: a findings file of no known form,
-// two outputs naming one file.
+// The usage errors found before the run (Windows-1252 texts): a findings
+// file of no known form, two outputs naming one file.
 std::optional<std::string> UsageError(const TOptions& options) {
   const bool findingsOut = options.findings == kStandardOutput, reportOut = options.reportJson == kStandardOutput;
   if ((findingsOut || reportOut) && options.output.empty())
-    return "--findings - and --report-json - need --output: the log would go to standard output too";
-  if (findingsOut && reportOut) return "--findings - and --report-json - cannot share standard output";
+    return "--findings - e --report-json - exigem --output: o log tamb\xe9m iria para a sa\xed" "da padr\xe3o";
+  if (findingsOut && reportOut) return "--findings - e --report-json - n\xe3o podem dividir a sa\xed" "da padr\xe3o";
   if (!options.findings.empty() && !findingsOut && !IsFindingsFileName(options.findings))
-    return "--findings: the file name must end in .csv, .jsonl or .xlsx: " + options.findings;
+    return "--findings: o nome do arquivo deve terminar em .csv, .jsonl ou .xlsx: " + TextOfOsPath(options.findings);
   return OutputsConflict({{"--output", options.output},
                           {"--findings", options.findings},
                           {"--report-json", options.reportJson},
@@ -421,7 +421,7 @@ class TCriticar {
 int Run(const TOptions& options) {
   const std::string folder = ProgramFolderOf(options.programDir);
   if (const auto usage = UsageError(options)) {
-    std::cerr << *usage << "\n";
+    std::cerr << Cp1252ToUtf8(*usage) << "\n";
     return 2;
   }
   const TRunFiles files = FilesOfRun(folder, options.risks, options.claims);
@@ -474,7 +474,7 @@ const TCommand kCriticar("criticar", kDescription, [](CLI::App& app) {
   app.add_flag("--progress", options->progress,
                Cp1252ToUtf8("Mostra o andamento da execu\xe7\xe3o na sa\xed" "da de erros"));
   describe("--threads", options->threads, "N",
-           "Threads das verifica\xe7\xf5" "es de campo e das buscas de ap\xf3lices (padr\xe3o: os processadores dispon\xed" "veis; 1: uma s\xf3)")
+           "Threads das verifica\xe7\xf5" "es de campo, do \xedndice e das buscas de ap\xf3lices (padr\xe3o: os processadores dispon\xed" "veis; 1: uma s\xf3)")
       ->check(WholeNumberFrom(1, 256));
   describe("RISCOS", options->risks, "", "O arquivo de riscos (a caixa Arquivo de Riscos)")->required();
   describe("SINISTROS", options->claims, "", "O arquivo de sinistros (a caixa Arquivo de Sinistros)")

@@ -51,7 +51,7 @@ class TOutput {
   void Flush() {
     const bool written = std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) == buffer_.size();
     buffer_.clear();
-    if (!written || std::fflush(stdout) != 0) throw Exception("kvr-cli dump: cannot write the output");
+    if (!written || std::fflush(stdout) != 0) throw Exception("kvr-cli dump: n\xe3o foi poss\xedvel gravar a sa\xed" "da");
   }
 
  private:

@@ -15,8 +15,7 @@ bool IsFindingsFileName(std::string_view fileName) {
 // The workbook is written by name, into the temporary file.
 TFindingsOutput::TFindingsOutput(const std::string& path, std::string runId, bool withCriticisms,
                                  unsigned threads) {
-  const auto threading =
-      threads == 1 ? TFindingsWriter::TThreading::CallersThread : TFindingsWriter::TThreading::OwnThreads;
+  const auto threading = TFindingsWriter::ThreadingFor(threads);
   if (path == kStandardOutput) {
     writer_.emplace(STDOUT_FILENO, TFindingsFormat::JsonLines, std::move(runId), threading);
   } else {

@@ -88,7 +88,7 @@ std::vector<std::string> OutputsOfBatch(const std::vector<TBatchPair>& pairs, co
 void RequireFolder(const std::string& folder) {
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    throw Exception("--output-dir: \"" + TextOfOsPath(folder) + "\" is not a folder");
+    throw Exception("--output-dir: \"" + TextOfOsPath(folder) + "\" n\xe3o \xe9 uma pasta");
 }
 
 // criticar --exit-code's statuses of its verdicts, the worst last.
@@ -124,7 +124,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 // One line on standard output as each run ends.
 void ShowEnded(const TBatchPair& pair, const TPairResult& result) {
   std::cout << Cp1252ToUtf8(TextOfOsPath(pair.name)) << ": " << result.situation.value_or("erro")
-            << " (status " << result.status << ")" << std::endl;
+            << " (c\xc3\xb3" "digo " << result.status << ")" << std::endl;
 }
 
 int Run(const TOptions& options) {

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/Cp1252.h"
+
 namespace kvr::cli {
 
 namespace {
@@ -25,7 +27,7 @@ std::optional<std::string> OutputsConflict(const std::vector<TNamedPath>& output
     if (output.path.empty()) continue;
     for (size_t j = i + 1; j < outputs.size(); ++j)
       if (!outputs[j].path.empty() && SameFile(output.path, outputs[j].path))
-        return output.option + " and " + outputs[j].option + " name the same file: " + output.path;
+        return output.option + " e " + outputs[j].option + " indicam o mesmo arquivo: " + TextOfOsPath(output.path);
   }
   return std::nullopt;
 }

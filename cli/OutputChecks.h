@@ -15,7 +15,8 @@ struct TNamedPath {
   std::string path;    // empty: not given
 };
 
-// The usage error to report, or none. Paths are the file system's names.
+// The usage error to report (a Portuguese text, Windows-1252), or none.
+// Paths are the file system's names.
 std::optional<std::string> OutputsConflict(const std::vector<TNamedPath>& outputs);
 
 }  // namespace kvr::cli

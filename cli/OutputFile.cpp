@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/Cp1252.h"
+#include "platform/ErrorContext.h"
 #include "platform/Exception.h"
 #include "platform/OutputGuard.h"
 
@@ -14,7 +14,7 @@ namespace kvr::cli {
 TOutputFile::TOutputFile(std::string path, bool named) : path_(std::move(path)) {
   file_.emplace(path_);
   if (!(named ? file_->CreateNamed() : file_->Create()))
-    throw CannotWriteError(DisplayName(), std::strerror(errno));
+    throw CannotWriteError(DisplayName(), WriteReasonText(errno));
 }
 
 std::string TOutputFile::DisplayName() const { return TextOfOsPath(path_); }
@@ -22,7 +22,7 @@ std::string TOutputFile::DisplayName() const { return TextOfOsPath(path_); }
 void TOutputFile::Failed() const { throw WriteError(path_, errno); }
 
 Exception WriteError(const std::string& path, int osError) {
-  Exception error = CannotWriteError(TextOfOsPath(path), std::strerror(osError));
+  Exception error = CannotWriteError(TextOfOsPath(path), WriteReasonText(osError));
   error.Context().os = TErrorContext::OfIoError(osError).os;
   error.Context().file = path;
   return error;

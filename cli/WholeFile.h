@@ -1,7 +1,8 @@
 #pragma once
 // Small files read or written whole: the batch's manifest and the copies of
 // the catalogue it gives each run. Paths are the file system's names; every
-// failure raises kvr::Exception "Cannot read|write "<path>": <reason>".
+// failure raises kvr::Exception `Não foi possível ler|gravar "<path>": <motivo>`,
+// the reason in Portuguese.
 #include <cstddef>
 #include <string>
 

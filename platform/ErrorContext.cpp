@@ -1,7 +1,6 @@
 #include "platform/ErrorContext.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/Cp1252.h"
 
@@ -29,19 +28,48 @@ TOsFailure IoFailureOf(int osError) {
 
 namespace {
 
-// The system's reasons for a failed transfer that users meet, in Portuguese
-// whatever the system's language; empty for any other.
-std::string TransferReasonText(int osError) {
-  switch (osError) {
-    case ENOSPC: return "sem espa\xe7o no dispositivo";
-    case EIO: return "erro de entrada/sa\xed" "da";
-    case EDQUOT: return "cota de disco excedida";
-    case EFBIG: return "arquivo grande demais";
-    default: return "";
-  }
-}
+// The system's reasons users meet, in Portuguese whatever the system's
+// language.
+constexpr struct {
+  int osError;
+  const char* text;
+} kSystemReasons[] = {
+    {ENOSPC, "sem espa\xe7o no dispositivo"},
+    {EIO, "erro de entrada/sa\xed" "da"},
+    {EDQUOT, "cota de disco excedida"},
+    {EFBIG, "arquivo grande demais"},
+    {ENOENT, "o arquivo ou a pasta n\xe3o existe"},
+    {ENOTDIR, "uma parte do caminho n\xe3o \xe9 uma pasta"},
+    {EACCES, "permiss\xe3o negada"},
+    {EPERM, "opera\xe7\xe3o n\xe3o permitida"},
+    {EROFS, "o sistema de arquivos \xe9 somente de leitura"},
+    {EEXIST, "o arquivo j\xe1 existe"},
+    {EISDIR, "o nome \xe9 de uma pasta, n\xe3o de um arquivo"},
+    {ELOOP, "links simb\xf3licos demais no caminho"},
+    {ENAMETOOLONG, "nome de arquivo longo demais"},
+    {ENOTEMPTY, "a pasta n\xe3o est\xe1 vazia"},
+    {EBUSY, "dispositivo ou recurso ocupado"},
+    {ENXIO, "dispositivo ou endere\xe7o inexistente"},
+    {ENODEV, "dispositivo inexistente"},
+    {ESTALE, "identificador de arquivo de rede obsoleto"},
+    {EMFILE, "arquivos abertos demais no processo"},
+    {ENFILE, "arquivos abertos demais no sistema"},
+    {ENOMEM, "mem\xf3ria insuficiente"},
+    {EAGAIN, "recurso temporariamente indispon\xedvel"},
+    {EINTR, "chamada interrompida"},
+    {EINVAL, "argumento inv\xe1lido"},
+    {EBADF, "descritor de arquivo inv\xe1lido"},
+    {EPIPE, "o canal (pipe) foi fechado na outra ponta"},
+    {ECHILD, "nenhum processo filho"},
+};
 
 }  // namespace
+
+std::string SystemReasonText(int osError) {
+  for (const auto& reason : kSystemReasons)
+    if (reason.osError == osError) return reason.text;
+  return osError != 0 ? "erro do sistema " + std::to_string(osError) : "erro do sistema";
+}
 
 std::string OsReasonText(const TErrorContext& context) {
   if (!context.os) return "";
@@ -66,9 +94,11 @@ std::string OsReasonText(const TErrorContext& context) {
       return "o arquivo tem outros nomes (links f\xedsicos), que a escrita alteraria";
     case TOsReason::Other: break;
   }
-  if (std::string text = TransferReasonText(os.osError); !text.empty()) return text;
-  // The system's own text may come in the user's language, as UTF-8.
-  return os.osError != 0 ? Utf8ToCp1252(std::strerror(os.osError)) : "erro do sistema";
+  return SystemReasonText(os.osError);
+}
+
+std::string ReadReasonText(int osError) {
+  return OsReasonText(TErrorContext::OfIoError(osError == 0 ? EIO : osError));
 }
 
 std::string WriteReasonText(int osError) {

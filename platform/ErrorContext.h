@@ -104,8 +104,17 @@ struct TErrorContext {
   }
 };
 
+// The system's reason for errno osError in Portuguese, whatever the
+// system's language ("sem espaço no dispositivo"); "erro do sistema N" for
+// an errno it has no text for, "erro do sistema" for 0.
+std::string SystemReasonText(int osError);
+
 // The reason in Portuguese ("o arquivo não existe"); empty without one.
 std::string OsReasonText(const TErrorContext& context);
+
+// Why a file could not be opened or read, for errno osError, in Portuguese,
+// as OsReasonText tells it ("o arquivo não existe", "erro de entrada/saída").
+std::string ReadReasonText(int osError);
 
 // Why a file could not be created or written, for errno osError, in
 // Portuguese: a folder of its path missing ("a pasta não existe"), else as

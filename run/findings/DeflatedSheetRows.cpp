@@ -63,7 +63,7 @@ const char* UnpackRow(const char* at, uint32_t& row, uint32_t& registro, TFindin
 }
 
 [[noreturn]] void RaiseWriteError(const std::string& shownName, int osError) {
-  Exception e = CannotWriteError(shownName, std::strerror(osError));
+  Exception e = CannotWriteError(shownName, WriteReasonText(osError));
   e.Context().os = IoFailureOf(osError);
   throw e;
 }

@@ -64,7 +64,8 @@ std::string FindingsPreamble(TFindingsFormat format);
 void AppendCsvField(std::string& out, std::string_view text);
 
 // Appends one finding as a whole row: its start (tabela and arquivo, which
-// every row of a pass shares, so a writer may keep them made) and the rest.
+// every row of a pass shares, so a writer may keep them made) and the rest,
+// which make the row only together.
 // runId, when not empty, is the JSON Lines rows' execucao.
 void AppendFinding(std::string& out, TFindingsFormat format, const TFinding& finding,
                    std::string_view runId = {});

@@ -3,17 +3,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "platform/Cp1252.h"
+#include "platform/ErrorContext.h"
 #include "platform/Exception.h"
 
 namespace kvr {
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& reason) { throw Exception("Not a findings line: " + reason); }
+[[noreturn]] void Refuse(const std::string& reason) { throw Exception("Linha de ocorr\xeancias inv\xe1lida: " + reason); }
 
 constexpr size_t kReadBytes = 64 * 1024;
 
@@ -21,7 +21,7 @@ constexpr size_t kReadBytes = 64 * 1024;
 // is the empty text.
 std::string TextOf(const nlohmann::ordered_json& value, const std::string& key, bool mayBeNull) {
   if (mayBeNull && value.is_null()) return {};
-  if (!value.is_string()) Refuse(key + " is not a text");
+  if (!value.is_string()) Refuse(key + " n\xe3o \xe9 um texto");
   return Utf8ToCp1252(value.get_ref<const std::string&>());
 }
 
@@ -37,11 +37,11 @@ int64_t NumberOf(const nlohmann::ordered_json& value, const std::string& key, in
 const TFinding& TFindingsLineReader::Parse(std::string_view line) {
   const nlohmann::ordered_json row = nlohmann::ordered_json::parse(line, nullptr, false);
   const size_t keys = kFindingColumnCount + kCriticismKeys.size();
-  if (!row.is_object() || (row.size() != keys && row.size() != keys + 1)) Refuse("not an object of the columns");
+  if (!row.is_object() || (row.size() != keys && row.size() != keys + 1)) Refuse("n\xe3o \xe9 um objeto com as colunas");
   auto item = row.items().begin();
   std::string_view columns[kFindingColumnCount];
   for (size_t i = 0, text = 0; i < kFindingColumnCount; ++i, ++item) {
-    if (item.key() != kFindingColumns[i]) Refuse("key \"" + item.key() + "\" in place of " + kFindingColumns[i]);
+    if (item.key() != kFindingColumns[i]) Refuse("a chave \"" + item.key() + "\" no lugar de " + kFindingColumns[i]);
     if (i == kRegistroColumn) {
       finding_.registro = static_cast<uint32_t>(NumberOf(item.value(), "registro", UINT32_MAX, false));
       continue;
@@ -51,10 +51,10 @@ const TFinding& TFindingsLineReader::Parse(std::string_view line) {
   }
   int32_t* parts[kCriticismKeys.size()] = {&finding_.critica, &finding_.tipo, &finding_.classe, &finding_.cobertura};
   for (size_t i = 0; i < kCriticismKeys.size(); ++i, ++item) {
-    if (item.key() != kCriticismKeys[i]) Refuse("key \"" + item.key() + "\" in place of " + kCriticismKeys[i]);
+    if (item.key() != kCriticismKeys[i]) Refuse("a chave \"" + item.key() + "\" no lugar de " + kCriticismKeys[i]);
     *parts[i] = static_cast<int32_t>(NumberOf(item.value(), item.key(), INT32_MAX, true));
   }
-  if (item != row.items().end() && (item.key() != kRunIdKey || !item.value().is_string())) Refuse("key \"" + item.key() + "\"");
+  if (item != row.items().end() && (item.key() != kRunIdKey || !item.value().is_string())) Refuse("a chave \"" + item.key() + "\"");
   finding_.tabela = columns[0], finding_.arquivo = columns[1];
   finding_.apolice = columns[3], finding_.endosso = columns[4], finding_.item = columns[5];
   finding_.campo = columns[6], finding_.verificacao = columns[7], finding_.valor = columns[8];
@@ -71,7 +71,7 @@ void ReadFindingsFile(int fd, TFindingSink& sink) {
   for (off_t offset = 0;;) {
     const ssize_t n = ::pread(fd, block, sizeof block, offset);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw Exception(std::string("Cannot read the findings: ") + std::strerror(errno));
+    if (n < 0) throw Exception("N\xe3o foi poss\xedvel ler as ocorr\xeancias: " + ReadReasonText(errno));
     if (n == 0) break;
     offset += n;
     const std::string_view read(block, static_cast<size_t>(n));

@@ -14,7 +14,7 @@ namespace kvr {
 class TFindingsLineReader {
  public:
   // The finding of one line (without its LF); its views are valid until
-  // the next call. Raises kvr::Exception "Not a findings line: <reason>"
+  // the next call. Raises kvr::Exception "Linha de ocorrências inválida: <motivo>"
   // when the line is not a JSON object of the form's keys in their order,
   // registro a number from 0 to 4294967295, every other column a text (or
   // null where the form gives null), the criticism's parts numbers or null,

@@ -91,6 +91,7 @@ void TFindingsWorkbook::Guarded(Step&& step) {
 }
 
 lxw_worksheet* TFindingsWorkbook::AddSheet(const std::string& name) {
+  errno = 0;
   lxw_worksheet* sheet = workbook_add_worksheet(workbook_.get(), name.c_str());
   if (!sheet) Check(LXW_ERROR_CREATING_TMPFILE);
   return sheet;
@@ -146,6 +147,7 @@ void TFindingsWorkbook::Finish(const TRunReport& report, const TWorkbookRunFacts
   Guarded([this] { rows_->Finish(); });
   WriteSummary(report);
   WriteRunFacts(report, facts);
+  errno = 0;
   Check(workbook_close(workbook_.release()));  // which frees it, whatever it returns
   Guarded([this] { Splice(); });
 }
@@ -248,7 +250,7 @@ void TFindingsWorkbook::WriteNumber(lxw_worksheet* sheet, uint32_t row, uint16_t
 void TFindingsWorkbook::Check(int error) {
   if (error == LXW_NO_ERROR) return;
   failed_ = true;
-  throw CannotWriteError(displayName_, lxw_strerror(static_cast<lxw_error>(error)));
+  throw WorkbookWriteError(displayName_, error, errno);
 }
 
 }  // namespace kvr

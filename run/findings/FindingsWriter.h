@@ -30,6 +30,10 @@ namespace kvr {
 class TFindingsWriter : public TFindingSink {
  public:
   enum class TThreading { OwnThreads, CallersThread };
+  // A run on one thread makes and writes the rows on it too.
+  static TThreading ThreadingFor(unsigned runThreads) {
+    return runThreads == 1 ? TThreading::CallersThread : TThreading::OwnThreads;
+  }
 
   // fd stays the caller's (it is never closed here). Writes the form's
   // preamble first. runId, when not empty, is each JSON Lines row's execucao.

@@ -182,10 +182,40 @@ class TSplice {
   std::string buffer_;
 };
 
+// Whether the library's error is of memory, a file or the zip (the codes
+// from the first to the zip's last), after which errno tells the system's
+// reason; after any other it may be stale.
+bool SystemKnowsWhy(int libraryError) {
+  return libraryError >= LXW_ERROR_MEMORY_MALLOC_FAILED && libraryError <= LXW_ERROR_ZIP_CLOSE;
+}
+
+// Why the workbook could not be written, in Portuguese: what the library's
+// error stands for, followed, for a file's or the zip's, by the system's
+// reason when there is one; the library's own text only after a code this
+// has no words for.
+std::string WorkbookReasonText(int libraryError, int osError) {
+  std::string text;
+  switch (libraryError) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: return "mem\xf3ria insuficiente";
+    case LXW_ERROR_CREATING_XLSX_FILE: text = "o arquivo n\xe3o p\xf4" "de ser criado"; break;
+    case LXW_ERROR_CREATING_TMPFILE: text = "n\xe3o foi poss\xedvel criar um arquivo tempor\xe1rio"; break;
+    case LXW_ERROR_READING_TMPFILE: text = "n\xe3o foi poss\xedvel ler um arquivo tempor\xe1rio"; break;
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_PARAMETER_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE: text = "erro ao compactar a planilha"; break;
+    default: return std::string("erro da biblioteca de planilhas: ") + lxw_strerror(static_cast<lxw_error>(libraryError));
+  }
+  return osError != 0 ? text + ": " + WriteReasonText(osError) : text;
+}
+
 }  // namespace
 
 Exception WorkbookWriteError(const std::string& shownName, int libraryError, int osError) {
-  Exception e = CannotWriteError(shownName, lxw_strerror(static_cast<lxw_error>(libraryError)));
+  if (!SystemKnowsWhy(libraryError)) osError = 0;
+  Exception e = CannotWriteError(shownName, WorkbookReasonText(libraryError, osError));
   if (osError != 0) e.Context().os = IoFailureOf(osError);
   return e;
 }

@@ -31,8 +31,12 @@ void SpliceWorkbook(const std::string& library, const std::string& target, const
                     const std::string& shownName);
 
 // The error of a workbook that cannot be written: CannotWriteError
-// (platform/OutputGuard.h) with the library's text of its error code
-// (lxw_error), and the system's reason when osError is not 0.
+// (platform/OutputGuard.h) with a Portuguese reason for the library's error
+// code (lxw_error) and, for a file's or the zip's, the system's reason when
+// osError is not 0 ("erro ao compactar a planilha: sem espaço no
+// dispositivo"); the library's own text follows only a code without words
+// of its own. osError counts only after an error of memory, a file or the
+// zip.
 Exception WorkbookWriteError(const std::string& shownName, int libraryError, int osError);
 
 }  // namespace kvr

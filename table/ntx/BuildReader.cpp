@@ -12,11 +12,17 @@ namespace kvr {
 
 namespace {
 
-// The records of a chunk: a read-ahead block of them, fewer when their
-// keys would take more than a block.
+// The read-ahead blocks of records in a chunk: a worker woken for a chunk
+// has work enough to make the waking worth it.
+constexpr size_t kBlocksPerChunk = 4;
+// The chunks in flight: two per worker, at most this many.
+constexpr size_t kMostChunks = 8;
+
+// The records of a chunk: kBlocksPerChunk read-ahead blocks of them, fewer
+// when their keys would take more than a block.
 size_t ChunkRecords(const TSmartDBF& table, size_t keySize) {
   const size_t records = size_t(ReadAheadRecords(table.BufferSize, table.RecordLength()));
-  return std::max<size_t>(1, std::min(records, size_t(kReadAheadBytes) / keySize));
+  return std::max<size_t>(1, std::min(kBlocksPerChunk * records, size_t(kReadAheadBytes) / keySize));
 }
 
 }  // namespace
@@ -29,7 +35,7 @@ TBuildReader::TBuildReader(TSmartDBF& table, std::vector<std::unique_ptr<TRecord
       recordLength_(size_t(table.RecordLength())),
       chunkRecords_(ChunkRecords(table, keySize_)),
       workers_(workers),
-      chunks_(std::max<size_t>(1, 2 * size_t(workers.Workers()))) {}
+      chunks_(std::clamp<size_t>(2 * size_t(workers.Workers()), 1, kMostChunks)) {}
 
 // A chunk no worker has claimed is no worker's business any more.
 TBuildReader::~TBuildReader() {

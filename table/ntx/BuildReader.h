@@ -14,8 +14,8 @@
 // raises, a run the sort could not write before it) is the one raised,
 // and no report or entry of a later record precedes it.
 //
-// Memory: at most two chunks per worker in flight, each of the read-ahead
-// size of records and their keys.
+// Memory: at most two chunks per worker in flight, and eight in all, each
+// of four read-ahead blocks of records and their keys.
 #include <condition_variable>
 #include <cstdint>
 #include <exception>

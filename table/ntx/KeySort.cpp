@@ -183,7 +183,11 @@ std::vector<TRunBytes> TKeySort::RunBytes() const {
 }
 
 bool TKeySort::Next(uint32_t& recNo, const uint8_t*& key) {
-  if (ranges_) return ranges_->Next(recNo, key);
+  if (ranges_) {
+    if (ranges_->Next(recNo, key)) return true;
+    if (ranges_->Failed()) FailWrite();
+    return false;
+  }
   if (mapped_) return merge_.Next(recNo, key);
   if (nextInBatch_ == batch_->Count()) return false;
   recNo = batch_->RecNo(nextInBatch_);

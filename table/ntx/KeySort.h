@@ -21,7 +21,8 @@
 // A file the scratch cannot be made in or written to gives the write error
 // of the index file (fileName), as a full disk does when the tree is written:
 // at the Add that finds the batch full without workers, with workers at the
-// first Add, WaitForRuns or Finish after the worker failed.
+// first Add, WaitForRuns or Finish after the worker failed, or at the Next
+// whose entries could not be merged.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -63,7 +64,7 @@ class TKeySort {
   // No more entries: returns how many Next will hand out, and starts there.
   uint64_t Finish();
   // The next entry in order; false after the last. key stays valid until
-  // the sort goes.
+  // the sort goes. With workers it may raise the write error.
   bool Next(uint32_t& recNo, const uint8_t*& key);
 
  private:

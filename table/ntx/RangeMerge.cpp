@@ -74,40 +74,59 @@ bool TRangeMerge::Merge(const std::vector<TRunBytes>& runs, const std::string& f
     range.offset = offset;
     for (const TRunBytes& part : range.parts) offset += uint64_t(part.end - part.begin);
   }
-  if (!file_.Create(folder) || !file_.Resize(offset)) return false;
-  MergeRanges(workers);
-  for (const TRange& range : ranges_) {
-    if (range.failed) return false;
-    count_ += range.written / stride_;
+  if (!file_.Create(folder) || !file_.Resize(offset) || (offset > 0 && !(mapped_ = file_.Map())))
+    return false;
+  shared_ = std::make_shared<TShared>(ranges_.size());
+  for (unsigned w = 0; w < workers.Workers(); ++w)
+    workers.Run([this, shared = shared_](unsigned) { TakeRanges(*shared); });
+  if (!unique_) {
+    count_ = offset / stride_;
+    return true;
   }
-  mapped_ = offset > 0 ? file_.Map() : nullptr;
-  return offset == 0 || mapped_;
+  TakeRanges(*shared_);
+  for (size_t j = 0; j < ranges_.size(); ++j) {
+    WaitFor(j);
+    if (ranges_[j].failed) return false;
+    count_ += ranges_[j].written / stride_;
+  }
+  return true;
 }
 
-// The ranges are taken in turn by the workers and by this thread, so that
-// none waits for a worker that has not started. A worker that comes late
-// finds none left and touches nothing but the shared count.
-void TRangeMerge::MergeRanges(TWorkerPool& workers) {
-  struct TShared {
-    explicit TShared(size_t n) : count(n), left(n) {}
-    const size_t count;  // the ranges
-    std::atomic<size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable merged;
-    size_t left;  // ranges not merged yet
-  };
-  auto shared = std::make_shared<TShared>(ranges_.size());
-  const auto takeRanges = [this, shared] {
-    for (size_t j; (j = shared->next++) < shared->count;) {
-      MergeRange(ranges_[j]);
-      std::lock_guard<std::mutex> lock(shared->mutex);
-      if (--shared->left == 0) shared->merged.notify_all();
-    }
-  };
-  for (unsigned w = 0; w < workers.Workers(); ++w) workers.Run([takeRanges](unsigned) { takeRanges(); });
-  takeRanges();
-  std::unique_lock<std::mutex> lock(shared->mutex);
-  shared->merged.wait(lock, [&shared] { return shared->left == 0; });
+// No range is taken from now on; those taken are waited for.
+TRangeMerge::~TRangeMerge() {
+  if (!shared_) return;
+  const size_t taken = std::min(shared_->next.exchange(SIZE_MAX / 2), shared_->count);
+  std::unique_lock<std::mutex> lock(shared_->mutex);
+  for (size_t j = 0; j < taken; ++j) shared_->merged.wait(lock, [&] { return ranges_[j].done; });
+}
+
+// A range is taken by raising the shared count past it: whoever does,
+// merges it. The merge is touched only for a range taken, which it waits
+// for before it goes.
+void TRangeMerge::TakeRanges(TShared& shared) {
+  for (size_t j; (j = shared.next++) < shared.count;) {
+    MergeRange(ranges_[j]);
+    Merged(shared, ranges_[j]);
+  }
+}
+
+void TRangeMerge::Merged(TShared& shared, TRange& range) {
+  std::lock_guard<std::mutex> lock(shared.mutex);
+  range.done = true;
+  shared.merged.notify_all();
+}
+
+// Range j merged: by this thread when nobody has taken it (every range
+// before it is taken), else by whoever took it.
+void TRangeMerge::WaitFor(size_t j) {
+  size_t expected = j;
+  if (shared_->next.compare_exchange_strong(expected, j + 1)) {
+    MergeRange(ranges_[j]);
+    Merged(*shared_, ranges_[j]);
+    return;
+  }
+  std::unique_lock<std::mutex> lock(shared_->mutex);
+  shared_->merged.wait(lock, [&] { return ranges_[j].done; });
 }
 
 void TRangeMerge::MergeRange(TRange& range) const {
@@ -141,16 +160,23 @@ void TRangeMerge::MergeRange(TRange& range) const {
 }
 
 bool TRangeMerge::Next(uint32_t& recNo, const uint8_t*& key) {
-  while (range_ < ranges_.size() && at_ == ranges_[range_].written) {
+  while (range_ < ranges_.size()) {
+    if (range_ == ready_) {
+      WaitFor(range_);
+      ready_ = range_ + 1;
+      if ((failed_ = ranges_[range_].failed)) return false;
+    }
+    if (at_ < ranges_[range_].written) {
+      const uint8_t* entry = mapped_ + ranges_[range_].offset + at_;
+      recNo = ReadLE32(entry);
+      key = entry + kRunRecNoBytes;
+      at_ += stride_;
+      return true;
+    }
     ++range_;
     at_ = 0;
   }
-  if (range_ == ranges_.size()) return false;
-  const uint8_t* entry = mapped_ + ranges_[range_].offset + at_;
-  recNo = ReadLE32(entry);
-  key = entry + kRunRecNoBytes;
-  at_ += stride_;
-  return true;
+  return false;
 }
 
 }  // namespace kvr

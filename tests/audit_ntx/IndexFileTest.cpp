@@ -36,6 +36,7 @@ struct TIndexCase {
   bool unique = false;
   bool descending = false;
   bool xbase = false;            // also listed by XBase::Index
+  unsigned threads = 0;          // --threads, 0: the default (every processor)
   // Pages in walking order (offset, item count, depth), when the case fixes them.
   std::vector<std::array<int, 3>> pages;
 };
@@ -183,9 +184,14 @@ std::vector<TIndexCase> IndexCases() {
   // The deletion flag is not looked at: deleted records are indexed.
   cases.push_back(PolicyCase("DeletedRecordsIndexed", PolicyRecords(300, 250, false, 3)));
 
-  // More keys than the build sorts in memory at once (4 MiB of them): they
-  // go to sorted runs in a scratch file and are merged.
-  cases.push_back(PolicyCase("KeysInSortedRuns", PolicyRecords(90000, 60000, false)));
+  // More keys than the build sorts in memory at once (4 MiB of them, a
+  // quarter of that a batch with workers): they go to sorted runs in a
+  // scratch file and are merged, on one thread or range by range on workers.
+  for (const unsigned threads : {1u, 4u}) {
+    cases.push_back(PolicyCase(threads == 1 ? "KeysInSortedRunsOnOneThread" : "KeysInSortedRunsOnFourThreads",
+                               PolicyRecords(90000, 60000, false)));
+    cases.back().threads = threads;
+  }
 
   TIndexCase unique = PolicyCase("UniqueKeepsFirstRecord", PolicyRecords(5000, 40, false));
   unique.unique = true;
@@ -280,6 +286,7 @@ std::vector<std::pair<std::string, long>> ExpectedEntries(const TIndexCase& c) {
 std::vector<std::string> IndexArguments(const TIndexCase& c, const std::string& dbf,
                                         const std::string& ntx) {
   std::vector<std::string> args{"index", "--key", c.key, "--output", ntx};
+  if (c.threads > 0) args.insert(args.end(), {"--threads", std::to_string(c.threads)});
   if (!c.forExpr.empty()) args.insert(args.end(), {"--for", c.forExpr});
   if (c.unique) args.push_back("--unique");
   if (c.descending) args.push_back("--descending");

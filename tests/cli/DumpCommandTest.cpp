@@ -147,8 +147,8 @@ TEST_F(DumpCommandTest, ErrorsGoToStandardErrorWithStatus1) {
   const Case cases[] = {
       {dir_.Path("none.dbf"), "Erro ao abrir o arquivo \"" + dir_.Path("none.dbf") + "\": o arquivo n\xc3\xa3o existe.\n"
                               "TSmartDBF.InternalOpen: Open error \"" + dir_.Path("none.dbf") + "\"\n"},
-      {"--encoding NO-SUCH-PAGE " + path_, "Unknown code page 'NO-SUCH-PAGE'\n"},
-      {"--encoding UTF-8 " + path_, "Code page 'UTF-8' is not a single-byte code page\n"},
+      {"--encoding NO-SUCH-PAGE " + path_, "P\xc3\xa1gina de c\xc3\xb3" "digo desconhecida: 'NO-SUCH-PAGE'\n"},
+      {"--encoding UTF-8 " + path_, "A p\xc3\xa1gina de c\xc3\xb3" "digo 'UTF-8' n\xc3\xa3o \xc3\xa9 de um byte por caractere\n"},
   };
   for (const Case& c : cases) {
     const TShellResult run = RunShell(Dump(c.args) + " 2>" + errPath);

@@ -173,7 +173,7 @@ TEST_F(LoteCommandTest, ASignalEndsTheRunsAndLeavesNothingHalfMade) {
   int status = 0;
   ::waitpid(child, &status, 0);
   ::close(out[0]);
-  EXPECT_EQ(first, "r1: com_falhas (status 3)");
+  EXPECT_EQ(first, "r1: com_falhas (c\xc3\xb3" "digo 3)");
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(Entries(dir_.Path("tmp")), std::vector<std::string>{});

@@ -29,20 +29,20 @@ TEST(OutputChecks, OneFileNamedByTwoOutputsIsRefusedHoweverSpelt) {
       {"another file", dir.Path("other.txt"), std::nullopt},
       {"not given", "", std::nullopt},
       {"the same name", dir.Path("log.txt"),
-       "--output and --findings name the same file: " + dir.Path("log.txt")},
+       "--output e --findings indicam o mesmo arquivo: " + dir.Path("log.txt")},
       {"through a folder and back", dir.Path("sub/../log.txt"),
-       "--output and --findings name the same file: " + dir.Path("log.txt")},
+       "--output e --findings indicam o mesmo arquivo: " + dir.Path("log.txt")},
       {"a symbolic link", dir.Path("link.txt"),
-       "--output and --findings name the same file: " + dir.Path("log.txt")},
+       "--output e --findings indicam o mesmo arquivo: " + dir.Path("log.txt")},
       {"a hard link", dir.Path("hard.txt"),
-       "--output and --findings name the same file: " + dir.Path("log.txt")},
+       "--output e --findings indicam o mesmo arquivo: " + dir.Path("log.txt")},
   };
   for (const auto& c : cases)
     EXPECT_EQ(OutputsConflict({{"--output", dir.Path("log.txt")}, {"--findings", c.findings}}), c.expected)
         << c.name;
   // A new file, named twice by its folder and name.
   EXPECT_EQ(OutputsConflict({{"--output", dir.Path("new.txt")}, {"--findings", dir.Path("sub/../new.txt")}}),
-            "--output and --findings name the same file: " + dir.Path("new.txt"));
+            "--output e --findings indicam o mesmo arquivo: " + dir.Path("new.txt"));
 }
 
 }  // namespace

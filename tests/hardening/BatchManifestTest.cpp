@@ -64,25 +64,25 @@ TEST(BatchManifestTest, ReadsEveryFormOfTheCsv) {
 TEST(BatchManifestTest, RefusesAnyOtherTextWithItsRow) {
   const std::string name201(201, 'n');
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", "Manifest line 1: the header row"},
-      {"\xef\xbb\xbf", "Manifest line 1: the header row"},
-      {"riscos", "Manifest line 1: the header row"},
-      {"riscos\tsinistros\nr\ts\n", "Manifest line 1: the header row"},
-      {"riscos,claims\nr,s\n", "Manifest line 1: the header row"},
-      {"riscos,sinistros,nome,extra\nr,s,n,x\n", "Manifest line 1: the header row"},
-      {"riscos,sinistros\n", "Manifest: it names no pair"},
-      {"riscos,sinistros\n\n\r\n", "Manifest: it names no pair"},
-      {"riscos,sinistros\nr,s,n\n", "Manifest line 2: the row has 3 fields, the header 2"},
-      {"riscos,sinistros,nome\nr.dbf\n", "Manifest line 2: the row has 1 fields, the header 3"},
-      {"riscos,sinistros\n\"r,s\n", "Manifest line 2: a quoted field has no closing quote"},
-      {"riscos,sinistros\nr,\"s\"x\n", "Manifest line 2: text follows a quoted field"},
-      {"riscos,sinistros\nr,s\nr\0x,s2\n"s, "Manifest line 3: a field holds a NUL byte"},
-      {"riscos,sinistros,nome\nr,s,a/b\n", "Manifest line 2: the name \"a/b\" may not hold"},
-      {"riscos,sinistros,nome\nr,s,a\x01\n", "Manifest line 2: the name"},
-      {"riscos,sinistros,nome\nr,s,..\n", "Manifest line 2: the name \"..\" is no file name"},
-      {"riscos,sinistros,nome\nr,s," + name201 + "\n", "Manifest line 2: the name is longer than 200"},
-      {"riscos,sinistros\na/r.dbf,s1\nb/r.dbf,s2\n", "Manifest line 3: the name \"r\" is also line 2's"},
-      {"riscos,sinistros,nome\nr1,s1,x\n\"a\nb/r2\",s2,\nr3,s3,x\n", "Manifest line 5: the name \"x\" is also line 2's"},
+      {"", "Lista de pares, linha 1: a linha de cabe\xe7" "alho"},
+      {"\xef\xbb\xbf", "Lista de pares, linha 1: a linha de cabe\xe7" "alho"},
+      {"riscos", "Lista de pares, linha 1: a linha de cabe\xe7" "alho"},
+      {"riscos\tsinistros\nr\ts\n", "Lista de pares, linha 1: a linha de cabe\xe7" "alho"},
+      {"riscos,claims\nr,s\n", "Lista de pares, linha 1: a linha de cabe\xe7" "alho"},
+      {"riscos,sinistros,nome,extra\nr,s,n,x\n", "Lista de pares, linha 1: a linha de cabe\xe7" "alho"},
+      {"riscos,sinistros\n", "Lista de pares: n\xe3o indica nenhum par"},
+      {"riscos,sinistros\n\n\r\n", "Lista de pares: n\xe3o indica nenhum par"},
+      {"riscos,sinistros\nr,s,n\n", "Lista de pares, linha 2: a linha tem 3 campos, o cabe\xe7" "alho 2"},
+      {"riscos,sinistros,nome\nr.dbf\n", "Lista de pares, linha 2: a linha tem 1 campos, o cabe\xe7" "alho 3"},
+      {"riscos,sinistros\n\"r,s\n", "Lista de pares, linha 2: um campo entre aspas n\xe3o tem as aspas que o fecham"},
+      {"riscos,sinistros\nr,\"s\"x\n", "Lista de pares, linha 2: h\xe1 texto depois das aspas que fecham um campo"},
+      {"riscos,sinistros\nr,s\nr\0x,s2\n"s, "Lista de pares, linha 3: um campo cont\xe9m um byte NUL"},
+      {"riscos,sinistros,nome\nr,s,a/b\n", "Lista de pares, linha 2: o nome \"a/b\" n\xe3o pode conter"},
+      {"riscos,sinistros,nome\nr,s,a\x01\n", "Lista de pares, linha 2: o nome"},
+      {"riscos,sinistros,nome\nr,s,..\n", "Lista de pares, linha 2: o nome \"..\" n\xe3o \xe9 um nome de arquivo"},
+      {"riscos,sinistros,nome\nr,s," + name201 + "\n", "Lista de pares, linha 2: o nome tem mais de 200"},
+      {"riscos,sinistros\na/r.dbf,s1\nb/r.dbf,s2\n", "Lista de pares, linha 3: o nome \"r\" \xe9 tamb\xe9m o da linha 2"},
+      {"riscos,sinistros,nome\nr1,s1,x\n\"a\nb/r2\",s2,\nr3,s3,x\n", "Lista de pares, linha 5: o nome \"x\" \xe9 tamb\xe9m o da linha 2"},
   };
   for (const auto& [text, error] : cases) {
     SCOPED_TRACE(text);
@@ -118,8 +118,8 @@ TEST(BatchManifestTest, PairsSharingADataFileAreRefusedHoweverItIsNamed) {
       cli::RefuseSharedDataFiles(pairs);
       ADD_FAILURE() << "accepted";
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message().rfind("Manifest line 3: the data file \"", 0), 0u) << e.Message();
-      EXPECT_NE(e.Message().find("is also on line 2"), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message().rfind("Lista de pares, linha 3: o arquivo de dados \"", 0), 0u) << e.Message();
+      EXPECT_NE(e.Message().find("est\xe1 tamb\xe9m na linha 2"), std::string::npos) << e.Message();
     }
   }
   // Blank boxes name no file; one pair may name a file twice (its own run
@@ -143,11 +143,11 @@ TEST(BatchManifestTest, LoteRefusesBeforeAnythingRuns) {
   fs::create_directory(dir.Path("out"));
   const std::vector<std::pair<std::string, std::string>> cases = {
       {write("shared.csv", "riscos,sinistros,nome\nr.dbf,,a\n./r.dbf,,b\n"),
-       "Manifest line 3: the data file"},
-      {write("garbage.csv", std::string("\x7f" "ELF\0\0\x01", 7)), "Manifest line 1: the header row"},
-      {dir.Path("fila.csv"), "it is not a regular file"},
-      {d, "it is not a regular file"},
-      {dir.Path("missing.csv"), "Cannot read"},
+       "Lista de pares, linha 3: o arquivo de dados"},
+      {write("garbage.csv", std::string("\x7f" "ELF\0\0\x01", 7)), "Lista de pares, linha 1: a linha de cabe\xc3\xa7" "alho"},
+      {dir.Path("fila.csv"), "N\xc3\xa3o foi poss\xc3\xadvel ler \"" + dir.Path("fila.csv") + "\": n\xc3\xa3o \xc3\xa9 um arquivo comum"},
+      {d, "n\xc3\xa3o \xc3\xa9 um arquivo comum"},
+      {dir.Path("missing.csv"), "N\xc3\xa3o foi poss\xc3\xadvel ler \"" + dir.Path("missing.csv") + "\": o arquivo n\xc3\xa3o existe"},
       {write("input.csv", "riscos,sinistros,nome\nr.dbf,,r\n" + dir.Path("out/x.log.txt") + ",,x\n"),
        "\xc3\xa9 um dos arquivos de entrada"},
       // The manifest itself where the summary goes.
@@ -164,6 +164,10 @@ TEST(BatchManifestTest, LoteRefusesBeforeAnythingRuns) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path("out")), {}), entries);
   }
   EXPECT_EQ(ReadFile(dir.Path("out/resumo.csv")), "riscos,sinistros\nr.dbf,\n");
+  const TCliResult file = RunCli({"lote", "--program-dir", d, "--output-dir", dir.Path("r.dbf"),
+                                write("ok.csv", "riscos,sinistros\nr.dbf,\n")});
+  EXPECT_EQ(file.status, 1);
+  EXPECT_EQ(file.err, "--output-dir: \"" + dir.Path("r.dbf") + "/\" n\xc3\xa3o \xc3\xa9 uma pasta\n");
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST_F(DiskFailureTest, InputAndIndexFailuresGiveTheSystemsReason) {
 // written beside the data files. The workbook's scratch files, in the
 // system's temporary folder, may meet it there too.
 TEST_F(DiskFailureTest, AFailedOutputKeepsItsEarlierFileAndTheOthersNameIt) {
-  const std::string full = std::strerror(ENOSPC);
+  const std::string full = "sem espa\u00e7o no dispositivo";
   const struct {
     const char* name;
     bool log, findings, report;  // which one is in the failing folder
@@ -165,7 +165,7 @@ TEST_F(DiskFailureTest, AFailedOutputKeepsItsEarlierFileAndTheOthersNameIt) {
       {"log", true, false, false, "f.csv", "#", full},
       {"JSON report", false, false, true, "f.csv", "#", full},
       {"findings workbook", false, true, false, "f.xlsx", "f.xlsx.kvr-tmp-",
-       "Zip generic error ZIP_ERRNO while creating the xlsx file"},
+       "erro ao compactar a planilha: " + full},
       {"findings workbook's scratch", false, true, false, "f.xlsx", "#", full, true},
   };
   for (const auto& attack : attacks) {
@@ -279,7 +279,7 @@ TEST_F(DiskFailureTest, AFailedFlushOrRenameKeepsTheEarlierFileAndTheOthersNameI
       result = RunCli(args);
     }
     EXPECT_EQ(result.status, 1) << attack.name;
-    const std::string error = "N\u00e3o foi poss\u00edvel gravar \"" + failed + "\": " + std::strerror(EIO) + ".";
+    const std::string error = "N\u00e3o foi poss\u00edvel gravar \"" + failed + "\": " + io + ".";
     const std::string where = "Erro no arquivo \"" + failed + "\": " + io + ".";
     EXPECT_EQ(LastTwo(result), (std::vector<std::string>{where, error})) << attack.name;
     EXPECT_EQ(Read(failed), "earlier") << attack.name;

@@ -158,8 +158,8 @@ TEST_F(OutputReplaceTest, TargetTheUserMayNotWriteIsRefusedBeforeTheRun) {
     std::string target, reason;
   } cases[] = {
       {Path("somente-leitura.txt"), "o usu\xc3\xa1rio n\xc3\xa3o pode grav\xc3\xa1-lo"},
-      {Path("faltando/saida.txt"), "No such file or directory"},
-      {Path("fechada/nova.txt"), "Permission denied"},
+      {Path("faltando/saida.txt"), "a pasta n\xc3\xa3o existe"},
+      {Path("fechada/nova.txt"), "permiss\xc3\xa3o negada"},
   };
   for (const auto& c : cases) {
     const TCliResult result = RunCli(Criticar(dir_.Dir(), {"--output", c.target, "--findings", Path("f.csv")}), 60, kNobody);

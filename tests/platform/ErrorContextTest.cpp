@@ -61,6 +61,32 @@ TEST(ErrorContextTest, SystemErrorsHaveTheirReasons) {
   EXPECT_FALSE(OsReasonText(other).empty());
 }
 
+// The system's reasons for an errno, in Portuguese whatever the system's
+// language: as such, for a file that could not be read, and for one that
+// could not be written (a missing name there is a missing folder).
+TEST(ErrorContextTest, ReasonsOfTheSystemArePortuguese) {
+  const std::string full = "sem espa\xe7o no dispositivo", denied = "permiss\xe3o negada";
+  const std::string held = "o arquivo est\xe1 aberto em outro programa", tooMany = "arquivos abertos demais no processo";
+  const std::string io = "erro de entrada/sa\xed" "da", unknown = "erro do sistema 4095";
+  const struct {
+    int error;
+    std::string system, read, write;
+  } cases[] = {
+      {ENOSPC, full, full, full},
+      {EACCES, denied, denied, denied},
+      {ENOENT, "o arquivo ou a pasta n\xe3o existe", "o arquivo n\xe3o existe", "a pasta n\xe3o existe"},
+      {EAGAIN, "recurso temporariamente indispon\xedvel", held, held},
+      {EMFILE, tooMany, tooMany, tooMany},
+      {0, "erro do sistema", io, io},
+      {4095, unknown, unknown, unknown},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SystemReasonText(c.error), c.system) << c.error;
+    EXPECT_EQ(ReadReasonText(c.error), c.read) << c.error;
+    EXPECT_EQ(WriteReasonText(c.error), c.write) << c.error;
+  }
+}
+
 TEST(ErrorContextTest, KnownPartsAreKept) {
   TErrorContext c = TErrorContext::OfFile("/d/inner.dbf");
   c.SetFile("/d/outer.dbf");

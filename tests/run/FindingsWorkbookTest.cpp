@@ -8,6 +8,7 @@
 #include <unzip.h>
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@
 #include "run/RunReport.h"
 #include "run/findings/FindingsFormat.h"
 #include "run/findings/FindingsWorkbook.h"
+#include "run/findings/WorkbookSplice.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempDir.h"
 
@@ -234,6 +236,30 @@ TEST(FindingsWorkbook, UnfinishedWritesNoFile) {
 TEST(FindingsWorkbook, NameAsksForTheForm) {
   for (const char* name : {"a.xlsx", "B.XLSX", "c.d.Xlsx"}) EXPECT_TRUE(IsWorkbookName(name)) << name;
   for (const char* name : {"xlsx", "a.xls", "a.xlsx.csv", ""}) EXPECT_FALSE(IsWorkbookName(name)) << name;
+}
+
+// The library's failures are told in Portuguese, naming the workbook; the
+// system's reason follows only an error of a file or the zip (errno may be
+// stale after any other), the library's text only a code without words.
+TEST(FindingsWorkbook, WriteErrorsArePortuguese) {
+  const std::string cannot = "N\xe3o foi poss\xedvel gravar \"f.xlsx\": ";
+  const struct {
+    int library, os;
+    std::string reason;
+    bool systemsReason;
+  } cases[] = {
+      {LXW_ERROR_ZIP_FILE_OPERATION, ENOSPC, "erro ao compactar a planilha: sem espa\xe7o no dispositivo", true},
+      {LXW_ERROR_ZIP_CLOSE, 0, "erro ao compactar a planilha", false},
+      {LXW_ERROR_CREATING_XLSX_FILE, ENOENT, "o arquivo n\xe3o p\xf4" "de ser criado: a pasta n\xe3o existe", true},
+      {LXW_ERROR_MEMORY_MALLOC_FAILED, ENOMEM, "mem\xf3ria insuficiente", true},
+      {LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED, ENOENT,
+       std::string("erro da biblioteca de planilhas: ") + lxw_strerror(LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED), false},
+  };
+  for (const auto& c : cases) {
+    const Exception e = WorkbookWriteError("f.xlsx", c.library, c.os);
+    EXPECT_EQ(e.Message(), cannot + c.reason) << c.library;
+    EXPECT_EQ(e.Context().os.has_value(), c.systemsReason) << c.library;
+  }
 }
 
 }  // namespace
