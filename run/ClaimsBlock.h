@@ -12,9 +12,9 @@
 //
 // On one thread: Fill (the search keys made as the records are taken, up
 // to a failing one), LookUp, ListMissing. With workers: FillRecords on the
-// run's thread, Process on a worker (the keys made from the records and
-// looked up through the worker's searcher), then Settle and ListMissing on
-// the run's thread again.
+// thread that reads the claims, Process on a worker (the keys made from
+// the records and looked up through the worker's searcher), then Settle
+// and ListMissing on the run's thread.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
