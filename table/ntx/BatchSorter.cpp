@@ -66,15 +66,8 @@ void TBatchSorter::SortByComparisons() {
 // are then put in order by comparisons, a run of them at a time.
 void TBatchSorter::SortByRadix() {
   PrefixRadixSort(order_, radixScratch_, descending_);
-  if (keySize_ <= 16) return;
-  auto begin = order_.begin();
-  while (begin != order_.end()) {
-    auto end = begin + 1;
-    while (end != order_.end() && end->prefix == begin->prefix) ++end;
-    if (end - begin > 1)
-      std::sort(begin, end, [&](const TSortItem& a, const TSortItem& b) { return EntryBefore(a, b); });
-    begin = end;
-  }
+  if (keySize_ > 16)
+    SortEqualPrefixes(order_, [&](const TSortItem& a, const TSortItem& b) { return EntryBefore(a, b); });
 }
 
 void TBatchSorter::Clear() {

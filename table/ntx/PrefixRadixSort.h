@@ -5,7 +5,9 @@
 // sort over the prefix's sixteen bytes, one byte a pass; the bytes every
 // item shares are skipped (keys share long prefixes, and short keys end in
 // zeros), so a pass is made only for the bytes that tell items apart.
+// SortEqualPrefixes then orders the items the prefixes do not tell apart.
 // Memory: scratch grows to items' size; the byte counts are on the stack.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +53,18 @@ void PrefixRadixSort(std::vector<TItem>& items, std::vector<TItem>& scratch, boo
     std::swap(from, to);
   }
   if (from != &items) items.swap(scratch);
+}
+
+// Puts each stretch of items of equal prefixes in the order before gives.
+template <typename TItem, typename TBefore>
+void SortEqualPrefixes(std::vector<TItem>& items, TBefore before) {
+  auto begin = items.begin();
+  while (begin != items.end()) {
+    auto end = begin + 1;
+    while (end != items.end() && end->prefix == begin->prefix) ++end;
+    if (end - begin > 1) std::sort(begin, end, before);
+    begin = end;
+  }
 }
 
 }  // namespace kvr
