@@ -9,7 +9,7 @@
 namespace kvr {
 
 namespace {
-constexpr size_t kBufferBytes = 64 * 1024;
+constexpr size_t kBufferBytes = 256 * 1024;
 constexpr size_t kWriteBuffers = 3;
 constexpr size_t kWritebackBytes = 8 << 20;
 }  // namespace
