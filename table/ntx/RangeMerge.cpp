@@ -78,12 +78,12 @@ bool TRangeMerge::Merge(const std::vector<TRunBytes>& runs, const std::string& f
     return false;
   shared_ = std::make_shared<TShared>(ranges_.size());
   for (unsigned w = 0; w < workers.Workers(); ++w)
-    workers.Run([this, shared = shared_](unsigned) { TakeRanges(*shared); });
+    workers.Run([this, shared = shared_](unsigned) { TakeRanges(this, *shared); });
   if (!unique_) {
     count_ = offset / stride_;
     return true;
   }
-  TakeRanges(*shared_);
+  TakeRanges(this, *shared_);
   for (size_t j = 0; j < ranges_.size(); ++j) {
     WaitFor(j);
     if (ranges_[j].failed) return false;
@@ -103,10 +103,10 @@ TRangeMerge::~TRangeMerge() {
 // A range is taken by raising the shared count past it: whoever does,
 // merges it. The merge is touched only for a range taken, which it waits
 // for before it goes.
-void TRangeMerge::TakeRanges(TShared& shared) {
+void TRangeMerge::TakeRanges(TRangeMerge* merge, TShared& shared) {
   for (size_t j; (j = shared.next++) < shared.count;) {
-    MergeRange(ranges_[j]);
-    Merged(shared, ranges_[j]);
+    merge->MergeRange(merge->ranges_[j]);
+    Merged(shared, merge->ranges_[j]);
   }
 }
 

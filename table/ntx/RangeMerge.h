@@ -74,7 +74,7 @@ class TRangeMerge {
 
   std::vector<const uint8_t*> Splitters(const std::vector<TRunBytes>& runs, size_t ranges) const;
   const uint8_t* Cut(const TRunBytes& run, const uint8_t* splitter) const;
-  void TakeRanges(TShared& shared);
+  static void TakeRanges(TRangeMerge* merge, TShared& shared);
   void MergeRange(TRange& range) const;
   static void Merged(TShared& shared, TRange& range);
   void WaitFor(size_t j);
