@@ -47,6 +47,7 @@ class TFindingsOutput {
     void Found(const TFinding& finding) override {
       if (finding.critica == 0) out_.Found(finding);
     }
+    bool SpellsCriticisms() const override { return true; }  // it drops them
 
    private:
     TFindingSink& out_;

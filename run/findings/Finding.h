@@ -42,6 +42,12 @@ class TFindingSink {
  public:
   virtual ~TFindingSink() = default;
   virtual void Found(const TFinding& finding) = 0;
+  // True when the sink spells a coverage criticism's valor and mensagem
+  // itself from its numbers (CriticismTexts.h): it may then be handed such
+  // a finding with both empty, and what it makes of it is what it makes of
+  // the finding with them. So the caller does not make texts the sink
+  // would make again, or drop.
+  virtual bool SpellsCriticisms() const { return false; }
 };
 
 }  // namespace kvr

@@ -75,12 +75,9 @@ void TFindingRecorder::CountedInCriticism(const TFailedRecord& record, int numbe
   if (!Wanted(line)) return;
   TFinding finding = RecordFinding(record, tabela_, arquivo_);
   finding.verificacao = kCriticismChecks[static_cast<size_t>(number)];
-  valor_.clear();
-  AppendCriticismCodes(valor_, tipo, classe, cobertura);
-  finding.valor = valor_;
   finding.critica = number;
   finding.tipo = tipo, finding.classe = classe, finding.cobertura = cobertura;
-  finding.mensagem = message_.Criticism(number, tipo, classe, cobertura);
+  if (!outSpellsCriticisms_ || (line && line->WantsSample())) criticismTexts_.Spell(finding);
   Hand(finding, line);
 }
 

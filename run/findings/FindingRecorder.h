@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "run/findings/CriticismTexts.h"
 #include "run/findings/FieldFailureSink.h"
 #include "run/findings/Finding.h"
 #include "run/findings/FindingMessage.h"
@@ -27,7 +28,7 @@ class TFindingRecorder : public TFieldFailureSink {
   // Every failure is counted by `counters`, then by `tally` and written to
   // `out`, each when given.
   TFindingRecorder(TFindingSink* out, TRuleCounterSink& counters, TValueTally* tally = nullptr)
-      : out_(out), counters_(counters), tally_(tally) {}
+      : out_(out), counters_(counters), tally_(tally), outSpellsCriticisms_(out && out->SpellsCriticisms()) {}
 
   // The pass over a data file that the next findings belong to: the table's
   // name as the table list holds it, the file as the report shows it, and
@@ -54,9 +55,11 @@ class TFindingRecorder : public TFieldFailureSink {
   TFindingSink* out_;
   TRuleCounterSink& counters_;
   TValueTally* tally_;
+  bool outSpellsCriticisms_;  // criticisms go to out_ without valor and mensagem
   std::string tabela_, arquivo_;
   std::string claimsTabela_;  // of the last pass over the claims file
   TFindingMessage message_;
+  TCriticismTexts criticismTexts_;
   std::string campo_, valor_, depende_;  // made for the finding being handed over
 };
 

@@ -9,7 +9,7 @@
 namespace kvr {
 
 namespace {
-constexpr size_t kBufferBytes = 64 * 1024;
+constexpr size_t kBufferBytes = 256 * 1024;
 constexpr size_t kWriteBuffers = 3;
 constexpr size_t kWritebackBytes = 8 << 20;
 }  // namespace
@@ -45,8 +45,10 @@ TFindingsWriter::TRows::TRows(int fd, TFindingsFormat format, std::string runId,
   Buffer() += FindingsPreamble(format);
 }
 
-void TFindingsWriter::TRows::Found(const TFinding& finding) {
+void TFindingsWriter::TRows::Found(const TFinding& handed) {
   if (failed.load(std::memory_order_relaxed)) return;
+  TFinding finding = handed;
+  if (finding.critica != 0 && finding.valor.empty()) criticismTexts.Spell(finding);
   if (!startMade || finding.tabela != tabela || finding.arquivo != arquivo) {
     startMade = true;
     tabela = finding.tabela;

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "run/findings/BlockThread.h"
+#include "run/findings/CriticismTexts.h"
 #include "run/findings/Finding.h"
 #include "run/findings/FindingsFormat.h"
 #include "run/findings/ThreadedFindingSink.h"
@@ -41,6 +42,8 @@ class TFindingsWriter : public TFindingSink {
                   TThreading threading = TThreading::OwnThreads);
 
   void Found(const TFinding& finding) override;
+  // A criticism's valor and mensagem are spelt where its row is made.
+  bool SpellsCriticisms() const override { return true; }
   // Hands every row to the file; false when a write failed (now or before).
   bool Flush();
   // The rows found, once flushed without a failed write.
@@ -71,6 +74,7 @@ class TFindingsWriter : public TFindingSink {
     TFindingsFormat format;
     std::string runId;
     std::string buffer;  // without threads
+    TCriticismTexts criticismTexts;  // for a criticism handed over without them
     // The start of the rows of the last tabela and arquivo, made once.
     std::string tabela, arquivo, start;
     bool startMade = false;
