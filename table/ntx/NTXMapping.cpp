@@ -99,8 +99,19 @@ bool TNTXMapping::Reserve(int64_t end) {
   const int64_t target = std::min<int64_t>(
       std::max({end, reserved_ + kReserveStep, reserved_ + reserved_ / 8}), int64_t(kMappedBytes));
   if (end > target || !stream_.Reserve(reserved_, target - reserved_)) return false;
+  Populate(reserved_, target);
   reserved_ = target;
   return true;
+}
+
+// The whole pages of bytes from .. to - 1 made writable in one call, rather
+// than a fault at the first store to each. Only advice: a page the call
+// cannot populate (the file cut short meanwhile) faults at its store, as
+// without it.
+void TNTXMapping::Populate(int64_t from, int64_t to) const {
+  const int64_t page = int64_t(gSystemPage);
+  const int64_t begin = (from + page - 1) / page * page, end = to / page * page;
+  if (begin < end) ::madvise(base_ + begin, size_t(end - begin), MADV_POPULATE_WRITE);
 }
 
 bool TNTXMapping::Trim(int64_t size) {

@@ -7,8 +7,9 @@
 // The mapping spans the largest file a 32-bit page offset can name (address
 // space only). A store is made only into bytes the file holds: the cache
 // reserves them first (Reserve, ahead of the pages it appends, so a full
-// disk is an error there and never a fault at a store), and Trim cuts the
-// file back to the bytes the cache has written.
+// disk is an error there and never a fault at a store; the reserved pages
+// are made writable in one call, not a fault each), and Trim cuts the file
+// back to the bytes the cache has written.
 //
 // Another process may still cut the file short while it is mapped; touching
 // a mapped page past the new end then raises SIGBUS. A handler of the
@@ -55,6 +56,7 @@ class TNTXMapping {
   }
 
  private:
+  void Populate(int64_t from, int64_t to) const;
   TNTXMapping(TProxyStream& stream, uint8_t* base, int64_t size, std::atomic<bool>* faulted)
       : stream_(stream), base_(base), reserved_(size), faulted_(faulted) {}
 
