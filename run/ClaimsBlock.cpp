@@ -6,6 +6,7 @@
 #include "run/ReadContext.h"
 #include "run/findings/FindingRecorder.h"
 #include "table/ntx/NTXSearcher.h"
+#include "table/ntx/PrefixRadixSort.h"
 
 namespace kvr {
 
@@ -201,8 +202,8 @@ void TClaimsBlock::SortByKey() {
     const std::string& key = searches_[i].key;
     order_[i] = {NTXKeyPrefix(reinterpret_cast<const uint8_t*>(key.data()), int(std::min<size_t>(key.size(), 16))), i};
   }
-  std::sort(order_.begin(), order_.end(), [&](const TOrderItem& a, const TOrderItem& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  PrefixRadixSort(order_, orderScratch_, false);
+  SortEqualPrefixes(order_, [&](const TOrderItem& a, const TOrderItem& b) {
     return searches_[a.claim].key < searches_[b.claim].key;
   });
 }

@@ -149,7 +149,7 @@ class TClaimsBlock {
     TNTXKeyPrefix prefix;
     size_t claim;
   };
-  std::vector<TOrderItem> order_;
+  std::vector<TOrderItem> order_, orderScratch_;  // the scratch of its radix sort
   std::vector<const TDBFNTX::TKeySearch*> group_;
   std::vector<size_t> undecided_;  // the claims whose look-ups a worker left
   std::vector<std::string> lines_;  // the listing lines Process made

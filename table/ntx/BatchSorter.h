@@ -2,8 +2,10 @@
 // TBatchSorter: one batch of an index build's keys in memory. Collects up
 // to a fixed number of (record number, key) entries and puts them in
 // ascending key order (CompareNTXKeys over the key size; equal keys in
-// ascending record number).
-// Memory: up to capacity * (key size + 28) bytes, as entries come.
+// ascending record number). Entries added in ascending record number (as a
+// build adds them) are put in order by a radix sort of their key prefixes,
+// others by comparisons; the order is the same.
+// Memory: up to capacity * (key size + 52) bytes, as entries come.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -42,6 +44,7 @@ class TBatchSorter {
   bool descending_, unique_;
   size_t count_ = 0;
   bool sorted_ = false;
+  bool recNosAscending_ = true;  // of the entries added
   std::vector<uint8_t> keys_;
   std::vector<uint32_t> recNos_;
   // An entry and its key's NTXKeyPrefix: most comparisons of the sort are
@@ -50,7 +53,13 @@ class TBatchSorter {
     TNTXKeyPrefix prefix;
     uint32_t entry;
   };
-  std::vector<TSortItem> order_;
+  std::vector<TSortItem> order_, radixScratch_;
+  void SortByComparisons();
+  void SortByRadix();
+  // The entries' keys in order: negative, zero or positive.
+  int KeyOrder(const TSortItem& a, const TSortItem& b) const;
+  // The entries in order: by key, equal keys by record number.
+  bool EntryBefore(const TSortItem& a, const TSortItem& b) const;
 };
 
 }  // namespace kvr

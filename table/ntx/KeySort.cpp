@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kRunWriteBytes = size_t(1) << 18;
 
 // The entries a batch of memoryBytes holds (TBatchSorter's memory).
-size_t BatchCapacity(int keySize, size_t memoryBytes) { return memoryBytes / (size_t(keySize) + 28); }
+size_t BatchCapacity(int keySize, size_t memoryBytes) { return memoryBytes / (size_t(keySize) + 52); }
 
 TWorkerPool* WorkersOf(TWorkerPool* workers) { return workers && workers->Workers() > 0 ? workers : nullptr; }
 

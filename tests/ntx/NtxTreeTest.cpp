@@ -119,36 +119,61 @@ TEST(NtxCacheReuse, TakesTheLeastUsedUnlockedBlockLowestOffsetFirst) {
 
 // The build's sort hands every entry back in index order (equal keys by
 // record number; unique keeps the lowest), from one batch or merged from
-// runs of a scratch file, whatever order the entries were added in and
-// whether the runs are sorted on workers or not.
+// runs of a scratch file, whatever order the entries were added in (a
+// build adds them in record order) and whether the runs are sorted on
+// workers or not: for short keys, for keys that share their first sixteen
+// bytes, and for keys whose bytes after a NUL differ (equal keys).
 TEST(NtxKeySort, EntriesComeBackInIndexOrderWhateverTheOrderAdded) {
+  struct TKeys {
+    int size;
+    std::function<std::string(uint32_t)> make;
+  };
+  const std::vector<TKeys> kinds = {
+      {10, [](uint32_t n) { return fmt::format("{:010}", n % 900); }},
+      {24, [](uint32_t n) { return fmt::format("SHARED-PREFIX-16{:08}", n % 900); }},
+      {12, [](uint32_t n) { return fmt::format("{:04}", n % 30) + '\0' + fmt::format("{:07}", n % 10000000); }},
+  };
   std::mt19937 rng(13);
-  std::vector<TNtxEntry> added;
-  for (uint32_t r = 1; r <= 3000; ++r) added.push_back({fmt::format("{:010}", rng() % 900), r});
-  std::shuffle(added.begin(), added.end(), rng);
-  for (const bool descending : {false, true})
-    for (const bool unique : {false, true})
-      for (const size_t memory : {size_t(1) << 20, size_t(1000), size_t(1)})
-        for (const unsigned workers : {0u, 3u}) {
-          TTempDir dir;
-          TWorkerPool pool(workers);
-          TKeySort sort(10, memory, descending, unique, dir.Dir(), "x.ntx", &pool);
-          for (const TNtxEntry& e : added) sort.Add(e.recNo, reinterpret_cast<const uint8_t*>(e.key.data()));
-          std::vector<TNtxEntry> expected = added;
-          std::sort(expected.begin(), expected.end(), [&](const TNtxEntry& a, const TNtxEntry& b) {
-            return a.key != b.key ? (a.key < b.key) != descending : a.recNo < b.recNo;
-          });
-          if (unique)
-            expected.erase(std::unique(expected.begin(), expected.end(),
-                                       [](const TNtxEntry& a, const TNtxEntry& b) { return a.key == b.key; }),
-                           expected.end());
-          ASSERT_EQ(sort.Finish(), expected.size()) << descending << unique << memory << workers;
-          std::vector<TNtxEntry> got;
-          uint32_t recNo = 0;
-          const uint8_t* key = nullptr;
-          while (sort.Next(recNo, key)) got.push_back({std::string(reinterpret_cast<const char*>(key), 10), recNo});
-          EXPECT_EQ(got, expected) << descending << unique << memory << workers;
-        }
+  for (const TKeys& kind : kinds)
+    for (const bool inRecordOrder : {false, true}) {
+      std::vector<TNtxEntry> added;
+      for (uint32_t r = 1; r <= 3000; ++r) added.push_back({kind.make(rng()), r});
+      if (!inRecordOrder) std::shuffle(added.begin(), added.end(), rng);
+      const size_t size = size_t(kind.size);
+      auto keyOrder = [&](const TNtxEntry& a, const TNtxEntry& b, bool descending) {
+        return CompareNTXKeys(reinterpret_cast<const uint8_t*>(a.key.data()),
+                              reinterpret_cast<const uint8_t*>(b.key.data()), kind.size, descending);
+      };
+      for (const bool descending : {false, true})
+        for (const bool unique : {false, true})
+          for (const size_t memory : {size_t(1) << 20, size_t(1000), size_t(1)})
+            for (const unsigned workers : {0u, 3u}) {
+              const auto at = ::testing::Message() << kind.size << inRecordOrder << descending << unique
+                                                   << memory << workers;
+              TTempDir dir;
+              TWorkerPool pool(workers);
+              TKeySort sort(kind.size, memory, descending, unique, dir.Dir(), "x.ntx", &pool);
+              for (const TNtxEntry& e : added) sort.Add(e.recNo, reinterpret_cast<const uint8_t*>(e.key.data()));
+              std::vector<TNtxEntry> expected = added;
+              std::sort(expected.begin(), expected.end(), [&](const TNtxEntry& a, const TNtxEntry& b) {
+                const int d = keyOrder(a, b, descending);
+                return d != 0 ? d < 0 : a.recNo < b.recNo;
+              });
+              if (unique)
+                expected.erase(std::unique(expected.begin(), expected.end(),
+                                           [&](const TNtxEntry& a, const TNtxEntry& b) {
+                                             return keyOrder(a, b, descending) == 0;
+                                           }),
+                               expected.end());
+              ASSERT_EQ(sort.Finish(), expected.size()) << at;
+              std::vector<TNtxEntry> got;
+              uint32_t recNo = 0;
+              const uint8_t* key = nullptr;
+              while (sort.Next(recNo, key))
+                got.push_back({std::string(reinterpret_cast<const char*>(key), size), recNo});
+              EXPECT_EQ(got, expected) << at;
+            }
+    }
 }
 
 // A tree over a fresh file in a temporary folder, with keys of keySize bytes.
