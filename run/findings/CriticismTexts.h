@@ -18,6 +18,14 @@ namespace kvr {
 // The texts last spelt are kept, a few of them, each for its numbers: a
 // run's criticisms repeat few codes, so most are spelt once. Memory: kKept
 // pairs of short texts, whatever the number of findings.
+// Where among `slots` kept things those of a criticism's numbers go.
+size_t CriticismSlot(const TFinding& finding, size_t slots);
+
+// Whether two findings have a criticism's numbers alike.
+inline bool SameCriticism(const TFinding& a, const TFinding& b) {
+  return a.critica == b.critica && a.tipo == b.tipo && a.classe == b.classe && a.cobertura == b.cobertura;
+}
+
 class TCriticismTexts {
  public:
   static constexpr size_t kKept = 64;
@@ -28,8 +36,7 @@ class TCriticismTexts {
 
  private:
   struct TSpelt {
-    int critica = 0;  // 0: none spelt here yet
-    int32_t tipo = 0, classe = 0, cobertura = 0;
+    TFinding numbers;  // critica 0: none spelt here yet
     std::string valor, mensagem;
   };
 

@@ -275,18 +275,41 @@ void AppendFindingStart(std::string& out, TFindingsFormat format, const TFinding
   AppendColumns(out, format, FindingColumns(finding, {}), 0, kRestColumn);
 }
 
-void AppendFindingRest(std::string& out, TFindingsFormat format, const TFinding& finding,
-                       std::string_view runId) {
-  char digits[16];
-  const char* end = std::to_chars(digits, digits + sizeof digits, finding.registro).ptr;
-  const TFindingColumns columns = FindingColumns(finding, std::string_view(digits, static_cast<size_t>(end - digits)));
-  AppendColumns(out, format, columns, kRestColumn, columns.size());
+namespace {
+
+// A finding's columns, its registro spelt in `digits`.
+TFindingColumns ColumnsOf(const TFinding& finding, std::array<char, 16>& digits) {
+  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), finding.registro).ptr;
+  return FindingColumns(finding, std::string_view(digits.data(), static_cast<size_t>(end - digits.data())));
+}
+
+// campo, the first column of a row's end.
+constexpr size_t kEndColumn = 6;
+
+}  // namespace
+
+void AppendFindingMiddle(std::string& out, TFindingsFormat format, const TFinding& finding) {
+  std::array<char, 16> digits;
+  AppendColumns(out, format, ColumnsOf(finding, digits), kRestColumn, kEndColumn);
+}
+
+void AppendFindingEnd(std::string& out, TFindingsFormat format, const TFinding& finding,
+                      std::string_view runId) {
+  std::array<char, 16> digits;
+  const TFindingColumns columns = ColumnsOf(finding, digits);
+  AppendColumns(out, format, columns, kEndColumn, columns.size());
   if (format == TFindingsFormat::Csv) {
     out += "\r\n";
     return;
   }
   AppendJsonOnlyKeys(out, finding, runId);
   out += "}\n";
+}
+
+void AppendFindingRest(std::string& out, TFindingsFormat format, const TFinding& finding,
+                       std::string_view runId) {
+  AppendFindingMiddle(out, format, finding);
+  AppendFindingEnd(out, format, finding, runId);
 }
 
 void AppendFinding(std::string& out, TFindingsFormat format, const TFinding& finding,

@@ -72,5 +72,12 @@ void AppendFinding(std::string& out, TFindingsFormat format, const TFinding& fin
 void AppendFindingStart(std::string& out, TFindingsFormat format, const TFinding& finding);
 void AppendFindingRest(std::string& out, TFindingsFormat format, const TFinding& finding,
                        std::string_view runId = {});
+// The rest is its middle (registro, apolice, endosso, item) and its end
+// (campo on, then the line's end). A coverage criticism's end depends on its
+// numbers alone and, in JSON Lines, on whether its item is empty: a writer
+// may keep it made as well.
+void AppendFindingMiddle(std::string& out, TFindingsFormat format, const TFinding& finding);
+void AppendFindingEnd(std::string& out, TFindingsFormat format, const TFinding& finding,
+                      std::string_view runId = {});
 
 }  // namespace kvr

@@ -58,7 +58,11 @@ void TFindingsWriter::TRows::Found(const TFinding& handed) {
   }
   std::string& out = Buffer();
   out += start;
-  AppendFindingRest(out, format, finding, runId);
+  AppendFindingMiddle(out, format, finding);
+  if (finding.critica != 0)
+    out += CriticismEnd(finding);
+  else
+    AppendFindingEnd(out, format, finding, runId);
   ++count;
   if (out.size() < kBufferBytes) return;
   if (writes) {
@@ -67,6 +71,36 @@ void TFindingsWriter::TRows::Found(const TFinding& handed) {
     Write(buffer);
     buffer.clear();
   }
+}
+
+namespace {
+
+// The texts a row's end is made of, each after its size, in `out`.
+void PackEndTexts(std::string& out, const TFinding& f) {
+  out.clear();
+  for (const std::string_view text : {f.campo, f.verificacao, f.valor, f.depende, f.mensagem}) {
+    const auto size = static_cast<uint32_t>(text.size());
+    out.append(reinterpret_cast<const char*>(&size), sizeof size).append(text);
+  }
+}
+
+}  // namespace
+
+const std::string& TFindingsWriter::TRows::CriticismEnd(const TFinding& finding) {
+  TCriticismEnd& end = criticismEnds[CriticismSlot(finding, criticismEnds.size())];
+  PackEndTexts(endTexts, finding);
+  const bool withItem = !finding.item.empty();
+  if (end.numbers.critica == 0 || !SameCriticism(end.numbers, finding) || end.withItem != withItem ||
+      end.texts != endTexts) {
+    end.numbers.critica = finding.critica;
+    end.numbers.tipo = finding.tipo, end.numbers.classe = finding.classe;
+    end.numbers.cobertura = finding.cobertura;
+    end.withItem = withItem;
+    end.texts = endTexts;
+    end.bytes.clear();
+    AppendFindingEnd(end.bytes, format, finding, runId);
+  }
+  return end.bytes;
 }
 
 void TFindingsWriter::TRows::Flush() {

@@ -15,6 +15,7 @@
 // A write the file refuses (a full disk) does not stop the run: nothing more
 // is written, and the failure is kept for the caller, who ends the run with
 // it and does not put the file in place.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -75,6 +76,18 @@ class TFindingsWriter : public TFindingSink {
     std::string runId;
     std::string buffer;  // without threads
     TCriticismTexts criticismTexts;  // for a criticism handed over without them
+    // The ends of the rows of the criticisms last met (FindingsFormat.h),
+    // each made once for what it is made of: the criticism's numbers, its
+    // texts from campo on and whether its item is empty.
+    struct TCriticismEnd {
+      TFinding numbers;  // critica 0: none made here yet
+      bool withItem = false;
+      std::string texts;  // campo, verificacao, valor, depende, mensagem, each after its size
+      std::string bytes;
+    };
+    std::array<TCriticismEnd, TCriticismTexts::kKept> criticismEnds;
+    std::string endTexts;  // the texts of the row being made, packed as TCriticismEnd's
+    const std::string& CriticismEnd(const TFinding& finding);
     // The start of the rows of the last tabela and arquivo, made once.
     std::string tabela, arquivo, start;
     bool startMade = false;

@@ -1,12 +1,13 @@
 // A coverage criticism's valor and mensagem spelt from its numbers: the
-// texts the findings recorder gave it, however many codes come and go, and
-// a findings file's rows are the same whether the finding came with its
-// texts or without them.
+// texts the findings recorder gave it, however many codes come and go; and
+// a findings file's rows of criticisms, whose ends the writer keeps made,
+// are those each finding makes alone.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/findings/CriticismTexts.h"
@@ -22,7 +23,7 @@ namespace {
 TFinding CriticismNumber(int i) {
   TFinding f;
   f.tabela = "RISCOS", f.arquivo = "riscos.dbf", f.registro = static_cast<uint32_t>(i + 1);
-  f.apolice = "0001000000", f.verificacao = "critica 1";
+  f.apolice = "0001000000", f.item = "0001", f.verificacao = "critica 1";
   constexpr int kRun = int{TCriticismTexts::kKept} * 3;
   f.critica = 1 + i % 18;
   f.tipo = i % 3 == 0 ? -i : 1 + i % 3;
@@ -48,31 +49,55 @@ TEST(CriticismTexts, SpellsWhatTheNumbersSayWhateverCameBefore) {
   }
 }
 
-std::string Rows(TFindingsFormat format, TFindingsWriter::TThreading threading, bool spelt) {
+// How a finding is handed to the writer.
+enum class THanded { WithoutTexts, WithTexts, WithOtherTexts };
+
+TFinding Handed(int i, THanded handed, TCriticismTexts& texts) {
+  TFinding f = CriticismNumber(i);
+  if (i % 5 == 0) f.item = "";
+  if (handed == THanded::WithoutTexts) return f;
+  texts.Spell(f);
+  if (handed == THanded::WithOtherTexts && i % 3 == 0) f.valor = "outro", f.mensagem = i % 2 ? "" : "x";
+  if (handed == THanded::WithOtherTexts && i % 4 == 0) f.campo = "CLASSE", f.depende = "TIPO=1";
+  return f;
+}
+
+// The file the writer makes of 3000 findings, and the rows each made alone
+// (the finding's texts spelt when it came without them).
+std::pair<std::string, std::string> Rows(TFindingsFormat format, TFindingsWriter::TThreading threading,
+                                         THanded handed) {
   const int fd = ::memfd_create("rows", 0);
   EXPECT_GE(fd, 0);
+  std::string expected = FindingsPreamble(format);
   {
     TFindingsWriter writer(fd, format, "run", threading);
     EXPECT_TRUE(writer.SpellsCriticisms());
-    TCriticismTexts texts;
+    TCriticismTexts texts, spelt;
     for (int i = 0; i < 3000; ++i) {
-      TFinding f = CriticismNumber(i);
-      if (spelt) texts.Spell(f);
+      const TFinding f = Handed(i, handed, texts);
       writer.Found(f);
+      TFinding whole = f;
+      if (handed == THanded::WithoutTexts) spelt.Spell(whole);
+      AppendFinding(expected, format, whole, "run");
     }
     EXPECT_TRUE(writer.Flush());
   }
   std::string bytes(static_cast<size_t>(::lseek(fd, 0, SEEK_END)), '\0');
   EXPECT_EQ(::pread(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
   ::close(fd);
-  return bytes;
+  return {bytes, expected};
 }
 
-TEST(CriticismTexts, AFindingsFileSpellsCriticismsHandedWithoutTexts) {
+// The rows of criticisms are those made alone, whether they came with
+// their texts, without them, or with other texts than their numbers spell.
+TEST(CriticismTexts, AFindingsFileRowsAreTheFindingsAlone) {
   for (const auto format : {TFindingsFormat::Csv, TFindingsFormat::JsonLines})
     for (const auto threading : {TFindingsWriter::TThreading::CallersThread, TFindingsWriter::TThreading::OwnThreads})
-      EXPECT_TRUE(Rows(format, threading, false) == Rows(format, threading, true))
-          << static_cast<int>(format) << static_cast<int>(threading);
+      for (const auto handed : {THanded::WithoutTexts, THanded::WithTexts, THanded::WithOtherTexts}) {
+        const auto [rows, expected] = Rows(format, threading, handed);
+        EXPECT_TRUE(rows == expected) << static_cast<int>(format) << static_cast<int>(threading)
+                                      << static_cast<int>(handed);
+      }
 }
 
 }  // namespace
