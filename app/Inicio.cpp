@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <exception>
+#include <new>
 
 #include "app/DialogStart.h"
 #include "app/ExportFile.h"
@@ -354,15 +355,18 @@ TDateTime TfrmInicio::Now() {
 // --- commands ---------------------------------------------------------------
 
 // An error ends the command where it arises and is shown in the error box;
-// nothing escapes into the event loop.
+// nothing escapes into the event loop. The system's own errors show their
+// message; any other (the library's words, in English) a Portuguese text.
 template <typename Command>
 void TfrmInicio::Guarded(Command&& command, const std::vector<std::string>* hints) {
   try {
     command();
   } catch (const Exception& e) {
     ShowError(e.Message(), e.Context(), hints ? *hints : std::vector<std::string>{});
-  } catch (const std::exception& e) {
-    ShowError(e.what());
+  } catch (const std::bad_alloc&) {
+    ShowError("Mem\xf3ria insuficiente");
+  } catch (const std::exception&) {
+    ShowError("Erro inesperado no programa");
   }
 }
 

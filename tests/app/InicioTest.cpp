@@ -23,11 +23,15 @@
 #include <QtTest>
 #include <csignal>
 #include <deque>
+#include <functional>
 #include <map>
+#include <new>
 #include <optional>
+#include <stdexcept>
 
 #include "app/LogArea.h"
 #include "app/LogLines.h"
+#include "platform/Exception.h"
 #include "tests/app/TestWindow.h"
 
 namespace kvr {
@@ -89,6 +93,16 @@ QRect Anchored(const QString& name, QRect designed, int dx, int dy) {
 class TRealSeamsWindow : public TfrmInicio {
  public:
   using TfrmInicio::ExecuteDialog;
+};
+
+// The window whose program folder cannot be looked up: fail raises.
+class TFailingFolderWindow : public TTestWindow {
+ public:
+  std::function<void()> fail;
+  std::string ProgramFolder() override {
+    fail();
+    return TTestWindow::ProgramFolder();
+  }
 };
 
 // Calls `answer` with the modal widget as soon as the event loop runs with
@@ -521,6 +535,32 @@ class InicioTest : public QObject {
     w.answers = {dir.filePath("depois.txt")};  // the log is unchanged: a later export holds it
     w.btnExportaClick();
     QCOMPARE(ReadAll(dir.filePath("depois.txt")), QByteArray("linha\r\n"));
+  }
+
+  // An error of the system shows its message; any other a Portuguese text
+  // instead of the library's English words, and the window stays usable.
+  void ErrorsNotOfTheSystemShowAPortugueseText() {
+    const struct {
+      std::function<void()> fail;
+      QString text;
+    } cases[] = {
+        {[] { throw Exception("Falha do sistema"); }, "Falha do sistema."},
+        {[] { throw std::bad_alloc(); }, "Mem\u00f3ria insuficiente."},
+        {[] { throw std::runtime_error("vector::_M_range_check"); }, "Erro inesperado no programa."},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+      TFailingFolderWindow w;
+      w.fail = c.fail;
+      w.Log().Add("linha");
+      w.answers = {dir.filePath("out.txt")};
+      w.btnExportaClick();
+      QCOMPARE(w.boxes.size(), std::size_t{1});
+      QCOMPARE(w.boxes[0].icon, QMessageBox::Critical);
+      QCOMPARE(w.boxes[0].text, c.text);
+      QCOMPARE(w.boxes[0].informativeText, QString());
+      QVERIFY(!QFile::exists(dir.filePath("out.txt")));
+    }
   }
 
   // A name that is one of the run's files, or an existing file that is not a
