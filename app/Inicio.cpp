@@ -511,11 +511,7 @@ void TfrmInicio::WriteSpooledExport(const QString& name, const std::function<voi
   const std::unique_ptr<QFile> made = OpenSpoolFile(reason);
   if (!made) ThrowWriteError(name, reason);
   make(made->handle());
-  WriteFileSafely(name, [&made](QIODevice& file, QString& reason) {
-    const bool written = CopyAll(*made, file);
-    if (!written) reason = file.errorString();
-    return written;
-  });
+  WriteFileSafely(name, [&made](QIODevice& file, QString& reason) { return CopyAll(made->handle(), file, reason); });
 }
 
 // The library writes the workbook by file name: the open spool file's name

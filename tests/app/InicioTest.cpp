@@ -1,6 +1,7 @@
 // The main window, driven offscreen: layout, pickers, the run's host, export
 // and help. Modal dialogs, message boxes and the desktop opener are answered
 // through the window's seams, so nothing waits for a user.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/DescriptorDevice.h"
+#include "app/ExportFile.h"
 #include "app/LogArea.h"
 #include "app/LogLines.h"
 #include "platform/Exception.h"
@@ -678,6 +681,42 @@ class InicioTest : public QObject {
     QVERIFY(w.opened.empty());
     QCOMPARE(ReadAll(name), QByteArray("earlier\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
+  }
+
+  // The copy of a spool into an export says why it failed in Portuguese,
+  // for the spool's read as for the export's write; a whole copy starts at
+  // the file's start, wherever its offset stands, and leaves the offset.
+  void CopyAllTellsWhyAReadOrAWriteFailed() {
+    if (!QFile::exists("/dev/full")) QSKIP("no /dev/full");
+    QTemporaryDir dir;
+    const QByteArray spool = dir.filePath("spool").toUtf8();
+    QFile seed(spool);
+    QVERIFY(seed.open(QIODevice::WriteOnly) && seed.write("abc\r\n") == 5);
+    seed.close();
+    const int readable = ::open(spool, O_RDONLY);
+    const int unreadable = ::open(spool, O_WRONLY);
+    const int copied = ::open(dir.filePath("copia").toUtf8(), O_WRONLY | O_CREAT, 0600);
+    const int full = ::open("/dev/full", O_WRONLY);
+    QVERIFY(readable >= 0 && unreadable >= 0 && copied >= 0 && full >= 0);
+    QCOMPARE(::lseek(readable, 3, SEEK_SET), off_t{3});
+    const struct {
+      int source, target;
+      bool copiedWhole;
+      QString reason;
+    } cases[] = {
+        {readable, copied, true, ""},
+        {unreadable, copied, false, "descritor de arquivo inv\u00e1lido"},
+        {readable, full, false, "sem espa\u00e7o no dispositivo"},
+    };
+    for (const auto& c : cases) {
+      TDescriptorDevice out(c.target);
+      QString reason;
+      QCOMPARE(CopyAll(c.source, out, reason), c.copiedWhole);
+      QCOMPARE(reason, c.reason);
+    }
+    QCOMPARE(ReadAll(dir.filePath("copia")), QByteArray("abc\r\n"));
+    QCOMPARE(::lseek(readable, 0, SEEK_CUR), off_t{3});
+    for (int fd : {readable, unreadable, copied, full}) ::close(fd);
   }
 
   // Neither KVRComp.chm nor the guide, beside the program or installed.
