@@ -50,6 +50,7 @@ int RunCommandLine(int argc, char** argv) {
     auto body = command.setup(*sub);
     sub->callback([&run, body] { run = body; });
   }
+  RefuseFlagValues(app);
   if (const std::optional<std::string> unknown = UnknownCommand(argc, argv)) {
     std::cerr << kvr::Cp1252ToUtf8("kvr-cli: comando desconhecido \"" + *unknown +
                                    "\"; os comandos s\xe3o: " + CommandList() + " (kvr-cli --help)")

@@ -108,6 +108,13 @@ std::string UsageErrorText(const CLI::App& app, const CLI::Error& error) {
   return command + ": " + wrong + " (" + command + " --help)\n";
 }
 
+void RefuseFlagValues(CLI::App& app) {
+  const CLI::Validator bare([](std::string& input) { return input == "true" ? std::string() : Quoted(input); }, "");
+  for (CLI::Option* option : app.get_options())
+    if (option->get_expected_max() == 0) option->check(bare);
+  for (CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) RefuseFlagValues(*command);
+}
+
 void UsePortugueseUsageErrors(CLI::App& app) {
   app.failure_message([](const CLI::App* parsed, const CLI::Error& error) { return UsageErrorText(*parsed, error); });
 }

@@ -20,6 +20,11 @@ CLI::Validator NonNegativeNumber();
 // On the top-level app: its refusals are told by UsageErrorText.
 void UsePortugueseUsageErrors(CLI::App& app);
 
+// Once every option is added: a flag of app or of its commands given a
+// value ("--hashes=2") is refused as a value the option does not take. CLI11
+// reads a bare flag as the value "true", so "--hashes=true" is the bare flag.
+void RefuseFlagValues(CLI::App& app);
+
 // The line (UTF-8, with its LF) for error, raised by parsing app's command
 // line.
 std::string UsageErrorText(const CLI::App& app, const CLI::Error& error);
