@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "app/DescriptorDevice.h"
@@ -51,12 +53,22 @@ bool WriteAll(QIODevice& out, const char* data, qint64 size) {
   return true;
 }
 
-bool CopyAll(QIODevice& source, QIODevice& out) {
-  if (!source.seek(0)) return false;
+bool CopyAll(int sourceFd, QIODevice& out, QString& reason) {
   char block[64 * 1024];
-  for (qint64 n; (n = source.read(block, sizeof block)) != 0;)
-    if (n < 0 || !WriteAll(out, block, n)) return false;
-  return true;
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(sourceFd, block, sizeof block, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = QString::fromStdString(Cp1252ToUtf8(ReadReasonText(errno)));
+      return false;
+    }
+    if (n == 0) return true;
+    if (!WriteAll(out, block, n)) {
+      reason = out.errorString();
+      return false;
+    }
+    at += n;
+  }
 }
 
 QString WithSuffix(const QString& fileName, const QString& suffix) {

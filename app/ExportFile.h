@@ -28,9 +28,11 @@ void WriteFileSafely(const QString& fileName, const TFileWriter& write);
 
 // Writes every byte, or fails: a device may take fewer bytes than asked.
 bool WriteAll(QIODevice& out, const char* data, qint64 size);
-// Copies the source from its start to out, a block at a time (the source is
-// never held in memory whole); false when a read or a write failed.
-bool CopyAll(QIODevice& source, QIODevice& out);
+// Copies the open file sourceFd from its start to out, a block at a time
+// (the source is never held in memory whole), leaving the file's offset as
+// it was; false when a read or a write failed, with the reason in
+// Portuguese: the system's for a read, out's errorString for a write.
+bool CopyAll(int sourceFd, QIODevice& out, QString& reason);
 
 // The name the save dialog returned, with "." + suffix added when it has no
 // extension (some desktops' dialogs do not add the default suffix).

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <exception>
+#include <new>
 
 #include "app/DialogStart.h"
 #include "app/ExportFile.h"
@@ -354,15 +355,18 @@ TDateTime TfrmInicio::Now() {
 // --- commands ---------------------------------------------------------------
 
 // An error ends the command where it arises and is shown in the error box;
-// nothing escapes into the event loop.
+// nothing escapes into the event loop. The system's own errors show their
+// message; any other (the library's words, in English) a Portuguese text.
 template <typename Command>
 void TfrmInicio::Guarded(Command&& command, const std::vector<std::string>* hints) {
   try {
     command();
   } catch (const Exception& e) {
     ShowError(e.Message(), e.Context(), hints ? *hints : std::vector<std::string>{});
-  } catch (const std::exception& e) {
-    ShowError(e.what());
+  } catch (const std::bad_alloc&) {
+    ShowError("Mem\xf3ria insuficiente");
+  } catch (const std::exception&) {
+    ShowError("Erro inesperado no programa");
   }
 }
 
@@ -507,11 +511,7 @@ void TfrmInicio::WriteSpooledExport(const QString& name, const std::function<voi
   const std::unique_ptr<QFile> made = OpenSpoolFile(reason);
   if (!made) ThrowWriteError(name, reason);
   make(made->handle());
-  WriteFileSafely(name, [&made](QIODevice& file, QString& reason) {
-    const bool written = CopyAll(*made, file);
-    if (!written) reason = file.errorString();
-    return written;
-  });
+  WriteFileSafely(name, [&made](QIODevice& file, QString& reason) { return CopyAll(made->handle(), file, reason); });
 }
 
 // The library writes the workbook by file name: the open spool file's name

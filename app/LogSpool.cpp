@@ -58,10 +58,9 @@ bool TLogSpool::CopyTo(QIODevice& out, QString& reason) {
     reason = failure_;
     return false;
   }
-  bool written = CopyAll(*file_, out);
-  file_->seek(file_->size());  // the next line goes at the end again
+  if (!CopyAll(file_->handle(), out, reason)) return false;
   const std::string held = log_.ExportText();
-  if (written) written = WriteAll(out, held.data(), qint64(held.size()));
+  const bool written = WriteAll(out, held.data(), qint64(held.size()));
   if (!written) reason = out.errorString();
   return written;
 }

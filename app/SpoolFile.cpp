@@ -1,6 +1,7 @@
 #include "app/SpoolFile.h"
 
 #include <QDir>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -19,6 +20,7 @@ std::unique_ptr<QFile> OpenSpoolFile(QString& reason) {
   auto file = std::make_unique<QFile>();
   if (!file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
     reason = SpoolFailureReason();
+    ::close(fd);  // a QFile that did not open does not take the descriptor
     return nullptr;
   }
   return file;

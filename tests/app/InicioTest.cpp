@@ -1,6 +1,7 @@
 // The main window, driven offscreen: layout, pickers, the run's host, export
 // and help. Modal dialogs, message boxes and the desktop opener are answered
 // through the window's seams, so nothing waits for a user.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,11 +24,17 @@
 #include <QtTest>
 #include <csignal>
 #include <deque>
+#include <functional>
 #include <map>
+#include <new>
 #include <optional>
+#include <stdexcept>
 
+#include "app/DescriptorDevice.h"
+#include "app/ExportFile.h"
 #include "app/LogArea.h"
 #include "app/LogLines.h"
+#include "platform/Exception.h"
 #include "tests/app/TestWindow.h"
 
 namespace kvr {
@@ -89,6 +96,16 @@ QRect Anchored(const QString& name, QRect designed, int dx, int dy) {
 class TRealSeamsWindow : public TfrmInicio {
  public:
   using TfrmInicio::ExecuteDialog;
+};
+
+// The window whose program folder cannot be looked up: fail raises.
+class TFailingFolderWindow : public TTestWindow {
+ public:
+  std::function<void()> fail;
+  std::string ProgramFolder() override {
+    fail();
+    return TTestWindow::ProgramFolder();
+  }
 };
 
 // Calls `answer` with the modal widget as soon as the event loop runs with
@@ -523,6 +540,32 @@ class InicioTest : public QObject {
     QCOMPARE(ReadAll(dir.filePath("depois.txt")), QByteArray("linha\r\n"));
   }
 
+  // An error of the system shows its message; any other a Portuguese text
+  // instead of the library's English words, and the window stays usable.
+  void ErrorsNotOfTheSystemShowAPortugueseText() {
+    const struct {
+      std::function<void()> fail;
+      QString text;
+    } cases[] = {
+        {[] { throw Exception("Falha do sistema"); }, "Falha do sistema."},
+        {[] { throw std::bad_alloc(); }, "Mem\u00f3ria insuficiente."},
+        {[] { throw std::runtime_error("vector::_M_range_check"); }, "Erro inesperado no programa."},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+      TFailingFolderWindow w;
+      w.fail = c.fail;
+      w.Log().Add("linha");
+      w.answers = {dir.filePath("out.txt")};
+      w.btnExportaClick();
+      QCOMPARE(w.boxes.size(), std::size_t{1});
+      QCOMPARE(w.boxes[0].icon, QMessageBox::Critical);
+      QCOMPARE(w.boxes[0].text, c.text);
+      QCOMPARE(w.boxes[0].informativeText, QString());
+      QVERIFY(!QFile::exists(dir.filePath("out.txt")));
+    }
+  }
+
   // A name that is one of the run's files, or an existing file that is not a
   // regular one, is refused in the error box before anything is written.
   void ExportRefusesTheRunsFilesAndNonRegularTargets() {
@@ -638,6 +681,42 @@ class InicioTest : public QObject {
     QVERIFY(w.opened.empty());
     QCOMPARE(ReadAll(name), QByteArray("earlier\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
+  }
+
+  // The copy of a spool into an export says why it failed in Portuguese,
+  // for the spool's read as for the export's write; a whole copy starts at
+  // the file's start, wherever its offset stands, and leaves the offset.
+  void CopyAllTellsWhyAReadOrAWriteFailed() {
+    if (!QFile::exists("/dev/full")) QSKIP("no /dev/full");
+    QTemporaryDir dir;
+    const QByteArray spool = dir.filePath("spool").toUtf8();
+    QFile seed(spool);
+    QVERIFY(seed.open(QIODevice::WriteOnly) && seed.write("abc\r\n") == 5);
+    seed.close();
+    const int readable = ::open(spool, O_RDONLY);
+    const int unreadable = ::open(spool, O_WRONLY);
+    const int copied = ::open(dir.filePath("copia").toUtf8(), O_WRONLY | O_CREAT, 0600);
+    const int full = ::open("/dev/full", O_WRONLY);
+    QVERIFY(readable >= 0 && unreadable >= 0 && copied >= 0 && full >= 0);
+    QCOMPARE(::lseek(readable, 3, SEEK_SET), off_t{3});
+    const struct {
+      int source, target;
+      bool copiedWhole;
+      QString reason;
+    } cases[] = {
+        {readable, copied, true, ""},
+        {unreadable, copied, false, "descritor de arquivo inv\u00e1lido"},
+        {readable, full, false, "sem espa\u00e7o no dispositivo"},
+    };
+    for (const auto& c : cases) {
+      TDescriptorDevice out(c.target);
+      QString reason;
+      QCOMPARE(CopyAll(c.source, out, reason), c.copiedWhole);
+      QCOMPARE(reason, c.reason);
+    }
+    QCOMPARE(ReadAll(dir.filePath("copia")), QByteArray("abc\r\n"));
+    QCOMPARE(::lseek(readable, 0, SEEK_CUR), off_t{3});
+    for (int fd : {readable, unreadable, copied, full}) ::close(fd);
   }
 
   // Neither KVRComp.chm nor the guide, beside the program or installed.
