@@ -4,115 +4,61 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 namespace kvr {
 
 namespace {
-constexpr size_t kBufferBytes = 256 * 1024;
-constexpr size_t kWriteBuffers = 3;
 constexpr size_t kWritebackBytes = 8 << 20;
 }  // namespace
 
 TFindingsWriter::TFindingsWriter(int fd, TFindingsFormat format, std::string runId, TThreading threading)
-    : rows_(fd, format, std::move(runId), threading) {
-  if (threading == TThreading::OwnThreads) thread_ = std::make_unique<TThreadedFindingSink>(rows_);
+    : file_(fd) {
+  const bool threaded = threading == TThreading::OwnThreads;
+  makers_.assign(threaded ? kMakers : 1, TFindingRowMaker(format, std::move(runId)));
+  std::string preamble = FindingsPreamble(format);
+  if (!threaded) {
+    buffer_.reserve(kBufferBytes + 1024);
+    buffer_ = std::move(preamble);
+    return;
+  }
+  file_.Write(preamble);
+  pipeline_ = std::make_unique<TBlockPipeline<TRowBlock>>(
+      std::vector<TRowBlock>(kBlocks), kMakers,
+      [this](TRowBlock& block, size_t maker) { MakeRows(block, maker); },
+      [this](TRowBlock& block) { file_.Write(block.rows); });
 }
 
 void TFindingsWriter::Found(const TFinding& finding) {
-  if (rows_.failed.load(std::memory_order_relaxed)) return;
-  if (thread_)
-    thread_->Found(finding);
-  else
-    rows_.Found(finding);
+  if (file_.failed.load(std::memory_order_relaxed)) return;
+  ++count_;
+  if (pipeline_) {
+    if (pipeline_->Filling().findings.Add(finding)) return;
+    pipeline_->HandOver();
+    pipeline_->Filling().findings.Add(finding);  // an empty block takes any finding
+    return;
+  }
+  makers_[0].Append(buffer_, finding);
+  if (buffer_.size() < kBufferBytes) return;
+  file_.Write(buffer_);
+  buffer_.clear();
+}
+
+void TFindingsWriter::MakeRows(TRowBlock& block, size_t maker) {
+  TRowsOf rows(makers_[maker], block.rows);
+  block.findings.HandTo(rows);
 }
 
 bool TFindingsWriter::Flush() {
-  if (thread_) thread_->Drain();
-  rows_.Flush();
-  return !rows_.failed;
-}
-
-TFindingsWriter::TRows::TRows(int fd, TFindingsFormat format, std::string runId, TThreading threading)
-    : fd(fd), format(format), runId(std::move(runId)) {
-  if (threading == TThreading::OwnThreads) {
-    std::vector<TBytes> buffers(kWriteBuffers);
-    for (TBytes& b : buffers) b.bytes.reserve(kBufferBytes + 1024);
-    writes = std::make_unique<TBlockThread<TBytes>>(std::move(buffers), [this](TBytes& b) { Write(b.bytes); });
+  if (pipeline_) {
+    pipeline_->Drain();
   } else {
-    buffer.reserve(kBufferBytes + 1024);
+    file_.Write(buffer_);
+    buffer_.clear();
   }
-  Buffer() += FindingsPreamble(format);
+  return !file_.failed;
 }
 
-void TFindingsWriter::TRows::Found(const TFinding& handed) {
-  if (failed.load(std::memory_order_relaxed)) return;
-  TFinding finding = handed;
-  if (finding.critica != 0 && finding.valor.empty()) criticismTexts.Spell(finding);
-  if (!startMade || finding.tabela != tabela || finding.arquivo != arquivo) {
-    startMade = true;
-    tabela = finding.tabela;
-    arquivo = finding.arquivo;
-    start.clear();
-    AppendFindingStart(start, format, finding);
-  }
-  std::string& out = Buffer();
-  out += start;
-  AppendFindingMiddle(out, format, finding);
-  if (finding.critica != 0)
-    out += CriticismEnd(finding);
-  else
-    AppendFindingEnd(out, format, finding, runId);
-  ++count;
-  if (out.size() < kBufferBytes) return;
-  if (writes) {
-    writes->HandOver();
-  } else {
-    Write(buffer);
-    buffer.clear();
-  }
-}
-
-namespace {
-
-// The texts a row's end is made of, each after its size, in `out`.
-void PackEndTexts(std::string& out, const TFinding& f) {
-  out.clear();
-  for (const std::string_view text : {f.campo, f.verificacao, f.valor, f.depende, f.mensagem}) {
-    const auto size = static_cast<uint32_t>(text.size());
-    out.append(reinterpret_cast<const char*>(&size), sizeof size).append(text);
-  }
-}
-
-}  // namespace
-
-const std::string& TFindingsWriter::TRows::CriticismEnd(const TFinding& finding) {
-  TCriticismEnd& end = criticismEnds[CriticismSlot(finding, criticismEnds.size())];
-  PackEndTexts(endTexts, finding);
-  const bool withItem = !finding.item.empty();
-  if (end.numbers.critica == 0 || !SameCriticism(end.numbers, finding) || end.withItem != withItem ||
-      end.texts != endTexts) {
-    end.numbers.critica = finding.critica;
-    end.numbers.tipo = finding.tipo, end.numbers.classe = finding.classe;
-    end.numbers.cobertura = finding.cobertura;
-    end.withItem = withItem;
-    end.texts = endTexts;
-    end.bytes.clear();
-    AppendFindingEnd(end.bytes, format, finding, runId);
-  }
-  return end.bytes;
-}
-
-void TFindingsWriter::TRows::Flush() {
-  if (writes) {
-    writes->Drain();
-  } else {
-    Write(buffer);
-    buffer.clear();
-  }
-}
-
-void TFindingsWriter::TRows::Write(const std::string& bytes) {
+void TFindingsWriter::TFile::Write(const std::string& bytes) {
   if (failed) return;
   for (size_t done = 0; done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

@@ -116,7 +116,7 @@ class TFindingsTee : public TFindingSink {
 
 TEST(Threads, FindingsWritersOnTheirThreadsWriteWhatTheRunsThreadWrites) {
   TTempDir dir;
-  const TGenerated files = Generate(dir, {1, 12000, 9000, true, false, 0, 0});
+  const TGenerated files = Generate(dir, {1, 26000, 20000, true, false, 0, 0});
   struct TWritten {
     TFindingsFormat format;
     TFindingsWriter::TThreading threading;
@@ -144,7 +144,7 @@ TEST(Threads, FindingsWritersOnTheirThreadsWriteWhatTheRunsThreadWrites) {
     std::ifstream file(w.path, std::ios::binary);
     texts.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
-  ASSERT_GT(texts[0].size(), 2 * TThreadedFindingSink::kBlocks * TThreadedFindingSink::kBlockBytes)
+  ASSERT_GT(texts[0].size(), 2 * TFindingsWriter::kBlocks * TFindingsWriter::kBlockBytes)
       << "the findings fill each of the writer's blocks more than once";
   for (size_t i = 0; i < written.size(); i += 2) {
     EXPECT_EQ(written[i + 1].writer->Count(), written[i].writer->Count());
