@@ -15,8 +15,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
-#include <exception>
-#include <new>
 
 #include "app/DialogStart.h"
 #include "app/ExportFile.h"
@@ -32,6 +30,7 @@
 #include "platform/Cp1252.h"
 #include "platform/ErrorContext.h"
 #include "platform/Exception.h"
+#include "platform/ForeignError.h"
 #include "platform/OutputGuard.h"
 #include "platform/Processors.h"
 #include "platform/ProgramFolders.h"
@@ -360,13 +359,9 @@ TDateTime TfrmInicio::Now() {
 template <typename Command>
 void TfrmInicio::Guarded(Command&& command, const std::vector<std::string>* hints) {
   try {
-    command();
+    RaisingOwnErrors(command);
   } catch (const Exception& e) {
     ShowError(e.Message(), e.Context(), hints ? *hints : std::vector<std::string>{});
-  } catch (const std::bad_alloc&) {
-    ShowError("Mem\xf3ria insuficiente");
-  } catch (const std::exception&) {
-    ShowError("Erro inesperado no programa");
   }
 }
 
@@ -420,7 +415,8 @@ void TfrmInicio::EndCancelledRun() {
 // findings, the rows found up to an error included, in the JSON Lines form,
 // which keeps every value as it is (the CSV's apostrophes are the export's).
 // Without a temporary file the run goes on, and the findings export says
-// they are missing. The run's report and error are kept for the workbook.
+// they are missing. The run's report and error are kept for the workbook;
+// an error that is not the system's ends the run as one of its own would.
 void TfrmInicio::RunWithFindings() {
   for (QWidget* window : findChildren<QWidget*>("Ocorrencias")) delete window;  // they read the spool
   findingsWriter_.reset();
@@ -439,7 +435,7 @@ void TfrmInicio::RunWithFindings() {
     outputs.findings = findingsWriter_.get();
     outputs.report = &report_;
     outputs.countValues = true;
-    run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), outputs, {threads});
+    RaisingOwnErrors([&] { run_->Execute(PathOf(*edArqRisco), PathOf(*edArqSinistro), outputs, {threads}); });
   } catch (const Exception& e) {
     runError_ = TRunError::Of(e);
     FlushFindings();

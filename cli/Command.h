@@ -6,7 +6,8 @@
 // The commands' files are an object library (kvr_cli), so every object and
 // its registration reach the program and the tests that link it.
 // Exit status: 0 done, 1 an error (on standard error: where it arose, when
-// known, then its message; ErrorReport.h), 2 bad usage.
+// known, then its message; ErrorReport.h; an error that is not the system's
+// gives its Portuguese text, ForeignError.h), 2 bad usage.
 #include <functional>
 #include <string>
 #include <vector>

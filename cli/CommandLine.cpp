@@ -11,6 +11,7 @@
 #include "cli/UsageErrors.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "platform/ForeignError.h"
 #include "platform/QtLocale.h"
 #include "platform/RemovedOnSignal.h"
 
@@ -64,7 +65,7 @@ int RunCommandLine(int argc, char** argv) {
     return status == 0 ? 0 : 2;
   }
   try {
-    return run();
+    return kvr::RaisingOwnErrors(run);
   } catch (const kvr::Exception& e) {
     WriteError(e, e.Message());
     return 1;

@@ -25,6 +25,7 @@
 #include "cli/UsageErrors.h"
 #include "platform/Cp1252.h"
 #include "platform/Exception.h"
+#include "platform/ForeignError.h"
 #include "platform/Host.h"
 #include "platform/OutputGuard.h"
 #include "platform/Processors.h"
@@ -273,7 +274,7 @@ class TReportJsonOutput {
 template <typename Step>
 void Finish(std::optional<Exception>& error, Step&& step) {
   try {
-    step();
+    RaisingOwnErrors(step);
   } catch (const Exception& e) {
     if (!error) error = e;
   }
@@ -309,9 +310,11 @@ class TCriticar {
   void Execute() {
     TCriticismRun run(host_);
     try {
-      run.Execute(options_.risks, options_.claims,
-                  {findings_ ? &findings_->Sink() : nullptr, &report_, options_.CountValues()},
-                  {Threads()});
+      RaisingOwnErrors([&] {
+        run.Execute(options_.risks, options_.claims,
+                    {findings_ ? &findings_->Sink() : nullptr, &report_, options_.CountValues()},
+                    {Threads()});
+      });
     } catch (const Exception& e) {
       error_ = e;
     }

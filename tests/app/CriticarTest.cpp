@@ -20,6 +20,9 @@
 #include <QtTest>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 #include "platform/Cp1252.h"
 #include "platform/Trim.h"
@@ -666,6 +669,53 @@ class CriticarTest : public QObject {
       // The workbook of the rows up to the error says how the run ended.
       const QString failures = WorkbookExportFailures(w, files.folder.Folder(), c.risks, "", files.folder);
       QVERIFY2(failures.isEmpty(), qPrintable(failures));
+    }
+  }
+
+  // An error that is not the system's (a lack of memory, a library's own
+  // error) while the claims are looked up ends the run as one of its own:
+  // its Portuguese text in the error box, no temporary file left, the
+  // findings found before it kept whole for the export (every row of the
+  // complete run up to there) and the page telling the run failed.
+  void RunEndingErrorNotOfTheSystemEndsItAsItsOwnWould() {
+    const struct {
+      std::function<void()> fail;
+      QString text;
+    } cases[] = {
+        {[] { throw std::bad_alloc(); }, QString::fromUtf8("Mem\u00f3ria insuficiente.")},
+        {[] { throw std::length_error("vector::_M_realloc_insert"); }, "Erro inesperado no programa."},
+    };
+    TTestRunFiles files;
+    QTemporaryDir exports;
+    const auto rowsOf = [&](TTestWindow& w) {
+      w.answers = {exports.filePath("o.csv")};
+      w.fileTypes = {kFindingsType};
+      w.btnExportaClick();
+      return QString::fromUtf8(ReadAll(exports.filePath("o.csv"))).split("\r\n", Qt::SkipEmptyParts);
+    };
+    TTestWindow complete;
+    RunInWindow(complete, {files.folder.Folder(), files.risks, files.claims});
+    const QStringList completeRows = rowsOf(complete);
+    const QStringList before = QDir(QString::fromStdString(files.folder.Folder())).entryList(QDir::AllEntries);
+    for (const auto& c : cases) {
+      TTestWindow w;
+      w.beforeRecordProgress = [&](THost::TPhase phase) {
+        if (phase == THost::TPhase::Policies) c.fail();
+      };
+      RunInWindow(w, {files.folder.Folder(), files.risks, files.claims});
+      QVERIFY(!w.boxes.empty());
+      QCOMPARE(w.boxes.back().icon, QMessageBox::Critical);
+      QCOMPARE(w.boxes.back().text, c.text);
+      QCOMPARE(w.boxes.back().informativeText, QString());
+      QCOMPARE(QDir(QString::fromStdString(files.folder.Folder())).entryList(QDir::AllEntries), before);
+      const QStringList rows = rowsOf(w);
+      QVERIFY(rows.size() > 1);
+      QCOMPARE(rows, completeRows.mid(0, rows.size()));
+      for (const QString& row : completeRows.mid(rows.size())) QVERIFY2(row.contains(";sem_apolice;"), qPrintable(row));
+      w.answers = {exports.filePath("p.html")};
+      w.fileTypes = {kPageType};
+      w.btnExportaClick();
+      QVERIFY(ReadAll(exports.filePath("p.html")).contains(c.text.toUtf8()));
     }
   }
 };

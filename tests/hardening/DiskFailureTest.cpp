@@ -4,7 +4,8 @@
 // JSON report's erro names the file and the reason. A failed output keeps
 // the earlier file of its name, the log that was written whole ends with the
 // failure, and the report counts no row that no file holds. The failures
-// are made by a library preloaded into kvr-cli (FailingIo.cpp).
+// are made by a library preloaded into kvr-cli (FailingIo.cpp), which also
+// makes memory run out in the middle of a command.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -297,6 +298,48 @@ TEST_F(DiskFailureTest, AFailedFlushOrRenameKeepsTheEarlierFileAndTheOthersNameI
     const bool findingsKept = attack.option == std::string("--findings");
     EXPECT_EQ(written["ocorrencias"]["quantidade"] == 0, findingsKept) << attack.name;
     EXPECT_EQ(written["ocorrencias"]["completo"], !findingsKept) << attack.name;
+  }
+}
+
+// An error that is not the system's (a lack of memory, a library's own
+// error) arises while a data file is read on one thread (a worker's failure
+// only leaves its records to the run's thread): the command ends as on any
+// error of its own, with the Portuguese text as the last line of standard error
+// and status 1; criticar's report says the run failed with that text, the
+// index keeps the earlier file, and no temporary file is left behind.
+TEST_F(DiskFailureTest, AnErrorNotOfTheSystemEndsTheCommandAsItsOwnWould) {
+  const struct {
+    const char* operation;
+    std::string text;
+  } failures[] = {{"memory", "Mem\u00f3ria insuficiente."}, {"length", "Erro inesperado no programa."}};
+  const auto entries = [&] { return std::distance(fs::directory_iterator(Path("saida")), fs::directory_iterator()); };
+  for (const auto& failure : failures) {
+    for (const bool index : {false, true}) {
+      WriteEarlierOutputs();
+      std::ofstream(Path("saida/i.ntx")) << "earlier";
+      const auto before = entries();
+      TCliResult result;
+      {
+        TFailingDisk disk("/riscos.dbf", failure.operation, 0, 16384);
+        result = index ? RunCli({"index", "--key", "apolice", "--threads", "1", "--output", Path("saida/i.ntx"),
+                                 Path("riscos.dbf")})
+                       : Criticar(Path("saida/log.txt"), Path("saida/f.csv"), Path("saida/r.json"), {"--threads", "1"});
+      }
+      const std::string name = std::string(failure.operation) + (index ? " index" : " criticar");
+      EXPECT_EQ(result.status, 1) << name << result.err;
+      const std::vector<std::string> last = LastTwo(result);
+      ASSERT_FALSE(last.empty()) << name;
+      EXPECT_EQ(last.back(), failure.text) << name;
+      EXPECT_EQ(entries(), before) << name << ": nothing left behind";
+      EXPECT_FALSE(fs::exists(Path("apolice.ntx"))) << name;
+      if (index) {
+        EXPECT_EQ(Read(Path("saida/i.ntx")), "earlier") << name;
+        continue;
+      }
+      const json report = Report(Path("saida/r.json"));
+      EXPECT_EQ(report["situacao"], "erro") << name;
+      EXPECT_EQ(report["erro"]["mensagem"], failure.text) << name;
+    }
   }
 }
 

@@ -6,15 +6,22 @@
 // writes (write and pwrite at offsets from $KVR_FAIL_FROM on, and fwrite
 // from other libraries), "reserve" fails posix_fallocate and "sync" fsync;
 // "rename" fails renames onto a path that contains $KVR_FAIL_FILE; all with
-// errno $KVR_FAIL_ERRNO. Every other call goes to the system unchanged.
+// errno $KVR_FAIL_ERRNO. Memory runs out as well: with $KVR_FAIL_OP
+// "memory" (or "length") the reads succeed, but the first one at an offset
+// from $KVR_FAIL_FROM on makes the next allocation by operator new, on any
+// thread, raise std::bad_alloc (or std::length_error, a library's own
+// error), once. Every other call goes to the system unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -49,7 +56,29 @@ F Next(const char* name) {
   return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
+// The allocation failure: none yet, armed (which one), or spent.
+enum TAllocationFailure { kNotYet, kOutOfMemory, kLibraryError, kSpent };
+std::atomic<int> allocationFailure{kNotYet};
+
+// A read of fd's file that arms the allocation failure, when it is the one.
+void ArmAllocationFailure(int fd) {
+  if (allocationFailure.load() != kNotYet) return;
+  const int failure = Fails(fd, "memory") ? kOutOfMemory : Fails(fd, "length") ? kLibraryError : kNotYet;
+  int expected = kNotYet;
+  if (failure != kNotYet) allocationFailure.compare_exchange_strong(expected, failure);
+}
+
 }  // namespace
+
+void* operator new(std::size_t size) {
+  int armed = allocationFailure.load(std::memory_order_relaxed);
+  if ((armed == kOutOfMemory || armed == kLibraryError) && allocationFailure.compare_exchange_strong(armed, kSpent)) {
+    if (armed == kOutOfMemory) throw std::bad_alloc();
+    throw std::length_error("vector::_M_realloc_insert");
+  }
+  static auto next = Next<void* (*)(std::size_t)>("_Znwm");
+  return next(size);
+}
 
 extern "C" {
 
@@ -58,6 +87,7 @@ ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
     errno = FailErrno();
     return -1;
   }
+  if (offset >= FailFrom()) ArmAllocationFailure(fd);
   static auto next = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
   return next(fd, buffer, count, offset);
 }
