@@ -171,7 +171,11 @@ class TSmartDBF {
   std::unique_ptr<State> s_;
   // The current record's bytes: a slot of the read-ahead buffer, or the
   // table's own copy of it once a refill is due; null without a record.
-  const uint8_t* image_ = nullptr;
+  // What follows changes with every record, on the cursor's thread, while
+  // other threads read the settings above through the fields (TrimCType
+  // with every text): it starts a cache line of its own, or each step of
+  // the cursor would take the settings' line from the readers' caches.
+  alignas(64) const uint8_t* image_ = nullptr;
   const uint8_t* imageOverride_ = nullptr;
   const uint8_t* fieldImage_ = nullptr;  // the override when set, else image_
   // The cursor: the read-ahead buffer while the table is open (else null),
