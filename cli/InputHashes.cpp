@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <exception>
 #include <memory>
 
 namespace kvr::cli {
@@ -41,10 +42,19 @@ std::optional<std::string> Sha256OfFile(const std::string& path) {
   return Hex(digest, length);
 }
 
-TInputHashes::TInputHashes(std::vector<std::string> paths)
-    : paths_(std::move(paths)), worker_([this] {
-        for (const std::string& path : paths_) hashes_[path] = Sha256OfFile(path);
-      }) {}
+TInputHashes::TInputHashes(std::vector<std::string> paths, THash hash)
+    : hash_(std::move(hash)) {
+  for (const std::string& path : paths) hashes_[path];
+  worker_ = std::thread([this] {
+    for (auto& [path, hashOfPath] : hashes_) {
+      try {
+        hashOfPath = hash_(path);
+      } catch (const std::exception&) {
+        // no hash for this file; the others are still made
+      }
+    }
+  });
+}
 
 TInputHashes::~TInputHashes() {
   if (worker_.joinable()) worker_.join();
