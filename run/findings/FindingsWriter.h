@@ -104,9 +104,8 @@ class TFindingsWriter : public TFindingSink {
 
   TFile file_;
   int64_t count_ = 0;
-  // On the caller's thread: one maker and the rows not yet written.
-  std::vector<TFindingRowMaker> makers_;  // one per maker thread
-  std::string buffer_;
+  std::vector<TFindingRowMaker> makers_;  // one per maker thread, or one on the caller's
+  std::string buffer_;                    // on the caller's thread: the rows not yet written
   std::unique_ptr<TBlockPipeline<TRowBlock>> pipeline_;  // none on the caller's thread
 };
 
